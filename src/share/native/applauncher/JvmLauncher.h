@@ -1,0 +1,84 @@
+// The JVM launch description, the flat launcher data block and the exported launcher interface.
+#ifndef JVMLAUNCHER_H
+#define JVMLAUNCHER_H
+
+#include <string>
+#include <vector>
+
+class CfgFile;
+
+extern "C" {
+
+// One self-contained block: this header, then the library path, the argument
+// pointers and strings, the names and the values, packed with no padding. The
+// pointer arrays after the header are in general not aligned.
+typedef struct {
+    char* jliLib;
+    int jliArgc;
+    int envCount;
+    char** jliArgv;
+    char** envNames;
+    char** envValues;
+} JvmlLauncherData;
+
+// Opaque copy of a launch description; released once, through closeHandle.
+typedef void* LaunchDataHandle;
+
+typedef void (*JvmlLauncherAPI_CloseHandleFunc)(LaunchDataHandle);
+typedef int (*JvmlLauncherAPI_GetJvmlLauncherDataSizeFunc)(LaunchDataHandle);
+typedef JvmlLauncherData* (*JvmlLauncherAPI_InitJvmlLauncherDataFunc)(LaunchDataHandle, void*,
+                                                                      int);
+
+typedef struct {
+    JvmlLauncherAPI_CloseHandleFunc closeHandle;
+    JvmlLauncherAPI_GetJvmlLauncherDataSizeFunc getJvmlLauncherDataSize;
+    JvmlLauncherAPI_InitJvmlLauncherDataFunc initJvmlLauncherData;
+} JvmlLauncherApiTable;
+
+// Exported by the launcher executable under these plain names. None throws.
+JvmlLauncherApiTable* jvmLauncherGetAPI(void);
+// Consumes `h` in every case; the block is released with free().
+JvmlLauncherData* jvmLauncherCreateJvmlLauncherData(JvmlLauncherApiTable* api,
+                                                    LaunchDataHandle h, int* size);
+void jvmLauncherLog(const char* format, ...);
+int jvmLauncherStartJvm(JvmlLauncherData* jvmArgs, void* JLI_Launch);
+
+}  // extern "C"
+
+class Jvm {
+public:
+    Jvm();
+    ~Jvm();
+
+    Jvm(const Jvm&) = delete;
+    Jvm& operator=(const Jvm&) = delete;
+
+    Jvm& initFromConfigFile(const CfgFile& cfgFile);
+    Jvm& addArgument(const std::string& value);
+    Jvm& addEnvVariable(const std::string& name, const std::string& value);
+
+    bool isWithSplash() const;
+    void setEnvVariables();
+
+    // Flattens a copy of the description, loads the runtime library and calls
+    // JLI_Launch. Leaves the description unchanged, so it may run again.
+    void launch();
+
+    // A new handle the caller owns.
+    LaunchDataHandle exportLauncher() const;
+
+    const std::string& getLibraryPath() const { return libraryPath; }
+    const std::vector<std::string>& getArguments() const { return arguments; }
+    const std::vector<std::string>& getEnvNames() const { return envNames; }
+    const std::vector<std::string>& getEnvValues() const { return envValues; }
+
+private:
+    friend class AppLauncher;
+
+    std::string libraryPath;
+    std::vector<std::string> arguments;
+    std::vector<std::string> envNames;
+    std::vector<std::string> envValues;
+};
+
+#endif  // JVMLAUNCHER_H

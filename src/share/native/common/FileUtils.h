@@ -1,0 +1,46 @@
+// Path functions: taking paths apart with either separator, joining them with '/'.
+#ifndef FILEUTILS_H
+#define FILEUTILS_H
+
+#include <string>
+
+namespace FileUtils {
+
+// Separates the entries of a path list such as a library search path.
+extern const char pathSeparator;
+
+bool isDirSeparator(char c);
+
+// Never ends in a separator; the root directory is given as "".
+std::string dirname(const std::string& path);
+std::string basename(const std::string& path);
+std::string suffix(const std::string& path);
+std::string combinePath(const std::string& parent, const std::string& child);
+std::string removeTrailingSlash(const std::string& path);
+std::string normalizePath(std::string v);
+std::string replaceSuffix(const std::string& path, const std::string& suffix = std::string());
+std::string stripExeSuffix(const std::string& path);
+
+// True when stat() succeeds: follows links, true for directories.
+bool isFileExists(const std::string& filePath);
+
+// Joins a relative path to the current directory; resolves neither "." nor "..".
+std::string toAbsolutePath(const std::string& path);
+
+// Path builder: mkpath() << root << "Contents/app" joins with combinePath.
+class mkpath {
+public:
+    mkpath& operator<<(const std::string& p) {
+        path = combinePath(path, p);
+        return *this;
+    }
+
+    operator const std::string&() const { return path; }
+
+private:
+    std::string path;
+};
+
+}  // namespace FileUtils
+
+#endif  // FILEUTILS_H

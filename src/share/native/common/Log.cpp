@@ -1,0 +1,109 @@
+// The default logger, the generic sinks, the extra-sink scope and the scope tracer.
+#include "Log.h"
+
+#include <iostream>
+#include <new>
+
+#include "FileUtils.h"
+
+namespace {
+
+// The default logger and its first sink live in raw static storage and are
+// never destroyed, so they stay usable until the process ends.
+alignas(Logger) unsigned char defaultLoggerMemory[sizeof(Logger)];
+alignas(StreamLogAppender) unsigned char defaultLogAppenderMemory[sizeof(StreamLogAppender)];
+Logger* defaultLoggerInstance = nullptr;
+int state = 0;  // 0: not initialised, 1: initialising, 2: initialised
+
+const char* levelName(Logger::LogLevel level) {
+    static const char* const names[] = {"TRACE", "INFO", "WARNING", "ERROR"};
+    const unsigned index = static_cast<unsigned>(level);
+    return index < sizeof(names) / sizeof(names[0]) ? names[index] : "UNKNOWN";
+}
+
+}  // namespace
+
+void StreamLogAppender::append(const LogEvent& v) {
+    std::string platformLogStr;
+    LogEvent::appendFormatted(v, platformLogStr);
+
+    tstrings::any reply;
+    reply << "[" << platformLogStr << v.fileName << ":" << v.line << " (" << v.functionName << ")"
+          << "]\n\t" << v.levelName << ": " << v.message;
+    *stream << reply.str() << std::endl;
+}
+
+void TeeLogAppender::append(const LogEvent& v) {
+    if (first) {
+        first->append(v);
+    }
+    if (second) {
+        second->append(v);
+    }
+}
+
+Logger& Logger::defaultLogger() {
+    if (!defaultLoggerInstance) {
+        StreamLogAppender* appender = new (defaultLogAppenderMemory) StreamLogAppender(std::cout);
+        defaultLoggerInstance = new (defaultLoggerMemory) Logger(*appender, TRACE);
+    }
+    if (state == 0) {
+        state = 1;
+        initializeLogging();
+        state = 2;
+    } else if (state == 1) {
+        initializingLogging();
+    }
+    return *defaultLoggerInstance;
+}
+
+void Logger::log(LogLevel logLevel, const char* fileName, int lineNum, const char* funcName,
+                 const std::string& message) const {
+    LogEvent logEvent;
+    LogEvent::init(logEvent);
+    logEvent.fileName = FileUtils::basename(fileName);
+    logEvent.functionName = funcName;
+    logEvent.levelName = levelName(logLevel);
+    logEvent.line = lineNum;
+    logEvent.message = message;
+    appender->append(logEvent);
+}
+
+void Logger::log(LogLevel logLevel, const char* fileName, int lineNum, const char* funcName,
+                 const tstrings::any& message) const {
+    log(logLevel, fileName, lineNum, funcName, message.str());
+}
+
+Logger::ScopeTracer::ScopeTracer(Logger& logger, LogLevel level, const char* fileName,
+                                 int lineNum, const char* funcName, const std::string& scopeName)
+    : logger(logger),
+      level(level),
+      file(fileName),
+      line(lineNum),
+      function(funcName),
+      scopeName(scopeName),
+      active(logger.isLoggable(level)) {
+    if (active) {
+        logger.log(level, file.c_str(), line, function.c_str(),
+                   tstrings::any() << "Entering " << scopeName);
+    }
+}
+
+Logger::ScopeTracer::~ScopeTracer() {
+    if (active) {
+        try {
+            logger.log(level, file.c_str(), 0, function.c_str(),
+                       tstrings::any() << "Exiting " << scopeName << " (entered at "
+                                       << FileUtils::basename(file) << ":" << line << ")");
+        } catch (...) {
+            // A destructor must not throw; the exit record is lost.
+        }
+    }
+}
+
+WithExtraLogAppender::WithExtraLogAppender(LogAppender& extra)
+    : savedAppender(&Logger::defaultLogger().getAppender()), tee(savedAppender, &extra) {
+    Logger::defaultLogger().setAppender(tee);
+}
+
+WithExtraLogAppender::~WithExtraLogAppender() { Logger::defaultLogger().setAppender(*savedAppender); }

@@ -1,0 +1,34 @@
+// The launcher's own process: its command line, its executable path and its environment.
+#ifndef SYSINFO_H
+#define SYSINFO_H
+
+#include <new>
+#include <string>
+#include <vector>
+
+namespace SysInfo {
+
+// main()'s arguments, stored by the entry point on its first entry only.
+extern int argc;
+extern char** argv;
+
+enum CommandArgProgramNameMode { WithProgramName = 0, WithoutProgramName = 1 };
+
+// Absolute path of the running executable, with a link at that path followed.
+std::string getProcessModulePath();
+
+// REQUIRES: `path` ends with its NUL byte.
+std::string getRealPath(const std::vector<char>& path);
+
+// The command line without the "-psn_" arguments macOS may add.
+std::vector<std::string> getCommandArgs(CommandArgProgramNameMode progNameMode = WithoutProgramName);
+
+std::string getEnvVariable(const std::string& name);
+std::string getEnvVariable(const std::nothrow_t&, const std::string& name,
+                           const std::string& defValue);
+bool isEnvVariableSet(const std::string& name);
+void setEnvVariable(const std::string& name, const std::string& value);
+
+}  // namespace SysInfo
+
+#endif  // SYSINFO_H

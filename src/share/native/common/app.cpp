@@ -1,0 +1,116 @@
+// The run frame: switches tracing, runs one launch step, reports its failure, gives the exit code.
+#include "app.h"
+
+#include <iostream>
+#include <memory>
+
+#include "ErrorHandling.h"
+#include "Log.h"
+#include "SysInfo.h"
+
+namespace {
+
+std::string* theLastErrorMsg = nullptr;
+
+// Trace lines on standard error; the function name is left out.
+class StandardLogAppender : public LogAppender {
+public:
+    void append(const LogEvent& v) override {
+        std::cerr << "[" << v.levelName << "] " << v.fileName << ":" << v.line << ": " << v.message
+                  << std::endl;
+    }
+};
+
+// Prints the current last error message once per event it receives.
+class LastErrorLogAppender : public LogAppender {
+public:
+    void append(const LogEvent&) override { std::cerr << app::lastErrorMsg() << std::endl; }
+};
+
+NopLogAppender nopLogAppender;
+StandardLogAppender standardLogAppender;
+LastErrorLogAppender lastErrorLogAppender;
+
+// Adds the last-error sink to the default logger once the launch step is over,
+// so only reports of its failure reach it.
+class SetLoggerAtEndOfScope {
+public:
+    SetLoggerAtEndOfScope(std::unique_ptr<WithExtraLogAppender>* holder, LogAppender* extraAppender)
+        : holder(holder), extraAppender(extraAppender) {}
+
+    ~SetLoggerAtEndOfScope() {
+        try {
+            std::unique_ptr<WithExtraLogAppender> extra(new WithExtraLogAppender(*extraAppender));
+            *holder = std::move(extra);
+        } catch (const std::runtime_error& e) {
+            reportError(VX_SOURCE_POS_IN("~SetLoggerAtEndOfScope"), e);
+        } catch (...) {
+            reportUnknownError(VX_SOURCE_POS_IN("~SetLoggerAtEndOfScope"));
+        }
+    }
+
+    SetLoggerAtEndOfScope(const SetLoggerAtEndOfScope&) = delete;
+    SetLoggerAtEndOfScope& operator=(const SetLoggerAtEndOfScope&) = delete;
+
+private:
+    std::unique_ptr<WithExtraLogAppender>* holder;
+    LogAppender* extraAppender;
+};
+
+}  // namespace
+
+namespace app {
+
+bool isWithLogging() {
+    return SysInfo::getEnvVariable(std::nothrow, "VORNALIX_DEBUG", std::string()) == "true";
+}
+
+std::string lastErrorMsg() { return theLastErrorMsg ? *theLastErrorMsg : std::string(); }
+
+LogAppender* defaultLastErrorLogAppender() { return &lastErrorLogAppender; }
+
+int launch(const std::nothrow_t&, void (*launchStep)(), LogAppender* lastErrorAppender) {
+    if (isWithLogging()) {
+        Logger::defaultLogger().setAppender(standardLogAppender);
+    } else {
+        Logger::defaultLogger().setAppender(nopLogAppender);
+    }
+
+    // Declared first so that its exit line is the frame's last record.
+    const Logger::ScopeTracer tracer(Logger::defaultLogger(), Logger::TRACE, __FILE__, __LINE__,
+                                     "launch", "launch");
+
+    std::unique_ptr<WithExtraLogAppender> withLastErrorAppender;
+    LogAppender* const lastErrorSink = lastErrorAppender ? lastErrorAppender : &lastErrorLogAppender;
+    int result = 1;
+    {
+        std::string lastErrorMsgBuffer;
+        const SourceCodePos reportPos = VX_SOURCE_POS_IN("launch");
+        try {
+            const SetLoggerAtEndOfScope setLastErrorSink(&withLastErrorAppender, lastErrorSink);
+            launchStep();
+            result = 0;
+        } catch (const VxErrorBase& e) {
+            lastErrorMsgBuffer = e.rawMessage();
+            theLastErrorMsg = &lastErrorMsgBuffer;
+            try {
+                throw;
+            } catch (const std::runtime_error& re) {
+                reportError(reportPos, re);
+            }
+        } catch (const std::runtime_error& e) {
+            lastErrorMsgBuffer = lastCRTError();
+            theLastErrorMsg = &lastErrorMsgBuffer;
+            reportError(reportPos, e);
+        } catch (...) {
+            lastErrorMsgBuffer = "Unknown error";
+            theLastErrorMsg = &lastErrorMsgBuffer;
+            reportUnknownError(reportPos);
+        }
+        theLastErrorMsg = nullptr;
+    }
+    withLastErrorAppender.reset();
+    return result;
+}
+
+}  // namespace app

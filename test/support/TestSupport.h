@@ -1,0 +1,135 @@
+// Test support: RAII guards for the environment, standard error and temporary
+// directories, file helpers, a process runner and the stand-in runtime's record.
+#ifndef TESTSUPPORT_H
+#define TESTSUPPORT_H
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// Paths of built artifacts.
+std::string launcherPath();   // the launcher executable
+std::string standinJliPath(); // the stand-in runtime launcher library
+std::string sourceDir();
+std::string binaryDir();
+
+// Sets (or unsets) an environment variable for its lifetime, then restores it.
+class EnvGuard {
+public:
+    EnvGuard(const std::string& name, const std::string& value);
+    explicit EnvGuard(const std::string& name);  // unsets
+    ~EnvGuard();
+
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    std::string name;
+    bool wasSet;
+    std::string oldValue;
+};
+
+// Redirects file descriptor 2 into a file while alive; text() flushes and reads it.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+
+    // Everything written to standard error since construction.
+    std::string text();
+
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+private:
+    int savedFd;
+    std::string file;
+};
+
+// Same for file descriptor 1 (std::cout and stdout are flushed first).
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    std::string text();
+
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
+
+private:
+    int savedFd;
+    std::string file;
+};
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+
+    const std::string& path() const { return dir; }
+    // path() + "/" + rel
+    std::string operator/(const std::string& rel) const;
+
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+private:
+    std::string dir;
+};
+
+// Creates parent directories as needed.
+void writeFile(const std::string& path, const std::string& content);
+std::string readFile(const std::string& path);
+void makeDirs(const std::string& path);
+void makeSymlink(const std::string& target, const std::string& linkPath);
+void copyFile(const std::string& from, const std::string& to, bool executable);
+bool fileExists(const std::string& path);
+std::string currentDir();
+
+// Splits text into lines (without their line feeds); a final line feed ends the last line.
+std::vector<std::string> splitLines(const std::string& text);
+
+struct ProcessOptions {
+    std::string cwd;                                  // empty: inherit
+    std::vector<std::pair<std::string, std::string> > setEnv;
+    std::vector<std::string> unsetEnv;
+    int timeoutSeconds = 120;
+};
+
+struct ProcessResult {
+    int exitCode = -1;   // -1 when killed by a signal or timed out
+    int signal = 0;
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+// Runs `exe` (the path handed to execve, relative to options.cwd if relative)
+// with argv = {argv0, args...}; an empty argv0 means exe itself.
+ProcessResult runProcess(const std::string& exe, const std::vector<std::string>& args,
+                         const ProcessOptions& options = ProcessOptions(),
+                         const std::string& argv0 = std::string());
+
+// What the stand-in runtime's JLI_Launch received in one call.
+struct JliCall {
+    std::vector<std::string> argv;
+    bool argvNullTerminated = false;
+    // The twelve fixed values in call order, as text: "0", "null", "" or a string.
+    std::vector<std::string> fixed;
+    std::map<std::string, std::string> env;
+    // Results of entering main again from inside this call, in order.
+    std::vector<int> reentryResults;
+};
+
+// The stand-in writes one record per call to the file named by VX_STANDIN_RECORD,
+// returns the integer in VX_STANDIN_RESULT (default 0), and with VX_STANDIN_REENTER=N
+// enters main N times from the outermost call with argv {"reentry", "-x", "y"}.
+std::vector<JliCall> readJliCalls(const std::string& recordFile);
+
+}  // namespace testsupport
+
+#endif  // TESTSUPPORT_H

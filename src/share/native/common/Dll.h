@@ -21,6 +21,7 @@ public:
 
     Dll& operator=(const Dll&) = delete;
 
+    // Null for a missing name when !throwIfNotFound; nothing is reported then.
     void* getFunction(const std::string& name, bool throwIfNotFound) const;
 
     template <class T>
@@ -30,21 +31,26 @@ public:
 
     const std::string& path() const { return libPath; }
 
+    // A null handle is ignored.
     static void freeLibrary(void* h);
 
 private:
+    // Never returns null: a library that cannot be loaded throws.
+    static void* loadLibrary(const std::string& path);
+
     std::string libPath;
     std::unique_ptr<void, LibraryReleaser> handle;
 };
 
 // Throws the error of converting a DllFunction whose address is null.
-[[noreturn]] void throwFunctionNotAvailable(const std::string& funcName, const std::string& libPath);
+[[noreturn]] void throwFunctionNotAvailable(const std::string& funcName,
+                                            const std::string& libPath);
 
 template <class FuncPtr>
 class DllFunction {
 public:
-    // Throws when the library has no such function.
-    DllFunction(const Dll& library, const tstrings::any& name) : lib(library) {
+    // Throws when the library has no such function; the copied Dll is released then.
+    DllFunction(const Dll& library, const tstrings::any& name) : lib(library), funcPtr(nullptr) {
         funcName = name.str();
         lib.getFunction(tstrings::any(funcName), funcPtr);
     }
@@ -57,6 +63,7 @@ public:
     }
 
 private:
+    // A reference of its own keeps the function valid after `library` is gone.
     const Dll lib;
     FuncPtr funcPtr;
     std::string funcName;

@@ -2,6 +2,7 @@
 #ifndef JVMLAUNCHER_H
 #define JVMLAUNCHER_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,7 @@ typedef void* LaunchDataHandle;
 
 typedef void (*JvmlLauncherAPI_CloseHandleFunc)(LaunchDataHandle);
 typedef int (*JvmlLauncherAPI_GetJvmlLauncherDataSizeFunc)(LaunchDataHandle);
-typedef JvmlLauncherData* (*JvmlLauncherAPI_InitJvmlLauncherDataFunc)(LaunchDataHandle, void*,
-                                                                      int);
+typedef JvmlLauncherData* (*JvmlLauncherAPI_InitJvmlLauncherDataFunc)(LaunchDataHandle, void*, int);
 
 typedef struct {
     JvmlLauncherAPI_CloseHandleFunc closeHandle;
@@ -38,12 +38,27 @@ typedef struct {
 // Exported by the launcher executable under these plain names. None throws.
 JvmlLauncherApiTable* jvmLauncherGetAPI(void);
 // Consumes `h` in every case; the block is released with free().
-JvmlLauncherData* jvmLauncherCreateJvmlLauncherData(JvmlLauncherApiTable* api,
-                                                    LaunchDataHandle h, int* size);
+JvmlLauncherData* jvmLauncherCreateJvmlLauncherData(JvmlLauncherApiTable* api, LaunchDataHandle h,
+                                                    int* size);
 void jvmLauncherLog(const char* format, ...);
 int jvmLauncherStartJvm(JvmlLauncherData* jvmArgs, void* JLI_Launch);
 
 }  // extern "C"
+
+// What the size of a launcher data block follows from; lengths exclude the NULs.
+struct JvmlLauncherDataCounts {
+    std::uint64_t libraryPathLength;
+    std::uint64_t argCount;
+    std::uint64_t argLength;  // all arguments together
+    std::uint64_t nameCount;
+    std::uint64_t nameLength;
+    std::uint64_t valueCount;
+    std::uint64_t valueLength;
+};
+
+// The block size in bytes, counted in 64 bits. Throws a VxError when it does not
+// fit a 32-bit signed size, the type every user of the block measures it in.
+int jvmlLauncherDataSize(const JvmlLauncherDataCounts& counts);
 
 class Jvm {
 public:
@@ -54,6 +69,7 @@ public:
     Jvm& operator=(const Jvm&) = delete;
 
     Jvm& initFromConfigFile(const CfgFile& cfgFile);
+    Jvm& setLibraryPath(const std::string& value);
     Jvm& addArgument(const std::string& value);
     Jvm& addEnvVariable(const std::string& name, const std::string& value);
 

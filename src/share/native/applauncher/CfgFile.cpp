@@ -1,1 +1,279 @@
-// Placeholder: implementation in progress.
+// The launcher configuration file: its vocabulary, the byte-exact loader, lookups and macros.
+#include "CfgFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "ErrorHandling.h"
+#include "FileUtils.h"
+#include "tstrings.h"
+
+namespace SectionName {
+constexpr CfgFile::Id<CfgFile::SectionNameTag> Application("Application");
+constexpr CfgFile::Id<CfgFile::SectionNameTag> JavaOptions("JavaOptions");
+constexpr CfgFile::Id<CfgFile::SectionNameTag> AppCDSJavaOptions("AppCDSJavaOptions");
+constexpr CfgFile::Id<CfgFile::SectionNameTag> AppCDSGenerateCacheJavaOptions(
+    "AppCDSGenerateCacheJavaOptions");
+constexpr CfgFile::Id<CfgFile::SectionNameTag> ArgOptions("ArgOptions");
+}  // namespace SectionName
+
+namespace PropertyName {
+constexpr CfgFile::Id<CfgFile::PropertyNameTag> version("app.version");
+constexpr CfgFile::Id<CfgFile::PropertyNameTag> mainjar("app.mainjar");
+constexpr CfgFile::Id<CfgFile::PropertyNameTag> mainmodule("app.mainmodule");
+constexpr CfgFile::Id<CfgFile::PropertyNameTag> mainclass("app.mainclass");
+constexpr CfgFile::Id<CfgFile::PropertyNameTag> classpath("app.classpath");
+constexpr CfgFile::Id<CfgFile::PropertyNameTag> modulepath("app.modulepath");
+constexpr CfgFile::Id<CfgFile::PropertyNameTag> runtime("app.runtime");
+constexpr CfgFile::Id<CfgFile::PropertyNameTag> splash("app.splash");
+constexpr CfgFile::Id<CfgFile::PropertyNameTag> memory("app.memory");
+constexpr CfgFile::Id<CfgFile::PropertyNameTag> arguments("arguments");
+constexpr CfgFile::Id<CfgFile::PropertyNameTag> javaOptions("java-options");
+}  // namespace PropertyName
+
+namespace {
+
+typedef CfgFile::Id<CfgFile::SectionNameTag> SectionId;
+typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
+
+constexpr SectionId UnknownSection("");
+
+constexpr SectionId knownSections[] = {
+    SectionName::Application,       SectionName::JavaOptions,
+    SectionName::AppCDSJavaOptions, SectionName::AppCDSGenerateCacheJavaOptions,
+    SectionName::ArgOptions,
+};
+
+constexpr PropertyId knownProperties[] = {
+    PropertyName::version,   PropertyName::mainjar,     PropertyName::mainmodule,
+    PropertyName::mainclass, PropertyName::classpath,   PropertyName::modulepath,
+    PropertyName::runtime,   PropertyName::splash,      PropertyName::memory,
+    PropertyName::arguments, PropertyName::javaOptions,
+};
+
+// Compares with the length: a name read from the file may hold NUL bytes, and
+// "app.mainjar\0x" must not match "app.mainjar".
+template <class IdType, std::size_t N>
+const IdType* findName(const IdType (&names)[N], const char* text, std::size_t size) {
+    for (const IdType& id : names) {
+        const char* name = id.name();
+        if (std::strlen(name) == size && std::memcmp(name, text, size) == 0) {
+            return &id;
+        }
+    }
+    return nullptr;
+}
+
+// Values that never settle are stopped by two caps. Replacements that name
+// other macros without a cycle settle within one pass per macro plus one, so
+// the pass cap leaves a wide margin; it ends values that grow a little on
+// every pass. The length cap ends values that multiply on every pass before
+// they exhaust memory; no value ends that long in practice.
+const std::size_t extraPasses = 64;
+const std::size_t minLengthCap = std::size_t(64) << 20;
+const std::size_t lengthCapFactor = 16;
+
+// Same scan as tstrings::replace: left to right, non-overlapping.
+std::size_t countOccurrences(const std::string& s, const std::string& search) {
+    std::size_t count = 0;
+    for (std::string::size_type pos = s.find(search); pos != std::string::npos;
+         pos = s.find(search, pos + search.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// True when replacing every `name` in `value` by `replacement` gives more than `cap` bytes.
+// REQUIRES: value.size() <= cap.
+bool exceedsCap(const std::string& value, const std::string& name, const std::string& replacement,
+                std::size_t cap) {
+    if (name.empty() || replacement.size() <= name.size()) {
+        return false;
+    }
+    const std::size_t growth = replacement.size() - name.size();
+    const std::size_t allowed = (cap - value.size()) / growth;
+    // Cheap test first: the value cannot hold more names than this.
+    if (value.size() / name.size() <= allowed) {
+        return false;
+    }
+    return countOccurrences(value, name) > allowed;
+}
+
+// Returns false when `value` does not settle within the caps.
+bool expandValue(const std::string& original, const std::map<std::string, std::string>& macros,
+                 std::string& value) {
+    const std::size_t maxPasses = macros.size() + extraPasses;
+    const std::size_t lengthCap = std::max(minLengthCap, lengthCapFactor * original.size());
+    value = original;
+    for (std::size_t pass = 0; pass < maxPasses; ++pass) {
+        std::string next = value;
+        for (const auto& macro : macros) {
+            if (exceedsCap(next, macro.first, macro.second, lengthCap)) {
+                return false;
+            }
+            next = tstrings::replace(next, macro.first, macro.second);
+        }
+        if (next == value) {
+            return true;
+        }
+        value.swap(next);
+    }
+    return false;
+}
+
+}  // namespace
+
+// Commits the pending section: it replaces what an earlier occurrence of the
+// current section stored, but only when it holds something.
+class CfgFile::PurgeSection {
+public:
+    PurgeSection(SectionId& currentSection, SectionProperties& pending, PropertyMap& sections)
+        : currentSection(currentSection), pending(pending), sections(sections) {}
+
+    void operator()() const {
+        if (currentSection == UnknownSection || pending.empty()) {
+            return;
+        }
+        sections[currentSection].swap(pending);
+        currentSection = UnknownSection;
+        pending.clear();
+    }
+
+private:
+    SectionId& currentSection;
+    SectionProperties& pending;
+    PropertyMap& sections;
+};
+
+// Adds one property line to the pending section.
+class CfgFile::AddProperty {
+public:
+    AddProperty(const SectionId& currentSection, SectionProperties& pending)
+        : currentSection(currentSection), pending(pending) {}
+
+    void operator()(const std::string& line) const {
+        if (currentSection == UnknownSection) {
+            return;
+        }
+        // A '=' in the first column splits; a backslash hides the one after it.
+        std::string::size_type split = line.find('=');
+        while (split != std::string::npos && split > 0 && line[split - 1] == '\\') {
+            split = line.find('=', split + 1);
+        }
+        const std::size_t nameSize = split == std::string::npos ? line.size() : split;
+        const PropertyId* name = findName(knownProperties, line.data(), nameSize);
+        if (!name) {
+            return;
+        }
+        std::vector<std::string>& values = pending[*name];
+        if (split == std::string::npos) {
+            values.emplace_back();
+        } else {
+            values.emplace_back(line, split + 1);
+        }
+    }
+
+private:
+    const SectionId& currentSection;
+    SectionProperties& pending;
+};
+
+CfgFile CfgFile::load(const std::string& path) {
+    std::ifstream input(path.c_str(), std::ios::in);
+    if (!input) {
+        const std::string error = lastCRTError();
+        VX_THROW(tstrings::any() << "Error opening \"" << path << "\" file: " << error);
+    }
+    return load(input, path);
+}
+
+CfgFile CfgFile::load(std::istream& input, const std::string& path) {
+    CfgFile result;
+    SectionId currentSection = UnknownSection;
+    SectionProperties pending;
+    const PurgeSection purgeSection(currentSection, pending, result.sections);
+    const AddProperty addProperty(currentSection, pending);
+
+    int lineCounter = 0;
+    std::string line;
+    while (std::getline(input, line, '\n')) {
+        ++lineCounter;
+        if (line.empty() || line[0] == ';') {
+            continue;
+        }
+        if (line[0] == '[') {
+            const std::string::size_type closing = line.rfind(']');
+            if (closing == std::string::npos) {
+                VX_THROW_IN("load", tstrings::any() << "Error parsing [" << path << "] file at "
+                                                    << lineCounter << ": Missing ']' character");
+            }
+            purgeSection();
+            const SectionId* name = findName(knownSections, line.data() + 1, closing - 1);
+            currentSection = name ? *name : UnknownSection;
+        } else {
+            addProperty(line);
+        }
+    }
+
+    if (!input.eof()) {
+        const std::string error = lastCRTError();
+        VX_THROW_IN("load", tstrings::any() << "Failed to read \"" << path
+                                            << "\" file up to the end: " << error);
+    }
+    purgeSection();
+    return result;
+}
+
+const CfgFile::SectionProperties& CfgFile::getProperties(
+    const Id<SectionNameTag>& sectionName) const {
+    const PropertyMap::const_iterator it = sections.find(sectionName);
+    if (it == sections.end()) {
+        return emptyProperties;
+    }
+    return it->second;
+}
+
+CfgFile& CfgFile::setPropertyValue(const Id<SectionNameTag>& sectionName,
+                                   const Id<PropertyNameTag>& name,
+                                   const std::vector<std::string>& value) {
+    sections[sectionName][name] = value;
+    return *this;
+}
+
+CfgFile CfgFile::expandMacros(const std::map<std::string, std::string>& macros) const {
+    CfgFile copy(*this);
+    for (auto& section : copy.sections) {
+        for (auto& property : section.second) {
+            for (std::string& value : property.second) {
+                std::string expanded;
+                if (!expandValue(value, macros, expanded)) {
+                    // Quotes what the user wrote: the grown value may be huge.
+                    VX_THROW_IN("expandMacros", tstrings::any()
+                                                    << "Macro expansion of \"" << value
+                                                    << "\" value of \"" << property.first.name()
+                                                    << "\" property in [" << section.first.name()
+                                                    << "] section does not settle");
+                }
+                value.swap(expanded);
+            }
+        }
+    }
+    return copy;
+}
+
+std::string CfgFile::asString(const SectionProperties::value_type& property) {
+    if (property.second.empty()) {
+        return std::string();
+    }
+    return property.second.back();
+}
+
+std::string CfgFile::asPathList(const SectionProperties::value_type& property) {
+    return join(property.second, FileUtils::pathSeparator);
+}
+
+std::string join(const std::vector<std::string>& values, char separator) {
+    const std::string delimiter(1, separator);
+    return tstrings::join(values.begin(), values.end(), delimiter);
+}

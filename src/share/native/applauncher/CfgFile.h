@@ -35,11 +35,12 @@ public:
 
     const SectionProperties& getProperties(const Id<SectionNameTag>& sectionName) const;
 
-    CfgFile& setPropertyValue(const Id<SectionNameTag>& sectionName, const Id<PropertyNameTag>& name,
+    CfgFile& setPropertyValue(const Id<SectionNameTag>& sectionName,
+                              const Id<PropertyNameTag>& name,
                               const std::vector<std::string>& value);
 
     // A copy with every macro name replaced until the values settle; throws a
-    // VxError for a value that keeps growing.
+    // VxError for a value that never settles (it keeps growing or changing).
     CfgFile expandMacros(const std::map<std::string, std::string>& macros) const;
 
     static CfgFile load(const std::string& path);
@@ -47,10 +48,15 @@ public:
     // Parses the bytes of `input`; `path` only names the file in messages.
     static CfgFile load(std::istream& input, const std::string& path);
 
+    // REQUIRES: the property has at least one value (an empty list reads as "").
     static std::string asString(const SectionProperties::value_type& property);
     static std::string asPathList(const SectionProperties::value_type& property);
 
 private:
+    // The loader's steps; nested to reach `sections`.
+    class PurgeSection;
+    class AddProperty;
+
     typedef std::map<Id<SectionNameTag>, SectionProperties> PropertyMap;
     PropertyMap sections;
     SectionProperties emptyProperties;

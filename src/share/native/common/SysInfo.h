@@ -12,7 +12,8 @@ namespace SysInfo {
 extern int argc;
 extern char** argv;
 
-enum CommandArgProgramNameMode { WithProgramName = 0, WithoutProgramName = 1 };
+// A fixed underlying type keeps other values well defined; they act as WithProgramName.
+enum CommandArgProgramNameMode : int { WithProgramName = 0, WithoutProgramName = 1 };
 
 // Absolute path of the running executable, with a link at that path followed.
 std::string getProcessModulePath();
@@ -21,7 +22,8 @@ std::string getProcessModulePath();
 std::string getRealPath(const std::vector<char>& path);
 
 // The command line without the "-psn_" arguments macOS may add.
-std::vector<std::string> getCommandArgs(CommandArgProgramNameMode progNameMode = WithoutProgramName);
+std::vector<std::string> getCommandArgs(
+    CommandArgProgramNameMode progNameMode = WithoutProgramName);
 
 std::string getEnvVariable(const std::string& name);
 std::string getEnvVariable(const std::nothrow_t&, const std::string& name,

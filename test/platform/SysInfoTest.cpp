@@ -1,0 +1,218 @@
+// The process's command line, environment and executable path, the last seen from real processes.
+#include "SysInfo.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ErrorHandling.h"
+#include "TestSupport.h"
+
+namespace {
+
+using testsupport::EnvGuard;
+using testsupport::makeDirs;
+using testsupport::makeSymlink;
+
+// Installs a command line in SysInfo and restores the previous one.
+class CommandLine {
+public:
+    explicit CommandLine(std::vector<std::string> args) : strings(std::move(args)) {
+        for (std::string& s : strings) {
+            pointers.push_back(&s[0]);
+        }
+        pointers.push_back(nullptr);
+        savedArgc = SysInfo::argc;
+        savedArgv = SysInfo::argv;
+        SysInfo::argc = static_cast<int>(strings.size());
+        SysInfo::argv = pointers.data();
+    }
+    ~CommandLine() {
+        SysInfo::argc = savedArgc;
+        SysInfo::argv = savedArgv;
+    }
+
+private:
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
+    int savedArgc;
+    char** savedArgv;
+};
+
+TEST(SysInfoTest, CommandArgsDropProcessSerialNumbers) {
+    typedef std::vector<std::string> Args;
+    const auto with = SysInfo::WithProgramName;
+    const auto without = SysInfo::WithoutProgramName;
+    const struct {
+        Args argv;
+        SysInfo::CommandArgProgramNameMode mode;
+        Args expected;
+    } cases[] = {
+        {{}, without, {}},
+        {{}, with, {}},
+        {{"prog"}, without, {}},
+        {{"prog", "-psn_0_12345", "a", "b"}, without, {"a", "b"}},
+        {{"prog", "-PSN_0", "-psn", "-psn_", "x", "-psn_1"}, without, {"-PSN_0", "-psn", "x"}},
+        {{"prog", "a", "", "b"}, with, {"prog", "a", "", "b"}},
+        {{"-psn_0_1", "a"}, with, {"a"}},
+        {{"-psn_0_1", "a"}, without, {"a"}},
+        // Any mode but WithoutProgramName keeps the program name.
+        {{"prog", "a"}, static_cast<SysInfo::CommandArgProgramNameMode>(2), {"prog", "a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.argv) + " mode " + std::to_string(c.mode));
+        const CommandLine line(c.argv);
+        EXPECT_EQ(SysInfo::getCommandArgs(c.mode), c.expected);
+    }
+}
+
+TEST(SysInfoTest, EnvVariableUnsetAndEmpty) {
+    const std::string name = "VX_PLATFORM_TEST_VAR";
+    {
+        const EnvGuard unset(name);
+        EXPECT_FALSE(SysInfo::isEnvVariableSet(name));
+        EXPECT_EQ(SysInfo::getEnvVariable(std::nothrow, name, "fallback"), "fallback");
+        try {
+            SysInfo::getEnvVariable(name);
+            FAIL() << name << " is set";
+        } catch (const VxErrorBase& e) {
+            EXPECT_EQ(std::string(e.rawMessage()),
+                      "getenv(VX_PLATFORM_TEST_VAR) failed. Variable not set");
+        }
+    }
+    {
+        const EnvGuard empty(name, "");
+        EXPECT_TRUE(SysInfo::isEnvVariableSet(name));
+        EXPECT_EQ(SysInfo::getEnvVariable(std::nothrow, name, "fallback"), "");
+        EXPECT_EQ(SysInfo::getEnvVariable(name), "");
+    }
+}
+
+TEST(SysInfoTest, SetEnvVariableReplacesAndReportsFailure) {
+    const std::string name = "VX_PLATFORM_TEST_VAR";
+    const EnvGuard old(name, "old");
+    SysInfo::setEnvVariable(name, "new value");
+    EXPECT_STREQ(std::getenv(name.c_str()), "new value");
+    EXPECT_EQ(SysInfo::getEnvVariable(name), "new value");
+
+    try {
+        SysInfo::setEnvVariable("A=B", "v");
+        FAIL() << "setenv accepted a name with '='";
+    } catch (const VxErrorBase& e) {
+        EXPECT_EQ(std::string(e.rawMessage()),
+                  std::string("setenv(A=B, v) failed. Error: ") + std::strerror(EINVAL));
+    }
+}
+
+std::string realDir(const std::string& path) {
+    char buf[PATH_MAX];
+    EXPECT_NE(::realpath(path.c_str(), buf), nullptr) << path;
+    return buf;
+}
+
+// A copy of the helper program in a fresh directory tree T: T/opt/tool.
+class ProcessModulePathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = realDir(tmp.path());
+        tool = root + "/opt/tool";
+        makeDirs(root + "/opt");
+        makeDirs(root + "/w/bin");
+        makeDirs(root + "/elsewhere");
+        testsupport::copyFile(VX_MODULE_PATH_HELPER, tool, true);
+    }
+
+    // What the helper prints when started as `exe` (relative to `cwd`), with its exit code.
+    std::string run(const std::string& exe, const std::string& cwd = std::string(),
+                    const std::vector<std::string>& args = {}, int expectedExit = 0) {
+        testsupport::ProcessOptions options;
+        options.cwd = cwd;
+        const testsupport::ProcessResult r = testsupport::runProcess(exe, args, options);
+        EXPECT_EQ(r.exitCode, expectedExit) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::string out = r.out;
+        if (!out.empty() && out.back() == '\n') {
+            out.pop_back();
+        }
+        return out;
+    }
+
+    testsupport::TempDir tmp;
+    std::string root;
+    std::string tool;
+};
+
+TEST_F(ProcessModulePathTest, StartedDirectlyGivesTheStartPathMadeAbsolute) {
+    EXPECT_EQ(run(tool), tool);
+    EXPECT_EQ(run("opt/tool", root), root + "/opt/tool");
+    EXPECT_EQ(run("./tool", root + "/opt"), root + "/opt/./tool");
+    EXPECT_EQ(run("../opt/tool", root + "/w"), root + "/w/../opt/tool");
+}
+
+TEST_F(ProcessModulePathTest, AbsoluteLinkGivesItsContent) {
+    makeSymlink(tool, root + "/w/bin/tool");
+    EXPECT_EQ(run(root + "/w/bin/tool", root + "/elsewhere"), tool);
+    EXPECT_EQ(run("bin/tool", root + "/w"), tool);
+}
+
+TEST_F(ProcessModulePathTest, RelativeLinkIsJoinedToTheLinksDirectoryNotTheCurrentOne) {
+    makeSymlink("../../opt/tool", root + "/w/bin/tool");
+    makeDirs(root + "/elsewhere/d");
+    EXPECT_EQ(run(root + "/w/bin/tool", root + "/elsewhere/d"), root + "/w/bin/../../opt/tool");
+    EXPECT_EQ(run("bin/tool", root + "/w"), root + "/w/bin/../../opt/tool");
+    EXPECT_EQ(run("tool", root + "/w/bin"), root + "/w/bin/../../opt/tool");
+}
+
+TEST_F(ProcessModulePathTest, ChainOfLinksEndsAtTheExecutable) {
+    makeSymlink("../../opt/tool", root + "/w/bin/tool");
+    makeSymlink("w/bin/tool", root + "/current");
+    makeSymlink(root + "/current", root + "/elsewhere/start");
+    EXPECT_EQ(run(root + "/elsewhere/start", root + "/opt"), root + "/w/bin/../../opt/tool");
+}
+
+TEST_F(ProcessModulePathTest, FortyLinksInARowAreFollowedAndOneMoreIsALoop) {
+    std::string previous = "opt/tool";
+    for (int i = 1; i <= 40; ++i) {
+        const std::string link = "l" + std::to_string(i);
+        makeSymlink(previous, root + "/" + link);
+        previous = link;
+    }
+    EXPECT_EQ(run(root + "/l40"), tool);
+
+    // execve itself refuses 41 links, so the helper adds the 41st once it runs.
+    makeSymlink("opt/tool", root + "/l0");
+    EXPECT_EQ(run(root + "/l40", "", {"--relink", root + "/l1", "l0"}, 1),
+              "readlink(" + root + "/l0) failed. Error: " + std::strerror(ELOOP));
+}
+
+TEST_F(ProcessModulePathTest, LinkLoopFailsWithELOOP) {
+    makeSymlink(tool, root + "/w/bin/a");
+    const std::vector<std::string> loop = {"--relink", root + "/w/bin/b", "a",
+                                           "--relink", root + "/w/bin/a", "b"};
+    // After 40 links, an even number, the walk is back at a.
+    EXPECT_EQ(run(root + "/w/bin/a", "", loop, 1),
+              "readlink(" + root + "/w/bin/a) failed. Error: " + std::strerror(ELOOP));
+}
+
+TEST_F(ProcessModulePathTest, LinkToAMissingFileFailsInLstat) {
+    makeSymlink(tool, root + "/w/bin/tool");
+    EXPECT_EQ(run(root + "/w/bin/tool", "", {"--relink", root + "/w/bin/tool", "../gone"}, 1),
+              "lstat(" + root + "/w/bin/../gone) failed. Error: " + std::strerror(ENOENT));
+}
+
+TEST_F(ProcessModulePathTest, LinkContentLongerThan1024BytesIsReadInFull) {
+    std::string content;
+    while (content.size() < 1500) {
+        content += "./";
+    }
+    content += "../../opt/tool";
+    makeSymlink(content, root + "/w/bin/tool");
+    EXPECT_EQ(run(root + "/w/bin/tool"), root + "/w/bin/" + content);
+}
+
+}  // namespace

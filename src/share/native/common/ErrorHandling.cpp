@@ -27,12 +27,13 @@ void reportError(const SourceCodePos& pos, const std::string& msg) {
                                 msg);
 }
 
-bool isWhitespace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isWhitespace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 // Returns the index in `s` of the last character written, or the largest index
 // value when nothing was written.
-std::string::size_type printWithoutWhitespaces(std::ostream& out, const std::string& s,
-                                               int mode) {
+std::string::size_type printWithoutWhitespaces(std::ostream& out, const std::string& s, int mode) {
     std::string::size_type begin = 0;
     std::string::size_type end = s.size();
     if (mode & TrimLeading) {
@@ -69,12 +70,17 @@ VxError<std::runtime_error> makeException(const char* msg, const SourceCodePos& 
 }
 
 void reportError(const SourceCodePos& pos, const std::runtime_error& e) {
-    reportError(pos, (tstrings::any() << "Exception with message '" << e.what() << "' caught").str());
+    reportError(pos,
+                (tstrings::any() << "Exception with message '" << e.what() << "' caught").str());
 }
 
-void reportUnknownError(const SourceCodePos& pos) { reportError(pos, "Unknown exception caught"); }
+void reportUnknownError(const SourceCodePos& pos) {
+    reportError(pos, "Unknown exception caught");
+}
 
-std::string lastCRTError() { return std::strerror(errno); }
+std::string lastCRTError() {
+    return std::strerror(errno);
+}
 
 std::string joinErrorMessages(const std::string& a, const std::string& b) {
     std::ostringstream printer;
@@ -83,7 +89,9 @@ std::string joinErrorMessages(const std::string& a, const std::string& b) {
     const std::string::size_type lastWritten = printWithoutWhitespaces(printer, a, TrimTrailing);
     std::string joiner;
     if (lastWritten != std::numeric_limits<std::string::size_type>::max()) {
-        joiner = std::strchr(";.,:!?", a[lastWritten]) ? " " : ". ";
+        // std::strchr would also match a NUL byte in `a` against the terminator.
+        const std::string punctuation(";.,:!?");
+        joiner = punctuation.find(a[lastWritten]) != std::string::npos ? " " : ". ";
         printer << joiner;
     }
 

@@ -74,8 +74,8 @@ void Logger::log(LogLevel logLevel, const char* fileName, int lineNum, const cha
     log(logLevel, fileName, lineNum, funcName, message.str());
 }
 
-Logger::ScopeTracer::ScopeTracer(Logger& logger, LogLevel level, const char* fileName,
-                                 int lineNum, const char* funcName, const std::string& scopeName)
+Logger::ScopeTracer::ScopeTracer(Logger& logger, LogLevel level, const char* fileName, int lineNum,
+                                 const char* funcName, const std::string& scopeName)
     : logger(logger),
       level(level),
       file(fileName),
@@ -106,4 +106,6 @@ WithExtraLogAppender::WithExtraLogAppender(LogAppender& extra)
     Logger::defaultLogger().setAppender(tee);
 }
 
-WithExtraLogAppender::~WithExtraLogAppender() { Logger::defaultLogger().setAppender(*savedAppender); }
+WithExtraLogAppender::~WithExtraLogAppender() {
+    Logger::defaultLogger().setAppender(*savedAppender);
+}

@@ -2,6 +2,7 @@
 #ifndef LOG_H
 #define LOG_H
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -57,7 +58,9 @@ private:
 
 class Logger {
 public:
-    enum LogLevel { TRACE = 0, INFO = 1, WARNING = 2, ERROR = 3 };
+    // A fixed signed type: values outside the enumerators are valid levels too,
+    // printed as UNKNOWN and compared numerically.
+    enum LogLevel : std::int32_t { TRACE = 0, INFO = 1, WARNING = 2, ERROR = 3 };
 
     Logger(LogAppender& appender, LogLevel level = TRACE) : level(level), appender(&appender) {}
 
@@ -122,12 +125,12 @@ private:
 };
 
 // The trace pattern: the message is built only when the level is loggable.
-#define VX_LOG_IN(level, funcName, msg)                                                   \
-    do {                                                                                  \
-        const Logger& vxLogger = Logger::defaultLogger();                                 \
-        if (vxLogger.isLoggable(level)) {                                                 \
+#define VX_LOG_IN(level, funcName, msg)                                                    \
+    do {                                                                                   \
+        const Logger& vxLogger = Logger::defaultLogger();                                  \
+        if (vxLogger.isLoggable((level))) {                                                \
             vxLogger.log((level), __FILE__, __LINE__, (funcName), tstrings::any() << msg); \
-        }                                                                                 \
+        }                                                                                  \
     } while (0)
 
 #define LOG_TRACE_IN(funcName, msg) VX_LOG_IN(Logger::TRACE, funcName, msg)

@@ -16,8 +16,11 @@ std::string* theLastErrorMsg = nullptr;
 class StandardLogAppender : public LogAppender {
 public:
     void append(const LogEvent& v) override {
-        std::cerr << "[" << v.levelName << "] " << v.fileName << ":" << v.line << ": " << v.message
-                  << std::endl;
+        // Composed first: the unbuffered stream would otherwise write it piece by piece.
+        tstrings::any line;
+        line << "[" << v.levelName << "] " << v.fileName << ":" << v.line << ": " << v.message
+             << "\n";
+        std::cerr << line.str() << std::flush;
     }
 };
 
@@ -57,6 +60,25 @@ private:
     LogAppender* extraAppender;
 };
 
+// Points theLastErrorMsg at a frame's buffer while its error is reported, and
+// clears it on every way out, before the buffer goes away.
+class LastErrorMsgScope {
+public:
+    explicit LastErrorMsgScope(std::string& buffer) : buffer(buffer) {}
+    ~LastErrorMsgScope() { theLastErrorMsg = nullptr; }
+
+    void set(const std::string& msg) {
+        buffer = msg;
+        theLastErrorMsg = &buffer;
+    }
+
+    LastErrorMsgScope(const LastErrorMsgScope&) = delete;
+    LastErrorMsgScope& operator=(const LastErrorMsgScope&) = delete;
+
+private:
+    std::string& buffer;
+};
+
 }  // namespace
 
 namespace app {
@@ -65,9 +87,13 @@ bool isWithLogging() {
     return SysInfo::getEnvVariable(std::nothrow, "VORNALIX_DEBUG", std::string()) == "true";
 }
 
-std::string lastErrorMsg() { return theLastErrorMsg ? *theLastErrorMsg : std::string(); }
+std::string lastErrorMsg() {
+    return theLastErrorMsg ? *theLastErrorMsg : std::string();
+}
 
-LogAppender* defaultLastErrorLogAppender() { return &lastErrorLogAppender; }
+LogAppender* defaultLastErrorLogAppender() {
+    return &lastErrorLogAppender;
+}
 
 int launch(const std::nothrow_t&, void (*launchStep)(), LogAppender* lastErrorAppender) {
     if (isWithLogging()) {
@@ -81,33 +107,35 @@ int launch(const std::nothrow_t&, void (*launchStep)(), LogAppender* lastErrorAp
                                      "launch", "launch");
 
     std::unique_ptr<WithExtraLogAppender> withLastErrorAppender;
-    LogAppender* const lastErrorSink = lastErrorAppender ? lastErrorAppender : &lastErrorLogAppender;
+    LogAppender* const lastErrorSink =
+        lastErrorAppender ? lastErrorAppender : &lastErrorLogAppender;
     int result = 1;
     {
         std::string lastErrorMsgBuffer;
+        LastErrorMsgScope lastError(lastErrorMsgBuffer);
         const SourceCodePos reportPos = VX_SOURCE_POS_IN("launch");
         try {
             const SetLoggerAtEndOfScope setLastErrorSink(&withLastErrorAppender, lastErrorSink);
             launchStep();
             result = 0;
         } catch (const VxErrorBase& e) {
-            lastErrorMsgBuffer = e.rawMessage();
-            theLastErrorMsg = &lastErrorMsgBuffer;
+            lastError.set(e.rawMessage());
+            // Rethrown to reach the full message through std::runtime_error::what().
             try {
                 throw;
             } catch (const std::runtime_error& re) {
                 reportError(reportPos, re);
+            } catch (...) {
+                // Only a launcher error over another base lands here; none is thrown.
+                reportUnknownError(reportPos);
             }
         } catch (const std::runtime_error& e) {
-            lastErrorMsgBuffer = lastCRTError();
-            theLastErrorMsg = &lastErrorMsgBuffer;
+            lastError.set(lastCRTError());
             reportError(reportPos, e);
         } catch (...) {
-            lastErrorMsgBuffer = "Unknown error";
-            theLastErrorMsg = &lastErrorMsgBuffer;
+            lastError.set("Unknown error");
             reportUnknownError(reportPos);
         }
-        theLastErrorMsg = nullptr;
     }
     withLastErrorAppender.reset();
     return result;

@@ -2,8 +2,10 @@
 #include "tstrings.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace tstrings {
@@ -106,9 +108,12 @@ std::string unsafe_format(const char* format, ...) {
         va_list args;
         va_start(args, format);
         const int len = std::vsnprintf(&buffer[0], buffer.size(), format, args);
+        const int vsnprintfErrno = errno;
         va_end(args);
         if (len < 0) {
-            throw std::runtime_error("vsnprintf() failed to format the text");
+            // A standard exception: the error type sits above these helpers.
+            throw std::runtime_error(std::string("vsnprintf(") + format +
+                                     ") failed. Error: " + std::strerror(vsnprintfErrno));
         }
         if (static_cast<std::string::size_type>(len) < buffer.size()) {
             buffer.resize(static_cast<std::string::size_type>(len));

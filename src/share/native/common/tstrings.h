@@ -43,8 +43,8 @@ std::string join(Iterator first, Iterator last, const std::string& delimiter) {
 }
 
 // printf-style formatting into a string of exactly the formatted length.
-// Throws std::invalid_argument for a null format and std::runtime_error when
-// vsnprintf reports a formatting error.
+// Throws std::invalid_argument for a null format, and std::runtime_error naming
+// the format and the system's text when vsnprintf reports a formatting error.
 std::string unsafe_format(const char* format, ...);
 
 // Message builder: values are streamed in with << as std::ostream formats them.

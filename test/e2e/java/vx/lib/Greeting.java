@@ -1,0 +1,10 @@
+// The library half of the end-to-end program: found only through the class or module path.
+package vx.lib;
+
+public final class Greeting {
+    private Greeting() {}
+
+    public static String text() {
+        return "hello from lib";
+    }
+}

@@ -38,9 +38,11 @@ typedef struct {
 // Exported by the launcher executable under these plain names. None throws.
 JvmlLauncherApiTable* jvmLauncherGetAPI(void);
 // Consumes `h` in every case; the block is released with free().
+// REQUIRES: `api` is not null.
 JvmlLauncherData* jvmLauncherCreateJvmlLauncherData(JvmlLauncherApiTable* api, LaunchDataHandle h,
                                                     int* size);
 void jvmLauncherLog(const char* format, ...);
+// REQUIRES: `jvmArgs` is a block made by jvmLauncherCreateJvmlLauncherData.
 int jvmLauncherStartJvm(JvmlLauncherData* jvmArgs, void* JLI_Launch);
 
 }  // extern "C"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the sample application, lays out its bundle with make-bundle.sh and starts it.
+#
+#   run-demo.sh LAUNCHER OUTPUT_DIR
+set -euo pipefail
+launcher=$1 out=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+is_jdk() { [ -x "$1/bin/javac" ] && [ -x "$1/bin/jar" ] && [ -x "$1/bin/jlink" ]; }
+
+jdk=
+if [ -n "${JAVA_HOME:-}" ] && is_jdk "$JAVA_HOME"; then
+  jdk=$JAVA_HOME
+else
+  for candidate in /usr/lib/jvm/default-java /usr/lib/jvm/*; do
+    if is_jdk "$candidate"; then
+      jdk=$candidate
+      break
+    fi
+  done
+fi
+if [ -z "$jdk" ]; then
+  echo "No JDK found: install one with 'apt-get install default-jdk-headless' or set JAVA_HOME" >&2
+  exit 1
+fi
+
+rm -rf "$out/classes"
+"$jdk/bin/javac" -d "$out/classes" "$here/sample/Sample.java"
+"$jdk/bin/jar" --create --file "$out/sample.jar" -C "$out/classes" .
+
+"$here/make-bundle.sh" "$launcher" "$jdk" "$out/sample.jar" sample.Sample "$out/Sample.app"
+
+echo "Starting $out/Sample.app/Contents/MacOS/Sample (runtime made by jlink from $jdk)"
+exec "$out/Sample.app/Contents/MacOS/Sample"

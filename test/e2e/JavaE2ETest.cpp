@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -115,6 +116,11 @@ protected:
         opts.unsetEnv = {"VORNALIX_DEBUG",    "DYLD_LIBRARY_PATH", "LD_LIBRARY_PATH",
                          "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS",  "_JAVA_OPTIONS"};
         opts.setEnv = {{"VX_E2E_INHERITED", "inherited value"}};
+        // In a sanitized build the leak check at exit stops the JVM's threads, which it does not
+        // survive; the launcher's own leaks are checked by the stand-in runs.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        opts.setEnv.push_back(
+            {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0"});
         opts.timeoutSeconds = 120;
         ProcessResult r = runProcess(exe, args, opts);
         EXPECT_FALSE(r.timedOut);

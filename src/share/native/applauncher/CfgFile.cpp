@@ -71,7 +71,7 @@ const IdType* findName(const IdType (&names)[N], const char* text, std::size_t s
 // every pass. The length cap ends values that multiply on every pass before
 // they exhaust memory; no value ends that long in practice.
 const std::size_t extraPasses = 64;
-const std::size_t minLengthCap = std::size_t(64) << 20;
+const std::size_t minLengthCap = std::size_t(16) << 20;
 const std::size_t lengthCapFactor = 16;
 
 // Same scan as tstrings::replace: left to right, non-overlapping.
@@ -100,24 +100,35 @@ bool exceedsCap(const std::string& value, const std::string& name, const std::st
     return countOccurrences(value, name) > allowed;
 }
 
-// Returns false when `value` does not settle within the caps.
+// Expands `original` into `value` pass by pass; returns false when it does not settle
+// within the caps.
 bool expandValue(const std::string& original, const std::map<std::string, std::string>& macros,
                  std::string& value) {
     const std::size_t maxPasses = macros.size() + extraPasses;
     const std::size_t lengthCap = std::max(minLengthCap, lengthCapFactor * original.size());
     value = original;
+    std::string before;
     for (std::size_t pass = 0; pass < maxPasses; ++pass) {
-        std::string next = value;
+        // Values without names are the rule: they are scanned, never copied.
+        bool replaced = false;
         for (const auto& macro : macros) {
-            if (exceedsCap(next, macro.first, macro.second, lengthCap)) {
+            if (macro.first.empty() || value.find(macro.first) == std::string::npos) {
+                continue;
+            }
+            if (exceedsCap(value, macro.first, macro.second, lengthCap)) {
                 return false;
             }
-            next = tstrings::replace(next, macro.first, macro.second);
+            std::string next = tstrings::replace(value, macro.first, macro.second);
+            if (!replaced) {
+                before.swap(value);
+                replaced = true;
+            }
+            value.swap(next);
         }
-        if (next == value) {
+        // A replacement may bring back the very text the pass started from.
+        if (!replaced || value == before) {
             return true;
         }
-        value.swap(next);
     }
     return false;
 }

@@ -1,0 +1,192 @@
+// Loading the configuration file: the byte-exact format as a table, and the three errors.
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "CfgFile.h"
+#include "CfgModel.h"
+#include "ErrorHandling.h"
+#include "TestSupport.h"
+
+using cfgtest::Model;
+using cfgtest::modelOf;
+
+namespace {
+
+CfgFile loadText(const std::string& text, const std::string& path = "test.cfg") {
+    std::istringstream input(text);
+    return CfgFile::load(input, path);
+}
+
+struct LoadCase {
+    const char* name;
+    std::string text;
+    Model expected;
+};
+
+const std::string NUL(1, '\0');
+
+TEST(CfgFileLoad, FileTextToModel) {
+    const LoadCase cases[] = {
+        {"empty file", "", {}},
+        {"comments and empty lines only; a commented header is no header",
+         ";comment\n\n;[Application\n\n",
+         {}},
+        {"a ';' after the first column is text",
+         "[Application]\napp.mainjar=x.jar ; main\n",
+         {{"Application", {{"app.mainjar", {"x.jar ; main"}}}}}},
+        {"last line without a line feed",
+         "[Application]\napp.mainjar=x.jar",
+         {{"Application", {{"app.mainjar", {"x.jar"}}}}}},
+        {"bytes after the last ']' are ignored",
+         "[Application] extra\napp.mainjar=x.jar\n",
+         {{"Application", {{"app.mainjar", {"x.jar"}}}}}},
+        {"the name runs to the last ']'", "[Application]]\napp.mainjar=x.jar\n", {}},
+        {"unknown section names: empty, other case, blanks, NUL inside",
+         "[]\narguments=1\n[argoptions]\narguments=2\n[ ArgOptions ]\narguments=3\n"
+         "[ArgOptions" +
+             NUL + "x]\narguments=4\n",
+         {}},
+        {"a header after a leading blank is a property line and keeps the section",
+         "[ArgOptions]\n [Application]\narguments=1\n",
+         {{"ArgOptions", {{"arguments", {"1"}}}}}},
+        {"repeated property keeps every value in order; later '=' belong to the value",
+         "[JavaOptions]\njava-options=-Xmx1g\njava-options=-Dx=y\n",
+         {{"JavaOptions", {{"java-options", {"-Xmx1g", "-Dx=y"}}}}}},
+        {"properties before the first header are ignored",
+         "app.mainjar=x.jar\n[Application]\napp.mainclass=a.B\n",
+         {{"Application", {{"app.mainclass", {"a.B"}}}}}},
+        {"a repeated section with a recognised property replaces the earlier one",
+         "[Application]\napp.mainjar=a.jar\n[ArgOptions]\narguments=1\n[Application]\n"
+         "app.mainclass=b.C\n",
+         {{"Application", {{"app.mainclass", {"b.C"}}}}, {"ArgOptions", {{"arguments", {"1"}}}}}},
+        {"a repeated section without a recognised property changes nothing",
+         "[Application]\napp.mainjar=a.jar\n[ArgOptions]\narguments=1\n[Application]\n"
+         "app.mainClass=b.C\n",
+         {{"Application", {{"app.mainjar", {"a.jar"}}}}, {"ArgOptions", {{"arguments", {"1"}}}}}},
+        {"carriage returns stay as the last byte",
+         "[Application]\r\napp.mainjar=x.jar\r\n[ArgOptions]\r\narguments\r\n",
+         {{"Application", {{"app.mainjar", {"x.jar\r"}}}}}},
+        {"empty name, escaped '=' in the name; a backslash in the value is kept",
+         "[JavaOptions]\n=x\njava\\=options=x\njava-options=a\\=b\n",
+         {{"JavaOptions", {{"java-options", {"a\\=b"}}}}}},
+        {"'arguments=' and 'arguments' both add an empty value",
+         "[ArgOptions]\narguments=\narguments\n",
+         {{"ArgOptions", {{"arguments", {"", ""}}}}}},
+        {"names are exact: case, blanks, a NUL after the name",
+         "[Application]\nApp.mainjar=a\napp.mainjar =b\n app.mainjar=c\napp.mainjar" + NUL +
+             "=d\n#app.mainjar=e\n",
+         {}},
+        {"the value keeps blanks, quotes and NUL bytes",
+         "[Application]\napp.mainjar= \"x y\" '" + NUL + "'\n",
+         {{"Application", {{"app.mainjar", {" \"x y\" '" + NUL + "'"}}}}}},
+        {"every section and property name is recognised, in any section",
+         "[Application]\napp.version=1\napp.mainjar=2\napp.mainmodule=3\napp.mainclass=4\n"
+         "app.classpath=5\napp.modulepath=6\napp.runtime=7\napp.splash=8\napp.memory=9\n"
+         "arguments=10\njava-options=11\n[JavaOptions]\napp.runtime=r\n[AppCDSJavaOptions]\n"
+         "java-options=a\n[AppCDSGenerateCacheJavaOptions]\njava-options=g\n[ArgOptions]\n"
+         "app.mainjar=m\n",
+         {{"Application",
+           {{"app.version", {"1"}},
+            {"app.mainjar", {"2"}},
+            {"app.mainmodule", {"3"}},
+            {"app.mainclass", {"4"}},
+            {"app.classpath", {"5"}},
+            {"app.modulepath", {"6"}},
+            {"app.runtime", {"7"}},
+            {"app.splash", {"8"}},
+            {"app.memory", {"9"}},
+            {"arguments", {"10"}},
+            {"java-options", {"11"}}}},
+          {"JavaOptions", {{"app.runtime", {"r"}}}},
+          {"AppCDSJavaOptions", {{"java-options", {"a"}}}},
+          {"AppCDSGenerateCacheJavaOptions", {{"java-options", {"g"}}}},
+          {"ArgOptions", {{"app.mainjar", {"m"}}}}}},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, modelOf(loadText(c.text)));
+    }
+}
+
+TEST(CfgFileLoad, ReadsTheFileAtThePath) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "app.cfg";
+    testsupport::writeFile(path, "[Application]\r\napp.mainjar=x" + NUL + ".jar\r\n[ArgOptions]\n");
+    const Model expected = {{"Application", {{"app.mainjar", {"x" + NUL + ".jar\r"}}}}};
+    EXPECT_EQ(expected, modelOf(CfgFile::load(path)));
+}
+
+// The error, its site's text and the position that what() shows.
+void expectLoadError(const VxErrorBase& e, const std::string& message) {
+    EXPECT_EQ(message, e.rawMessage());
+    const std::string what = dynamic_cast<const std::runtime_error&>(e).what();
+    EXPECT_EQ(0u, what.rfind("CfgFile.cpp(", 0)) << what;
+    EXPECT_NE(std::string::npos, what.find(") at load(): " + message)) << what;
+}
+
+TEST(CfgFileLoad, MissingFile) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "missing.cfg";
+    try {
+        CfgFile::load(path);
+        FAIL() << "no error";
+    } catch (const VxErrorBase& e) {
+        expectLoadError(e, "Error opening \"" + path + "\" file: " + std::strerror(ENOENT));
+    }
+}
+
+TEST(CfgFileLoad, HeaderWithoutClosingBracketStopsAtItsLine) {
+    // Empty lines and comments count; the later header would be a second error.
+    try {
+        loadText("\n;[comment\n[Application\napp.mainjar=x\n[ArgOptions\n", "my app.cfg");
+        FAIL() << "no error";
+    } catch (const VxErrorBase& e) {
+        expectLoadError(e, "Error parsing [my app.cfg] file at 3: Missing ']' character");
+    }
+}
+
+TEST(CfgFileLoad, DirectoryFailsToReadToTheEnd) {
+    testsupport::TempDir dir;
+    try {
+        CfgFile::load(dir.path());
+        FAIL() << "no error";
+    } catch (const VxErrorBase& e) {
+        expectLoadError(e, "Failed to read \"" + dir.path() +
+                               "\" file up to the end: " + std::strerror(EISDIR));
+    }
+}
+
+// A stream that gives some lines and then fails as a broken device would.
+class FailingBuf : public std::streambuf {
+public:
+    explicit FailingBuf(const std::string& text) : text(text) {
+        setg(&this->text[0], &this->text[0], &this->text[0] + this->text.size());
+    }
+
+protected:
+    int_type underflow() override {
+        errno = EIO;
+        throw std::ios_base::failure("device gone");
+    }
+
+private:
+    std::string text;
+};
+
+TEST(CfgFileLoad, ReadErrorAfterGoodLinesGivesNoPartialModel) {
+    FailingBuf buf("[Application]\napp.mainjar=x.jar\n");
+    std::istream input(&buf);
+    try {
+        CfgFile::load(input, "a.cfg");
+        FAIL() << "no error";
+    } catch (const VxErrorBase& e) {
+        expectLoadError(
+            e, std::string("Failed to read \"a.cfg\" file up to the end: ") + std::strerror(EIO));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// A loaded configuration as plain strings, so that tests compare whole models.
+#ifndef CFGMODEL_H
+#define CFGMODEL_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CfgFile.h"
+
+namespace cfgtest {
+
+// Section name -> property name -> values.
+typedef std::map<std::string, std::map<std::string, std::vector<std::string> > > Model;
+
+// The sections that hold properties; a lookup of an absent one gives an empty map.
+inline Model modelOf(const CfgFile& cfg) {
+    const CfgFile::Id<CfgFile::SectionNameTag> sections[] = {
+        SectionName::Application,       SectionName::JavaOptions,
+        SectionName::AppCDSJavaOptions, SectionName::AppCDSGenerateCacheJavaOptions,
+        SectionName::ArgOptions,
+    };
+    Model model;
+    for (const auto& section : sections) {
+        for (const auto& property : cfg.getProperties(section)) {
+            model[section.name()][property.first.name()] = property.second;
+        }
+    }
+    return model;
+}
+
+}  // namespace cfgtest
+
+#endif  // CFGMODEL_H

@@ -65,11 +65,13 @@ const IdType* findName(const IdType (&names)[N], const char* text, std::size_t s
     return nullptr;
 }
 
-// Values that never settle are stopped by two caps. Replacements that name
-// other macros without a cycle settle within one pass per macro plus one, so
-// the pass cap leaves a wide margin; it ends values that grow a little on
-// every pass. The length cap ends values that multiply on every pass before
-// they exhaust memory; no value ends that long in practice.
+// Values that never settle (an installation directory named like a macro) are
+// stopped by two caps. Replacements that name other macros without a cycle
+// settle within one pass per macro plus one, so the pass cap leaves a wide
+// margin; it ends values that grow a little on every pass, or cycle. The length
+// cap (16 MiB, or 16 times the value as written if that is more) ends values
+// that multiply on every pass before they exhaust memory; no configured value
+// settles that long.
 const std::size_t extraPasses = 64;
 const std::size_t minLengthCap = std::size_t(16) << 20;
 const std::size_t lengthCapFactor = 16;
@@ -109,7 +111,7 @@ bool expandValue(const std::string& original, const std::map<std::string, std::s
     value = original;
     std::string before;
     for (std::size_t pass = 0; pass < maxPasses; ++pass) {
-        // Values without names are the rule: they are scanned, never copied.
+        // Most values hold no name: a pass then only scans them, it copies nothing.
         bool replaced = false;
         for (const auto& macro : macros) {
             if (macro.first.empty() || value.find(macro.first) == std::string::npos) {

@@ -49,6 +49,14 @@ std::string javaDir() {
     return VX_E2E_JAVA_DIR;
 }
 
+// The feature release from the runtime's release file ("1.8.0" gives 1); 0 when unknown.
+int javaFeatureVersion(const std::string& home) {
+    const std::string release = readFile(home + "/release");
+    const std::string key = "JAVA_VERSION=\"";
+    const size_t pos = release.find(key);
+    return pos == std::string::npos ? 0 : std::atoi(release.c_str() + pos + key.size());
+}
+
 // What the Java program printed: its "key=value" lines, arguments in order.
 struct JavaOutput {
     std::vector<std::string> args;
@@ -88,6 +96,10 @@ protected:
         }
         if (javaDir().empty()) {
             GTEST_SKIP() << "No javac was found when the tests were configured";
+        }
+        if (javaFeatureVersion(GetParam()) < 17) {
+            GTEST_SKIP() << "The test program is compiled for Java 17; " << GetParam()
+                         << " is older or has no release file";
         }
     }
 

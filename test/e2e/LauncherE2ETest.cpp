@@ -1,5 +1,7 @@
 // The built launcher started in temporary bundles whose runtime is the stand-in launcher library.
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <string>
@@ -409,6 +411,10 @@ TEST_F(LauncherE2E, StartedDirectlyRelativelyAndThroughLinks) {
     makeSymlink(b.exe, tmp / "bin/abs");
     makeSymlink("../A/Name.app/Contents/MacOS/Name", tmp / "bin/rel");
     makeSymlink("rel", tmp / "bin/chain");
+    // A relative start is made absolute against getcwd(), which names no link.
+    char resolved[PATH_MAX];
+    ASSERT_NE(nullptr, realpath(tmp.path().c_str(), resolved));
+    const std::string cwdTmp = resolved;
 
     struct Case {
         const char* name;
@@ -420,12 +426,12 @@ TEST_F(LauncherE2E, StartedDirectlyRelativelyAndThroughLinks) {
     const std::vector<Case> cases = {
         {"directly", b.exe, "", "", b.exe},
         {"relatively", "Name.app/Contents/MacOS/Name", tmp / "A", "",
-         tmp / "A/Name.app/Contents/MacOS/Name"},
+         cwdTmp + "/A/Name.app/Contents/MacOS/Name"},
         {"through an absolute link", tmp / "bin/abs", tmp / "other", "", b.exe},
         {"through a relative link, by absolute path", tmp / "bin/rel", tmp / "other", "",
          tmp / "bin/../A/Name.app/Contents/MacOS/Name"},
         {"through a relative link, by relative path", "../bin/rel", tmp / "other", "",
-         tmp / "other/../bin/../A/Name.app/Contents/MacOS/Name"},
+         cwdTmp + "/other/../bin/../A/Name.app/Contents/MacOS/Name"},
         {"through a chain of links", tmp / "bin/chain", tmp / "other", "",
          tmp / "bin/../A/Name.app/Contents/MacOS/Name"},
         {"with another argv[0]", b.exe, tmp / "other", "something-else", b.exe},

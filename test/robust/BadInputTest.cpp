@@ -1,0 +1,360 @@
+// Bad input end to end: each case ends in a launch, or in exit code 1 with one line on stderr.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "RobustSupport.h"
+#include "TestSupport.h"
+
+using namespace testsupport;
+using namespace std::string_literals;
+using robust::Bundle;
+using robust::Launch;
+
+namespace {
+
+const char* const kAppPath = "-Dvornalix.app-path=";
+
+// Deterministic bytes of every value except '[', so no line is a section header.
+std::string garbage(std::size_t size, std::uint32_t seed) {
+    std::string out(size, '\0');
+    for (char& c : out) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+        if (c == '[') {
+            c = ']';
+        }
+    }
+    return out;
+}
+
+int countLines(const std::string& s) {
+    int n = 0;
+    for (char c : s) {
+        n += c == '\n' ? 1 : 0;
+    }
+    return n;
+}
+
+// Long texts are shortened in failure messages.
+std::string shown(const std::string& s) {
+    return s.size() <= 300 ? s : s.substr(0, 300) + "... (" + std::to_string(s.size()) + " bytes)";
+}
+
+std::string shown(const std::vector<std::string>& v) {
+    std::string out = "{";
+    for (const std::string& s : v) {
+        out += " \"" + shown(s) + "\"";
+    }
+    return out + " }";
+}
+
+class BadInput : public ::testing::Test {
+protected:
+    ProcessResult run(const Bundle& b, const Launch& launch = Launch()) {
+        record = tmp / ("record" + std::to_string(++runs));
+        const std::string exe = launch.exe.empty() ? b.exe : launch.exe;
+        ProcessResult r = robust::runWithRecord({exe}, withArgs(exe, launch), record, 60);
+        checkEnded(r);
+        return r;
+    }
+
+    Launch withArgs(const std::string& exe, Launch launch) {
+        launch.exe = exe;
+        return launch;
+    }
+
+    void checkEnded(const ProcessResult& r) {
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(0, r.signal);
+        EXPECT_EQ("", shown(r.out));
+    }
+
+    // Exit code 1 and exactly `line` on stderr.
+    void expectFailure(const ProcessResult& r, const std::string& line) {
+        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(shown(line + "\n"), shown(r.err));
+        EXPECT_FALSE(fileExists(record)) << "the runtime was called";
+    }
+
+    // Exit code 1 and one line on stderr that starts with `prefix`.
+    void expectFailureStartingWith(const ProcessResult& r, const std::string& prefix) {
+        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(1u, splitLines(r.err).size()) << shown(r.err);
+        EXPECT_EQ(0u, r.err.rfind(prefix, 0)) << shown(r.err);
+        EXPECT_EQ('\n', r.err.empty() ? '\0' : r.err.back());
+    }
+
+    // Exit code 0, nothing printed, one call of JLI_Launch with exactly `argv`.
+    void expectLaunch(const ProcessResult& r, const std::vector<std::string>& argv) {
+        EXPECT_EQ(0, r.exitCode);
+        EXPECT_EQ("", shown(r.err));
+        const std::vector<JliCall> calls = readJliCalls(record);
+        ASSERT_EQ(1u, calls.size());
+        EXPECT_TRUE(calls[0].argv == argv)
+            << "got " << shown(calls[0].argv) << "\nwant " << shown(argv);
+        EXPECT_TRUE(calls[0].argvNullTerminated);
+    }
+
+    TempDir tmp;
+    std::string record;
+    int runs = 0;
+};
+
+TEST_F(BadInput, ConfigurationBytesEndInALaunchOrOneLine) {
+    const std::string big(10 * 1024 * 1024, 'x');
+    const std::string noise = garbage(64 * 1024, 7);
+    struct Case {
+        const char* name;
+        std::string cfg;
+        // The launch case: options before the application path, arguments after it.
+        std::vector<std::string> javaOptions;
+        std::vector<std::string> tail;
+        // The failure case: the line, given the configuration path; empty for a launch.
+        std::function<std::string(const std::string&)> error;
+    };
+    const Case cases[] = {
+        {"NUL bytes end names and values where the runtime reads them",
+         "[Application]\napp.mainclass=a.Main\0hidden\napp.main\0class=b.Other\n"
+         "[Java\0Options]\njava-options=-Dignored\n"
+         "[JavaOptions]\njava-options=-Dkept\0cut\n[ArgOptions]\narguments=a\0b\n"s,
+         {"-Dkept"},
+         {"a.Main", "a"},
+         nullptr},
+        {"binary garbage without a header is ignored", noise, {}, {}, nullptr},
+        {"binary garbage in a section names nothing", "[Application]\n" + noise, {}, {}, nullptr},
+        {"binary garbage around a header without ']'",
+         noise + "\n[Application\n" + noise,
+         {},
+         {},
+         [&](const std::string& path) {
+             return "Error parsing [" + path + "] file at " +
+                    std::to_string(countLines(noise) + 2) + ": Missing ']' character";
+         }},
+        {"a 10 MB value on one line", "[ArgOptions]\narguments=" + big, {}, {big}, nullptr},
+        {"a 10 MB header line without ']'",
+         "[" + big,
+         {},
+         {},
+         [](const std::string& path) {
+             return "Error parsing [" + path + "] file at 1: Missing ']' character";
+         }},
+        {"a 10 MB line that names nothing",
+         big + "\n[Application]\napp.mainclass=a.Main",
+         {},
+         {"a.Main"},
+         nullptr},
+        {"a header without ']' at the last line, without a line feed",
+         "[Application]\napp.mainclass=a.Main\n[JavaOptions",
+         {},
+         {},
+         [](const std::string& path) {
+             return "Error parsing [" + path + "] file at 3: Missing ']' character";
+         }},
+        {"an empty file", "", {}, {}, nullptr},
+        {"carriage returns only", "\r\r\r\n\r", {}, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const Bundle b(dir.path(), "App", c.cfg);
+        const ProcessResult r = run(b);
+        if (c.error) {
+            expectFailure(r, c.error(b.cfgPath));
+        } else {
+            std::vector<std::string> argv(1, b.exe);
+            argv.insert(argv.end(), c.javaOptions.begin(), c.javaOptions.end());
+            argv.push_back(kAppPath + b.exe);
+            argv.insert(argv.end(), c.tail.begin(), c.tail.end());
+            expectLaunch(r, argv);
+        }
+    }
+}
+
+TEST_F(BadInput, ConfigurationThatIsNoRegularFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const Bundle&)> replaceCfg;
+        std::function<std::string(const std::string&)> error;
+    };
+    const Case cases[] = {
+        {"a directory",
+         [](const Bundle& b) {
+             unlink(b.cfgPath.c_str());
+             makeDirs(b.cfgPath);
+         },
+         [](const std::string& path) {
+             return "Failed to read \"" + path + "\" file up to the end: Is a directory";
+         }},
+        {"a dangling link",
+         [](const Bundle& b) {
+             unlink(b.cfgPath.c_str());
+             makeSymlink(b.appDir + "/missing.cfg", b.cfgPath);
+         },
+         [](const std::string& path) {
+             return "Error opening \"" + path + "\" file: No such file or directory";
+         }},
+        {"a link to itself",
+         [](const Bundle& b) {
+             unlink(b.cfgPath.c_str());
+             makeSymlink(b.cfgPath, b.cfgPath);
+         },
+         [](const std::string& path) {
+             return "Error opening \"" + path + "\" file: Too many levels of symbolic links";
+         }},
+        {"missing", [](const Bundle& b) { unlink(b.cfgPath.c_str()); },
+         [](const std::string& path) {
+             return "Error opening \"" + path + "\" file: No such file or directory";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const Bundle b(dir.path(), "App", "[Application]\napp.mainclass=a.Main\n");
+        c.replaceCfg(b);
+        expectFailure(run(b), c.error(b.cfgPath));
+    }
+}
+
+TEST_F(BadInput, RuntimeThatCannotLaunch) {
+    struct Case {
+        const char* name;
+        std::function<void(const Bundle&)> breakRuntime;
+        std::vector<std::pair<std::string, std::string> > env;
+        // The whole line, or its start when the loader's text follows.
+        std::function<std::string(const Bundle&)> line;
+        bool prefixOnly;
+    };
+    const Case cases[] = {
+        {"a text file as the library",
+         [](const Bundle& b) { writeFile(b.jliPath, "not a library\n"); },
+         {},
+         [](const Bundle& b) { return "dlopen(" + b.jliPath + ") failed. Error: "; },
+         true},
+        {"an empty file as the library",
+         [](const Bundle& b) { writeFile(b.jliPath, ""); },
+         {},
+         [](const Bundle& b) { return "dlopen(" + b.jliPath + ") failed. Error: "; },
+         true},
+        {"a library without JLI_Launch",
+         [](const Bundle& b) { copyFile(robust::noJliLibraryPath(), b.jliPath, false); },
+         {},
+         [](const Bundle& b) { return "dlsym(" + b.jliPath + ", JLI_Launch) failed. Error: "; },
+         true},
+        {"JLI_Launch returns 7",
+         nullptr,
+         {{"VX_STANDIN_RESULT", "7"}},
+         [](const Bundle&) { return std::string("Failed to launch JVM"); },
+         false},
+        {"JLI_Launch returns -1",
+         nullptr,
+         {{"VX_STANDIN_RESULT", "-1"}},
+         [](const Bundle&) { return std::string("Failed to launch JVM"); },
+         false},
+        {"no runtime at all",
+         [](const Bundle& b) { unlink(b.jliPath.c_str()); },
+         {},
+         [](const Bundle& b) {
+             return "Failed to find JVM in \"" + b.root + "/Contents/runtime\" directory.";
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const Bundle b(dir.path(), "App", "[Application]\napp.mainclass=a.Main\n");
+        if (c.breakRuntime) {
+            c.breakRuntime(b);
+        }
+        Launch launch;
+        launch.env = c.env;
+        const ProcessResult r = run(b, launch);
+        if (c.prefixOnly) {
+            expectFailureStartingWith(r, c.line(b));
+        } else {
+            EXPECT_EQ(1, r.exitCode);
+            EXPECT_EQ(c.line(b) + "\n", r.err);
+        }
+    }
+}
+
+TEST_F(BadInput, LinkLoopAtTheExecutable) {
+    const Bundle b(tmp.path(), "App", "[Application]\napp.mainclass=a.Main\n");
+    const std::string start = tmp / "start";
+    makeSymlink(b.exe, start);
+    record = tmp / "record";
+    // The kernel has resolved the link by now; the launcher finds a loop in its place.
+    const ProcessResult r = robust::runStoppedAtExec(
+        start, Launch(), record,
+        [&] {
+            unlink(start.c_str());
+            makeSymlink("start", start);
+        },
+        60);
+    checkEnded(r);
+    expectFailure(r, "readlink(" + start + ") failed. Error: Too many levels of symbolic links");
+}
+
+TEST_F(BadInput, LongChainOfLinksAtTheExecutable) {
+    const Bundle b(tmp.path(), "App", "[Application]\napp.mainclass=a.Main\n");
+    // As many links in a row as the kernel follows.
+    std::string target = b.exe;
+    for (int i = 0; i < 40; ++i) {
+        const std::string link = tmp / ("link" + std::to_string(i));
+        makeSymlink(target, link);
+        target = link;
+    }
+    Launch launch;
+    launch.exe = target;
+    expectLaunch(run(b, launch), {b.exe, kAppPath + b.exe, "a.Main"});
+}
+
+TEST_F(BadInput, BundlePathLongerThan1024Bytes) {
+    std::string parent = tmp.path();
+    while (parent.size() <= 1100) {
+        parent += "/" + std::string(200, 'd');
+    }
+    const Bundle b(parent, "App", "[Application]\napp.mainclass=a.Main\n");
+    ASSERT_GT(b.exe.size(), 1024u);
+    {
+        SCOPED_TRACE("started by its absolute path");
+        expectLaunch(run(b), {b.exe, kAppPath + b.exe, "a.Main"});
+    }
+    {
+        SCOPED_TRACE("started through a link whose content is longer than 1024 bytes");
+        Launch launch;
+        launch.exe = tmp / "short";
+        makeSymlink(b.exe, launch.exe);
+        expectLaunch(run(b, launch), {b.exe, kAppPath + b.exe, "a.Main"});
+    }
+    {
+        SCOPED_TRACE("started by a relative path from a directory longer than 1024 bytes");
+        Launch launch;
+        launch.exe = "App.app/Contents/MacOS/App";
+        launch.cwd = parent;
+        expectFailure(run(b, launch), "getcwd() failed. Error: Numerical result out of range");
+    }
+}
+
+TEST_F(BadInput, ArgumentsThatAreNotUtf8PassUnchanged) {
+    const Bundle b(tmp.path(), "App",
+                   "[Application]\napp.mainclass=a.Main\n[ArgOptions]\narguments=x\n");
+    Launch launch;
+    launch.args = {"\xff\xfe", "caf\xe9", "\xc3(", "\xed\xa0\x80", "\xf4\x90\x80\x80", "-psn_\xff"};
+    expectLaunch(run(b, launch), {b.exe, kAppPath + b.exe, "a.Main", "\xff\xfe", "caf\xe9", "\xc3(",
+                                  "\xed\xa0\x80", "\xf4\x90\x80\x80"});
+}
+
+TEST_F(BadInput, MacroThatNeverSettles) {
+    // Installed under a directory named like a macro: $APPDIR's value holds "$APPDIR".
+    const Bundle b(tmp / "$APPDIR", "App", "[Application]\napp.classpath=$APPDIR/a.jar\n");
+    expectFailure(run(b),
+                  "Macro expansion of \"$APPDIR/a.jar\" value of \"app.classpath\" property "
+                  "in [Application] section does not settle");
+}
+
+}  // namespace

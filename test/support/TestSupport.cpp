@@ -83,6 +83,12 @@ void restore(int fd, int saved) {
     }
 }
 
+void flushStandardStreams() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+}
+
 std::string unescape(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -98,10 +104,18 @@ std::string unescape(const std::string& s) {
 
 }  // namespace
 
-std::string launcherPath() { return VX_LAUNCHER_PATH; }
-std::string standinJliPath() { return VX_STANDIN_JLI_PATH; }
-std::string sourceDir() { return VX_SOURCE_DIR; }
-std::string binaryDir() { return VX_BINARY_DIR; }
+std::string launcherPath() {
+    return VX_LAUNCHER_PATH;
+}
+std::string standinJliPath() {
+    return VX_STANDIN_JLI_PATH;
+}
+std::string sourceDir() {
+    return VX_SOURCE_DIR;
+}
+std::string binaryDir() {
+    return VX_BINARY_DIR;
+}
 
 EnvGuard::EnvGuard(const std::string& name, const std::string& value) : name(name) {
     const char* old = std::getenv(name.c_str());
@@ -125,41 +139,19 @@ EnvGuard::~EnvGuard() {
     }
 }
 
-StderrCapture::StderrCapture() : file(makeTempFile()) {
-    std::cerr.flush();
-    std::fflush(stderr);
-    savedFd = redirect(2, file);
+FdCapture::FdCapture(int fd) : fd(fd), file(makeTempFile()) {
+    flushStandardStreams();
+    savedFd = redirect(fd, file);
 }
 
-StderrCapture::~StderrCapture() {
-    std::cerr.flush();
-    std::fflush(stderr);
-    restore(2, savedFd);
+FdCapture::~FdCapture() {
+    flushStandardStreams();
+    restore(fd, savedFd);
     unlink(file.c_str());
 }
 
-std::string StderrCapture::text() {
-    std::cerr.flush();
-    std::fflush(stderr);
-    return readFile(file);
-}
-
-StdoutCapture::StdoutCapture() : file(makeTempFile()) {
-    std::cout.flush();
-    std::fflush(stdout);
-    savedFd = redirect(1, file);
-}
-
-StdoutCapture::~StdoutCapture() {
-    std::cout.flush();
-    std::fflush(stdout);
-    restore(1, savedFd);
-    unlink(file.c_str());
-}
-
-std::string StdoutCapture::text() {
-    std::cout.flush();
-    std::fflush(stdout);
+std::string FdCapture::text() {
+    flushStandardStreams();
     return readFile(file);
 }
 
@@ -173,9 +165,13 @@ TempDir::TempDir() {
     dir = buf.data();
 }
 
-TempDir::~TempDir() { removeTree(dir); }
+TempDir::~TempDir() {
+    removeTree(dir);
+}
 
-std::string TempDir::operator/(const std::string& rel) const { return dir + "/" + rel; }
+std::string TempDir::operator/(const std::string& rel) const {
+    return dir + "/" + rel;
+}
 
 void makeDirs(const std::string& path) {
     std::string sofar;

@@ -11,8 +11,8 @@
 namespace testsupport {
 
 // Paths of built artifacts.
-std::string launcherPath();   // the launcher executable
-std::string standinJliPath(); // the stand-in runtime launcher library
+std::string launcherPath();    // the launcher executable
+std::string standinJliPath();  // the stand-in runtime launcher library
 std::string sourceDir();
 std::string binaryDir();
 
@@ -32,36 +32,32 @@ private:
     std::string oldValue;
 };
 
-// Redirects file descriptor 2 into a file while alive; text() flushes and reads it.
-class StderrCapture {
+// Redirects a file descriptor into a file while alive; text() flushes the
+// standard streams and reads what was written since construction.
+class FdCapture {
 public:
-    StderrCapture();
-    ~StderrCapture();
+    explicit FdCapture(int fd);
+    ~FdCapture();
 
-    // Everything written to standard error since construction.
     std::string text();
 
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
+    FdCapture(const FdCapture&) = delete;
+    FdCapture& operator=(const FdCapture&) = delete;
 
 private:
+    int fd;
     int savedFd;
     std::string file;
 };
 
-// Same for file descriptor 1 (std::cout and stdout are flushed first).
-class StdoutCapture {
+class StderrCapture : public FdCapture {
 public:
-    StdoutCapture();
-    ~StdoutCapture();
-    std::string text();
+    StderrCapture() : FdCapture(2) {}
+};
 
-    StdoutCapture(const StdoutCapture&) = delete;
-    StdoutCapture& operator=(const StdoutCapture&) = delete;
-
-private:
-    int savedFd;
-    std::string file;
+class StdoutCapture : public FdCapture {
+public:
+    StdoutCapture() : FdCapture(1) {}
 };
 
 // A fresh directory under $TMPDIR (or /tmp), removed with everything in it.
@@ -94,14 +90,14 @@ std::string currentDir();
 std::vector<std::string> splitLines(const std::string& text);
 
 struct ProcessOptions {
-    std::string cwd;                                  // empty: inherit
+    std::string cwd;  // empty: inherit
     std::vector<std::pair<std::string, std::string> > setEnv;
     std::vector<std::string> unsetEnv;
     int timeoutSeconds = 120;
 };
 
 struct ProcessResult {
-    int exitCode = -1;   // -1 when killed by a signal or timed out
+    int exitCode = -1;  // -1 when killed by a signal or timed out
     int signal = 0;
     bool timedOut = false;
     std::string out;

@@ -36,10 +36,9 @@ void succeedingStep() {
 void vxErrorStep() {
     stepTraceLine = __LINE__ + 1;
     LOG_TRACE("looking for the runtime");
+    // One line: compilers disagree on __LINE__ in a macro call that spans lines.
     stepThrowLine = __LINE__ + 1;
-    VX_THROW_IN("findJvmLib", tstrings::any() << "Failed to find JVM in \""
-                                              << "/no/such/dir"
-                                              << "\" directory.");
+    VX_THROW_IN("findJvmLib", tstrings::any() << noJvmMessage);
 }
 
 void runtimeErrorStep() {

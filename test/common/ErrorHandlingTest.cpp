@@ -40,10 +40,10 @@ void throwingHelper() {
 TEST(ErrorHandling, ThrowSitesRecordTheirOwnPosition) {
     int line = 0;
     try {
+        // One line: compilers disagree on __LINE__ in a macro call that spans lines.
+        const std::string what = "x";
         line = __LINE__ + 1;
-        VX_THROW_IN("findJvmLib", tstrings::any() << "Failed to find \""
-                                                  << "x"
-                                                  << "\" " << 2);
+        VX_THROW_IN("findJvmLib", tstrings::any() << "Failed to find \"" << what << "\" " << 2);
     } catch (const std::runtime_error& e) {
         EXPECT_EQ("ErrorHandlingTest.cpp(" + std::to_string(line) +
                       ") at findJvmLib(): Failed to find \"x\" 2",

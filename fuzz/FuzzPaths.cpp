@@ -6,6 +6,8 @@
 // The last field keeps any further line feeds; NUL bytes are kept everywhere.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,35 @@ void checkStrings(const std::string& s, const std::string& t) {
     }
 }
 
+template <class T>
+std::string streamed(const T& v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+// The message builder writes every value as a default std::ostream would.
+void checkMessageBuilder(const std::string& s) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, s.data(), s.size() < sizeof(bits) ? s.size() : sizeof(bits));
+    const int i = static_cast<int>(bits);
+    const long l = static_cast<long>(bits);
+    const unsigned long ul = static_cast<unsigned long>(bits);
+    const long long ll = static_cast<long long>(bits);
+    const unsigned u = static_cast<unsigned>(bits);
+    const void* p = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bits));
+    const char c = s.empty() ? 'x' : s[0];
+    const std::string built = (tstrings::any(s) << i << '|' << l << ul << ll << u << p << c << s
+                                                << s.c_str() << static_cast<short>(bits))
+                                  .str();
+    std::ostringstream expected;
+    expected << s << i << '|' << l << ul << ll << u << p << c << s << s.c_str()
+             << static_cast<short>(bits);
+    FUZZ_CHECK(built == expected.str());
+    FUZZ_CHECK((tstrings::any() << static_cast<const void*>(nullptr)).str() ==
+               streamed(static_cast<const void*>(nullptr)));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -202,5 +233,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkSplit(subject, search);
     checkReplace(subject, search, replacement);
     checkStrings(subject, search);
+    checkMessageBuilder(subject);
     return 0;
 }

@@ -2,8 +2,9 @@
 #include "CfgFile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <istream>
 
 #include "ErrorHandling.h"
 #include "FileUtils.h"
@@ -192,16 +193,105 @@ private:
     SectionProperties& pending;
 };
 
+namespace {
+
+// Lines of a std::istream; the input ended well when the stream reached its end.
+class StreamLines {
+public:
+    explicit StreamLines(std::istream& input) : input(input) {}
+
+    bool next(std::string& line) { return static_cast<bool>(std::getline(input, line, '\n')); }
+    bool reachedEnd() const { return input.eof(); }
+
+private:
+    std::istream& input;
+};
+
+// Lines of a file read through C stdio: a C++ file stream would set up the
+// locale, which costs more than the rest of a launch.
+class FileLines {
+public:
+    // REQUIRES: `file` is open for reading; it is closed on destruction.
+    explicit FileLines(std::FILE* file) : file(file) {
+        // Read straight into our chunks.
+        std::setvbuf(file, nullptr, _IONBF, 0);
+    }
+    ~FileLines() { std::fclose(file); }
+
+    FileLines(const FileLines&) = delete;
+    FileLines& operator=(const FileLines&) = delete;
+
+    bool next(std::string& line) {
+        for (;;) {
+            const std::string::size_type feed = buffer.find('\n', scanned);
+            if (feed != std::string::npos) {
+                line.assign(buffer, start, feed - start);
+                start = feed + 1;
+                scanned = start;
+                return true;
+            }
+            scanned = buffer.size();
+            if (failed) {
+                return false;
+            }
+            if (ended) {
+                // The last line needs no line feed.
+                if (start == buffer.size()) {
+                    return false;
+                }
+                line.assign(buffer, start, std::string::npos);
+                start = scanned = buffer.size();
+                return true;
+            }
+            fill();
+        }
+    }
+
+    bool reachedEnd() const { return ended; }
+
+private:
+    void fill() {
+        // Only the line under way is kept.
+        buffer.erase(0, start);
+        scanned -= start;
+        start = 0;
+        char chunk[8192];
+        const std::size_t n = std::fread(chunk, 1, sizeof(chunk), file);
+        buffer.append(chunk, n);
+        if (n < sizeof(chunk)) {
+            // errno stays as the failed read left it, for the caller's message.
+            failed = std::ferror(file) != 0;
+            ended = !failed && std::feof(file) != 0;
+        }
+    }
+
+    std::FILE* file;
+    std::string buffer;
+    std::string::size_type start = 0;    // where the next line begins
+    std::string::size_type scanned = 0;  // no line feed before this
+    bool ended = false;
+    bool failed = false;
+};
+
+}  // namespace
+
 CfgFile CfgFile::load(const std::string& path) {
-    std::ifstream input(path.c_str(), std::ios::in);
-    if (!input) {
+    std::FILE* const file = std::fopen(path.c_str(), "r");
+    if (!file) {
         const std::string error = lastCRTError();
         VX_THROW(tstrings::any() << "Error opening \"" << path << "\" file: " << error);
     }
-    return load(input, path);
+    FileLines lines(file);
+    return parse(lines, path);
 }
 
 CfgFile CfgFile::load(std::istream& input, const std::string& path) {
+    StreamLines lines(input);
+    return parse(lines, path);
+}
+
+template <class Lines>
+CfgFile CfgFile::parse(Lines& lines, const std::string& path) {
     CfgFile result;
     SectionId currentSection = UnknownSection;
     SectionProperties pending;
@@ -210,7 +300,7 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path) {
 
     int lineCounter = 0;
     std::string line;
-    while (std::getline(input, line, '\n')) {
+    while (lines.next(line)) {
         ++lineCounter;
         if (line.empty() || line[0] == ';') {
             continue;
@@ -229,7 +319,7 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path) {
         }
     }
 
-    if (!input.eof()) {
+    if (!lines.reachedEnd()) {
         const std::string error = lastCRTError();
         VX_THROW_IN("load", tstrings::any() << "Failed to read \"" << path
                                             << "\" file up to the end: " << error);

@@ -57,6 +57,10 @@ private:
     class PurgeSection;
     class AddProperty;
 
+    // The loader over any source of lines: a file or a stream.
+    template <class Lines>
+    static CfgFile parse(Lines& lines, const std::string& path);
+
     typedef std::map<Id<SectionNameTag>, SectionProperties> PropertyMap;
     PropertyMap sections;
     SectionProperties emptyProperties;

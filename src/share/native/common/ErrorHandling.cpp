@@ -56,9 +56,9 @@ std::string::size_type printWithoutWhitespaces(std::ostream& out, const std::str
 }  // namespace
 
 std::string makeMessage(const std::runtime_error& e, const SourceCodePos& pos) {
-    std::ostringstream printer;
-    printer << getFilename(pos) << "(" << pos.line << ") at " << pos.function << "(): " << e.what();
-    return printer.str();
+    return (tstrings::any() << getFilename(pos) << "(" << pos.line << ") at " << pos.function
+                            << "(): " << e.what())
+        .str();
 }
 
 VxError<std::runtime_error> makeException(const tstrings::any& msg, const SourceCodePos& pos) {

@@ -1,8 +1,9 @@
 // The default logger, the generic sinks, the extra-sink scope and the scope tracer.
 #include "Log.h"
 
-#include <iostream>
+#include <cstdio>
 #include <new>
+#include <ostream>
 
 #include "FileUtils.h"
 
@@ -11,7 +12,6 @@ namespace {
 // The default logger and its first sink live in raw static storage and are
 // never destroyed, so they stay usable until the process ends.
 alignas(Logger) unsigned char defaultLoggerMemory[sizeof(Logger)];
-alignas(StreamLogAppender) unsigned char defaultLogAppenderMemory[sizeof(StreamLogAppender)];
 Logger* defaultLoggerInstance = nullptr;
 int state = 0;  // 0: not initialised, 1: initialising, 2: initialised
 
@@ -21,16 +21,35 @@ const char* levelName(Logger::LogLevel level) {
     return index < sizeof(names) / sizeof(names[0]) ? names[index] : "UNKNOWN";
 }
 
-}  // namespace
-
-void StreamLogAppender::append(const LogEvent& v) {
+// The two-line record of a stream sink, without its final line feed.
+std::string streamRecord(const LogEvent& v) {
     std::string platformLogStr;
     LogEvent::appendFormatted(v, platformLogStr);
 
     tstrings::any reply;
     reply << "[" << platformLogStr << v.fileName << ":" << v.line << " (" << v.functionName << ")"
           << "]\n\t" << v.levelName << ": " << v.message;
-    *stream << reply.str() << std::endl;
+    return reply.str();
+}
+
+// The default logger's first sink: the stream sink's records on the standard
+// output, written through stdio so that no C++ stream is set up at start-up.
+class StandardOutputLogAppender : public LogAppender {
+public:
+    void append(const LogEvent& v) override {
+        const std::string record = streamRecord(v) + "\n";
+        std::fwrite(record.data(), 1, record.size(), stdout);
+        std::fflush(stdout);
+    }
+};
+
+alignas(StandardOutputLogAppender) unsigned char defaultLogAppenderMemory[sizeof(
+    StandardOutputLogAppender)];
+
+}  // namespace
+
+void StreamLogAppender::append(const LogEvent& v) {
+    *stream << streamRecord(v) << std::endl;
 }
 
 void TeeLogAppender::append(const LogEvent& v) {
@@ -44,7 +63,7 @@ void TeeLogAppender::append(const LogEvent& v) {
 
 Logger& Logger::defaultLogger() {
     if (!defaultLoggerInstance) {
-        StreamLogAppender* appender = new (defaultLogAppenderMemory) StreamLogAppender(std::cout);
+        LogAppender* appender = new (defaultLogAppenderMemory) StandardOutputLogAppender();
         defaultLoggerInstance = new (defaultLoggerMemory) Logger(*appender, TRACE);
     }
     if (state == 0) {
@@ -82,7 +101,7 @@ Logger::ScopeTracer::ScopeTracer(Logger& logger, LogLevel level, const char* fil
       line(lineNum),
       function(funcName),
       scopeName(scopeName),
-      active(logger.isLoggable(level)) {
+      active(logger.isLoggable(level) && !logger.getAppender().discardsAll()) {
     if (active) {
         logger.log(level, file.c_str(), line, function.c_str(),
                    tstrings::any() << "Entering " << scopeName);

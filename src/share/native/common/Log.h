@@ -29,6 +29,8 @@ class LogAppender {
 public:
     virtual ~LogAppender() {}
     virtual void append(const LogEvent& v) = 0;
+    // True for a sink that drops every record: records for it need not be built.
+    virtual bool discardsAll() const { return false; }
 };
 
 class StreamLogAppender : public LogAppender {
@@ -43,6 +45,7 @@ private:
 class NopLogAppender : public LogAppender {
 public:
     void append(const LogEvent&) override {}
+    bool discardsAll() const override { return true; }
 };
 
 // Passes every record to `first`, then to `second`; a null slot is skipped.
@@ -124,11 +127,12 @@ private:
     TeeLogAppender tee;
 };
 
-// The trace pattern: the message is built only when the level is loggable.
+// The trace pattern: the message is built only when the level is loggable and
+// the sink keeps records; with tracing off a launch builds none.
 #define VX_LOG_IN(level, funcName, msg)                                                    \
     do {                                                                                   \
         const Logger& vxLogger = Logger::defaultLogger();                                  \
-        if (vxLogger.isLoggable((level))) {                                                \
+        if (vxLogger.isLoggable((level)) && !vxLogger.getAppender().discardsAll()) {       \
             vxLogger.log((level), __FILE__, __LINE__, (funcName), tstrings::any() << msg); \
         }                                                                                  \
     } while (0)

@@ -1,7 +1,7 @@
 // The run frame: switches tracing, runs one launch step, reports its failure, gives the exit code.
 #include "app.h"
 
-#include <iostream>
+#include <cstdio>
 #include <memory>
 
 #include "ErrorHandling.h"
@@ -12,6 +12,12 @@ namespace {
 
 std::string* theLastErrorMsg = nullptr;
 
+// Through stdio: a C++ stream would set up the locale on every launch.
+void writeToStandardError(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 // Trace lines on standard error; the function name is left out.
 class StandardLogAppender : public LogAppender {
 public:
@@ -20,14 +26,14 @@ public:
         tstrings::any line;
         line << "[" << v.levelName << "] " << v.fileName << ":" << v.line << ": " << v.message
              << "\n";
-        std::cerr << line.str() << std::flush;
+        writeToStandardError(line.str());
     }
 };
 
 // Prints the current last error message once per event it receives.
 class LastErrorLogAppender : public LogAppender {
 public:
-    void append(const LogEvent&) override { std::cerr << app::lastErrorMsg() << std::endl; }
+    void append(const LogEvent&) override { writeToStandardError(app::lastErrorMsg() + "\n"); }
 };
 
 NopLogAppender nopLogAppender;

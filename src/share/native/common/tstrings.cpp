@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -122,6 +123,18 @@ std::string unsafe_format(const char* format, ...) {
         // The text and its NUL need len + 1 bytes; grow in steps of 256.
         buffer.resize((static_cast<std::string::size_type>(len) / 256 + 1) * 256);
     }
+}
+
+any& any::appendPointer(const void* v) {
+    if (!v) {
+        data += '0';
+        return *this;
+    }
+    char buffer[2 + 2 * sizeof(void*) + 1];
+    std::snprintf(buffer, sizeof(buffer), "0x%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(v)));
+    data += buffer;
+    return *this;
 }
 
 }  // namespace tstrings

@@ -2,8 +2,10 @@
 #ifndef TSTRINGS_H
 #define TSTRINGS_H
 
+#include <charconv>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tstrings {
@@ -32,14 +34,14 @@ std::string trim(const std::string& s, const std::string& chars);
 
 template <class Iterator>
 std::string join(Iterator first, Iterator last, const std::string& delimiter) {
-    std::ostringstream out;
+    std::string out;
     for (Iterator it = first; it != last; ++it) {
         if (it != first) {
-            out << delimiter;
+            out += delimiter;
         }
-        out << *it;
+        out += *it;
     }
-    return out.str();
+    return out;
 }
 
 // printf-style formatting into a string of exactly the formatted length.
@@ -47,24 +49,78 @@ std::string join(Iterator first, Iterator last, const std::string& delimiter) {
 // the format and the system's text when vsnprintf reports a formatting error.
 std::string unsafe_format(const char* format, ...);
 
-// Message builder: values are streamed in with << as std::ostream formats them.
+// Message builder: values are appended as a std::ostream with default settings
+// formats them. Texts, integers and object pointers are formatted right here, so
+// building a message sets up no stream and no locale (a launch builds many);
+// every other type goes through a std::ostringstream.
 class any {
 public:
     any() {}
-    any(const std::string& s) { data << s; }
+    any(const std::string& s) : data(s) {}
     // REQUIRES: s is not null.
-    any(const char* s) { data << s; }
+    any(const char* s) : data(s) {}
+
+    any& operator<<(const std::string& v) {
+        data += v;
+        return *this;
+    }
+    // REQUIRES: v is not null.
+    any& operator<<(const char* v) {
+        data += v;
+        return *this;
+    }
+    any& operator<<(char* v) { return *this << static_cast<const char*>(v); }
+    any& operator<<(char v) {
+        data += v;
+        return *this;
+    }
+    any& operator<<(int v) { return appendInteger(v); }
+    any& operator<<(unsigned v) { return appendInteger(v); }
+    any& operator<<(long v) { return appendInteger(v); }
+    any& operator<<(unsigned long v) { return appendInteger(v); }
+    any& operator<<(long long v) { return appendInteger(v); }
+    any& operator<<(unsigned long long v) { return appendInteger(v); }
+
+    template <class T>
+    any& operator<<(T* v) {
+        // Character pointers print as text and function pointers as a bool on a stream.
+        if constexpr (std::is_function<T>::value || std::is_volatile<T>::value ||
+                      std::is_same<typename std::remove_cv<T>::type, signed char>::value ||
+                      std::is_same<typename std::remove_cv<T>::type, unsigned char>::value) {
+            return appendStreamed(v);
+        } else {
+            return appendPointer(static_cast<const void*>(v));
+        }
+    }
 
     template <class T>
     any& operator<<(const T& v) {
-        data << v;
+        return appendStreamed(v);
+    }
+
+    std::string str() const { return data; }
+
+private:
+    template <class Integer>
+    any& appendInteger(Integer v) {
+        char buffer[24];
+        const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof(buffer), v);
+        data.append(buffer, r.ptr);
         return *this;
     }
 
-    std::string str() const { return data.str(); }
+    // As a stream writes a const void*: "0" for null, else "0x" and lower-case hex digits.
+    any& appendPointer(const void* v);
 
-private:
-    std::ostringstream data;
+    template <class T>
+    any& appendStreamed(const T& v) {
+        std::ostringstream out;
+        out << v;
+        data += out.str();
+        return *this;
+    }
+
+    std::string data;
 };
 
 }  // namespace tstrings

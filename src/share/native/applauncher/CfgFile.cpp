@@ -2,7 +2,6 @@
 #include "CfgFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <istream>
 
@@ -207,16 +206,12 @@ private:
     std::istream& input;
 };
 
-// Lines of a file read through C stdio: a C++ file stream would set up the
-// locale, which costs more than the rest of a launch.
+// Lines of a file read with FileUtils::InputFile: a C++ file stream would set
+// up the locale, which costs more than the rest of a launch.
 class FileLines {
 public:
-    // REQUIRES: `file` is open for reading; it is closed on destruction.
-    explicit FileLines(std::FILE* file) : file(file) {
-        // Read straight into our chunks.
-        std::setvbuf(file, nullptr, _IONBF, 0);
-    }
-    ~FileLines() { std::fclose(file); }
+    // REQUIRES: `file` is open.
+    explicit FileLines(FileUtils::InputFile& file) : file(file) {}
 
     FileLines(const FileLines&) = delete;
     FileLines& operator=(const FileLines&) = delete;
@@ -256,16 +251,18 @@ private:
         scanned -= start;
         start = 0;
         char chunk[8192];
-        const std::size_t n = std::fread(chunk, 1, sizeof(chunk), file);
-        buffer.append(chunk, n);
-        if (n < sizeof(chunk)) {
+        const long n = file.read(chunk, sizeof(chunk));
+        if (n > 0) {
+            buffer.append(chunk, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            ended = true;
+        } else {
             // errno stays as the failed read left it, for the caller's message.
-            failed = std::ferror(file) != 0;
-            ended = !failed && std::feof(file) != 0;
+            failed = true;
         }
     }
 
-    std::FILE* file;
+    FileUtils::InputFile& file;
     std::string buffer;
     std::string::size_type start = 0;    // where the next line begins
     std::string::size_type scanned = 0;  // no line feed before this
@@ -276,8 +273,8 @@ private:
 }  // namespace
 
 CfgFile CfgFile::load(const std::string& path) {
-    std::FILE* const file = std::fopen(path.c_str(), "r");
-    if (!file) {
+    FileUtils::InputFile file(path);
+    if (!file.isOpen()) {
         const std::string error = lastCRTError();
         VX_THROW(tstrings::any() << "Error opening \"" << path << "\" file: " << error);
     }

@@ -2,6 +2,7 @@
 #ifndef FILEUTILS_H
 #define FILEUTILS_H
 
+#include <cstddef>
 #include <string>
 
 namespace FileUtils {
@@ -26,6 +27,27 @@ bool isFileExists(const std::string& filePath);
 
 // Joins a relative path to the current directory; resolves neither "." nor "..".
 std::string toAbsolutePath(const std::string& path);
+
+// A file open for reading through the system's own calls, closed on destruction.
+// The launcher reads its configuration with it: setting up a C or C++ stream
+// maps in more code than the rest of a launch runs.
+class InputFile {
+public:
+    // Opens `path`; when isOpen() is false, errno tells why.
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    bool isOpen() const { return fd >= 0; }
+
+    // Reads up to `size` bytes: the count read, 0 at the end, -1 on an error (errno set).
+    long read(char* buffer, std::size_t size);
+
+private:
+    int fd;
+};
 
 // Path builder: mkpath() << root << "Contents/app" joins with combinePath.
 class mkpath {

@@ -36,9 +36,13 @@ void line(FILE* f, const char* key, const std::string& value) {
     std::fprintf(f, "%s %s\n", key, value.c_str());
 }
 
-std::string text(const char* s) { return s ? escape(s) : std::string("null"); }
+std::string text(const char* s) {
+    return s ? escape(s) : std::string("null");
+}
 
-std::string pointer(const void* p) { return p ? std::string("ptr") : std::string("null"); }
+std::string pointer(const void* p) {
+    return p ? std::string("ptr") : std::string("null");
+}
 
 // The argument array of the launcher data block is in general not aligned.
 const char* argAt(char** argv, int i) {

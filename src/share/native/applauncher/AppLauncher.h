@@ -1,4 +1,5 @@
-// Turns the bundle layout, the command line and the configuration file into a JVM launch description.
+// Turns the bundle layout, the command line and the configuration file into a JVM launch
+// description.
 #ifndef APPLAUNCHER_H
 #define APPLAUNCHER_H
 

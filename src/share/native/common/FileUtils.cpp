@@ -11,13 +11,16 @@ const char* const dirSeparators = "/\\";
 
 const char pathSeparator = ':';
 
-bool isDirSeparator(char c) { return c == '/' || c == '\\'; }
+bool isDirSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 std::string dirname(const std::string& path) {
     std::string::size_type pos;
     if (tstrings::endsWith(path, "/.") || tstrings::endsWith(path, "\\.")) {
         // "a/b/." names a/b, whose parent is wanted.
-        pos = path.size() < 3 ? std::string::npos : path.find_last_of(dirSeparators, path.size() - 3);
+        pos =
+            path.size() < 3 ? std::string::npos : path.find_last_of(dirSeparators, path.size() - 3);
     } else {
         pos = path.find_last_of(dirSeparators);
     }

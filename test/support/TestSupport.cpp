@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -295,15 +296,28 @@ ProcessResult runProcess(const std::string& exe, const std::vector<std::string>&
         for (const auto& kv : options.setEnv) {
             setenv(kv.first.c_str(), kv.second.c_str(), 1);
         }
+        if (options.whileStoppedAtExec) {
+            // The kernel stops a traced child with SIGTRAP once execv has succeeded.
+            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        }
         execv(exe.c_str(), argvPtrs.data());
         _exit(127);
     }
 
     ProcessResult result;
+    int status = 0;
+    bool ended = false;
+    if (options.whileStoppedAtExec) {
+        ended = true;
+        if (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+            options.whileStoppedAtExec();
+            ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+            ended = false;
+        }
+    }
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-    int status = 0;
-    for (;;) {
+    while (!ended) {
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) {
             break;

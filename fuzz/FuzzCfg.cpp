@@ -20,6 +20,7 @@
 #include "ErrorHandling.h"
 #include "FuzzCheck.h"
 #include "JvmLauncher.h"
+#include "LoadOutcome.h"
 #include "Log.h"
 #include "tstrings.h"
 
@@ -206,32 +207,15 @@ void writeScratch(const std::string& bytes) {
     FUZZ_CHECK(ftruncate(scratchFd, static_cast<off_t>(bytes.size())) == 0);
 }
 
-// The model, or the error, that one loader gives for the bytes.
-struct Loaded {
-    bool failed = false;
-    std::string error;
-    CfgFile cfg;
-};
-
-template <class Load>
-Loaded loadWith(Load load) {
-    Loaded result;
-    try {
-        result.cfg = load();
-    } catch (const VxErrorBase& e) {
-        result.failed = true;
-        result.error = e.rawMessage();
-    }
-    return result;
-}
-
 // Reading the file at a path and reading a stream of the same bytes give the
 // same model or the same error, also when lines cross the file reader's chunks.
 void checkLoadersAgree(const std::string& bytes) {
     writeScratch(bytes);
-    const Loaded fromFile = loadWith([] { return CfgFile::load(scratchPath); });
+    const testsupport::Loaded fromFile =
+        testsupport::loadWith([] { return CfgFile::load(scratchPath); });
     std::istringstream stream(bytes);
-    const Loaded fromStream = loadWith([&] { return CfgFile::load(stream, scratchPath); });
+    const testsupport::Loaded fromStream =
+        testsupport::loadWith([&] { return CfgFile::load(stream, scratchPath); });
     FUZZ_CHECK(fromFile.failed == fromStream.failed);
     FUZZ_CHECK(fromFile.error == fromStream.error);
     for (const SectionId* section : sections) {

@@ -105,13 +105,22 @@ protected:
 
     // Name.app with the launcher, the program's jars in Contents/app and the given config.
     std::string makeBundle(const std::string& name, const std::string& cfg) {
-        const std::string root = tmp / (name + ".app");
-        copyFile(launcherPath(), root + "/Contents/MacOS/" + name, true);
+        const Bundle b = testsupport::makeBundle(tmp.path(), name, cfg);
         for (const char* jar : {"main.jar", "app.jar", "lib.jar", "mods/vx.app.jar"}) {
-            copyFile(javaDir() + "/" + jar, root + "/Contents/app/" + jar, false);
+            copyFile(javaDir() + "/" + jar, b.appDir + "/" + jar, false);
         }
-        writeFile(root + "/Contents/app/" + name + ".cfg", cfg);
-        return root + "/Contents/MacOS/" + name;
+        return b.exe;
+    }
+
+    // A launch with the configured Java options and arguments: what every such run prints.
+    JavaOutput expectConfiguredLaunch(const ProcessResult& r, const std::string& exe) {
+        EXPECT_EQ(0, r.exitCode) << r.err;
+        EXPECT_EQ("", r.err);
+        JavaOutput o = parse(r.out);
+        EXPECT_EQ((std::vector<std::string>{"one", "two words"}), o.args) << r.out;
+        EXPECT_EQ(exe, o.appPath);
+        EXPECT_EQ("bar", o.foo);
+        return o;
     }
 
     // The runtime's own launcher library under the name the launcher looks for.
@@ -168,13 +177,7 @@ TEST_P(JavaE2E, ProgramStartsFromEachPackaging) {
                        "[Application]\n" + tc.application + kJavaOptions + kArguments);
         linkRuntime(exe);
 
-        ProcessResult r = run(exe);
-        EXPECT_EQ(0, r.exitCode) << r.err;
-        EXPECT_EQ("", r.err);
-        JavaOutput o = parse(r.out);
-        EXPECT_EQ((std::vector<std::string>{"one", "two words"}), o.args) << r.out;
-        EXPECT_EQ(exe, o.appPath);
-        EXPECT_EQ("bar", o.foo);
+        const JavaOutput o = expectConfiguredLaunch(run(exe), exe);
         EXPECT_EQ("inherited value", o.env);
         EXPECT_EQ("hello from lib", o.greeting);
         EXPECT_EQ(tc.module, o.module);
@@ -230,13 +233,7 @@ TEST_P(JavaE2E, BundledJlinkRuntime) {
     // The runtime takes its home from where its launcher library really lies: beside libjli.so.
     makeSymlink("libjli.so", home + "/lib/libjli.dylib");
 
-    ProcessResult r = run(exe);
-    EXPECT_EQ(0, r.exitCode) << r.err;
-    EXPECT_EQ("", r.err);
-    JavaOutput o = parse(r.out);
-    EXPECT_EQ((std::vector<std::string>{"one", "two words"}), o.args) << r.out;
-    EXPECT_EQ(exe, o.appPath);
-    EXPECT_EQ("bar", o.foo);
+    const JavaOutput o = expectConfiguredLaunch(run(exe), exe);
     EXPECT_EQ(realPath(home), realPath(o.javaHome));
 }
 

@@ -22,31 +22,6 @@ void installRuntime(const std::string& runtimeDir, const std::string& candidate)
     makeSymlink(standinJliPath(), runtimeDir + "/" + candidate);
 }
 
-struct Bundle {
-    std::string root;    // <parent>/<name>.app
-    std::string exe;     // root/Contents/MacOS/<name>
-    std::string appDir;  // root/Contents/app
-    std::string cfgPath;
-    std::string runtimeDir;  // root/Contents/runtime
-};
-
-// Name.app with a copy of the launcher and its config file; no runtime unless asked for.
-Bundle makeBundle(const std::string& parent, const std::string& name, const std::string& cfg) {
-    Bundle b;
-    b.root = parent + "/" + name + ".app";
-    b.exe = b.root + "/Contents/MacOS/" + name;
-    b.appDir = b.root + "/Contents/app";
-    b.cfgPath = b.appDir + "/" + name + ".cfg";
-    b.runtimeDir = b.root + "/Contents/runtime";
-    copyFile(launcherPath(), b.exe, true);
-    writeFile(b.cfgPath, cfg);
-    return b;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    return splitLines(text);
-}
-
 bool hasLine(const std::string& text, const std::string& line) {
     for (const std::string& l : splitLines(text)) {
         if (l == line) {
@@ -279,7 +254,7 @@ TEST_F(LauncherE2E, RuntimeDirectoryAndLibraryCandidates) {
         ProcessOptions opts;
         opts.setEnv.push_back({"VORNALIX_DEBUG", "true"});
         ProcessResult r = run(b.exe, {}, opts);
-        std::vector<std::string> err = lines(r.err);
+        std::vector<std::string> err = splitLines(r.err);
         if (!tc.usedLib.empty()) {
             EXPECT_EQ(0, r.exitCode) << r.err;
             EXPECT_EQ(1u, calls().size());
@@ -387,7 +362,7 @@ TEST_F(LauncherE2E, FailuresEndWithOneLineAndExitCodeOne) {
         ProcessResult r = run(b.exe, {}, opts);
         EXPECT_EQ(1, r.exitCode);
         EXPECT_EQ("", r.out);
-        std::vector<std::string> err = lines(r.err);
+        std::vector<std::string> err = splitLines(r.err);
         ASSERT_EQ(1u, err.size()) << r.err;
         if (!tc.message.empty()) {
             std::string expected = tc.message;
@@ -459,7 +434,7 @@ TEST_F(LauncherE2E, OutsideAnyBundleTheRootIsThreeLevelsUp) {
     EXPECT_EQ(
         std::vector<std::string>{"Error opening \"" + tmp.path() +
                                  "/usr/Contents/app/tool.cfg\" file: No such file or directory"},
-        lines(r.err));
+        splitLines(r.err));
 
     // Given a config and a runtime where that root says, the same tool launches.
     writeFile(tmp / "usr/Contents/app/tool.cfg", kMainClassCfg);
@@ -497,7 +472,7 @@ TEST_F(LauncherE2E, TraceOnlyWithVornalixDebugExactlyTrue) {
     ProcessResult r = run(b.exe, {}, opts);
     EXPECT_EQ(0, r.exitCode);
     EXPECT_EQ("", r.out);
-    std::vector<std::string> err = lines(r.err);
+    std::vector<std::string> err = splitLines(r.err);
     const int cfgAt = findLineEndingWith(err, ": " + cfgLine);
     const int runtimeAt = findLineEndingWith(err, ": " + runtimeLine);
     const int libAt =
@@ -520,7 +495,7 @@ TEST_F(LauncherE2E, TraceOnlyWithVornalixDebugExactlyTrue) {
     std::remove(b.cfgPath.c_str());
     r = run(b.exe, {}, opts);
     EXPECT_EQ(1, r.exitCode);
-    err = lines(r.err);
+    err = splitLines(r.err);
     ASSERT_GE(err.size(), 2u);
     const std::string message =
         "Error opening \"" + b.cfgPath + "\" file: No such file or directory";
@@ -559,7 +534,7 @@ TEST_F(LauncherE2E, LaterEntryIntoMainRelaunchesTheFirstDescription) {
             EXPECT_EQ(b.appDir, call.env.at("DYLD_LIBRARY_PATH"));
         }
         EXPECT_EQ(std::vector<int>(2, tc.reentryResult), c[0].reentryResults);
-        std::vector<std::string> err = lines(r.err);
+        std::vector<std::string> err = splitLines(r.err);
         EXPECT_EQ(tc.errorLines, err.size()) << r.err;
         for (const std::string& l : err) {
             EXPECT_EQ("Failed to launch JVM", l);
@@ -571,7 +546,7 @@ TEST_F(LauncherE2E, LaterEntryIntoMainRelaunchesTheFirstDescription) {
     opts.setEnv = {{"VX_STANDIN_REENTER", "2"}, {"VORNALIX_DEBUG", "true"}};
     ProcessResult r = run(b.exe, {}, opts);
     EXPECT_EQ(0, r.exitCode);
-    std::vector<std::string> err = lines(r.err);
+    std::vector<std::string> err = splitLines(r.err);
     int cfgLines = 0;
     int libLines = 0;
     for (const std::string& l : err) {

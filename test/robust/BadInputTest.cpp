@@ -12,8 +12,8 @@
 
 using namespace testsupport;
 using namespace std::string_literals;
-using robust::Bundle;
 using robust::Launch;
+using robust::StandinBundle;
 
 namespace {
 
@@ -55,7 +55,7 @@ std::string shown(const std::vector<std::string>& v) {
 
 class BadInput : public ::testing::Test {
 protected:
-    ProcessResult run(const Bundle& b, const Launch& launch = Launch()) {
+    ProcessResult run(const StandinBundle& b, const Launch& launch = Launch()) {
         record = tmp / ("record" + std::to_string(++runs));
         const std::string exe = launch.exe.empty() ? b.exe : launch.exe;
         ProcessResult r = robust::runWithRecord({exe}, withArgs(exe, launch), record, 60);
@@ -161,7 +161,7 @@ TEST_F(BadInput, ConfigurationBytesEndInALaunchOrOneLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const Bundle b(dir.path(), "App", c.cfg);
+        const StandinBundle b(dir.path(), "App", c.cfg);
         const ProcessResult r = run(b);
         if (c.error) {
             expectFailure(r, c.error(b.cfgPath));
@@ -178,12 +178,12 @@ TEST_F(BadInput, ConfigurationBytesEndInALaunchOrOneLine) {
 TEST_F(BadInput, ConfigurationThatIsNoRegularFile) {
     struct Case {
         const char* name;
-        std::function<void(const Bundle&)> replaceCfg;
+        std::function<void(const StandinBundle&)> replaceCfg;
         std::function<std::string(const std::string&)> error;
     };
     const Case cases[] = {
         {"a directory",
-         [](const Bundle& b) {
+         [](const StandinBundle& b) {
              unlink(b.cfgPath.c_str());
              makeDirs(b.cfgPath);
          },
@@ -191,7 +191,7 @@ TEST_F(BadInput, ConfigurationThatIsNoRegularFile) {
              return "Failed to read \"" + path + "\" file up to the end: Is a directory";
          }},
         {"a dangling link",
-         [](const Bundle& b) {
+         [](const StandinBundle& b) {
              unlink(b.cfgPath.c_str());
              makeSymlink(b.appDir + "/missing.cfg", b.cfgPath);
          },
@@ -199,14 +199,14 @@ TEST_F(BadInput, ConfigurationThatIsNoRegularFile) {
              return "Error opening \"" + path + "\" file: No such file or directory";
          }},
         {"a link to itself",
-         [](const Bundle& b) {
+         [](const StandinBundle& b) {
              unlink(b.cfgPath.c_str());
              makeSymlink(b.cfgPath, b.cfgPath);
          },
          [](const std::string& path) {
              return "Error opening \"" + path + "\" file: Too many levels of symbolic links";
          }},
-        {"missing", [](const Bundle& b) { unlink(b.cfgPath.c_str()); },
+        {"missing", [](const StandinBundle& b) { unlink(b.cfgPath.c_str()); },
          [](const std::string& path) {
              return "Error opening \"" + path + "\" file: No such file or directory";
          }},
@@ -214,7 +214,7 @@ TEST_F(BadInput, ConfigurationThatIsNoRegularFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const Bundle b(dir.path(), "App", "[Application]\napp.mainclass=a.Main\n");
+        const StandinBundle b(dir.path(), "App", "[Application]\napp.mainclass=a.Main\n");
         c.replaceCfg(b);
         expectFailure(run(b), c.error(b.cfgPath));
     }
@@ -223,42 +223,44 @@ TEST_F(BadInput, ConfigurationThatIsNoRegularFile) {
 TEST_F(BadInput, RuntimeThatCannotLaunch) {
     struct Case {
         const char* name;
-        std::function<void(const Bundle&)> breakRuntime;
+        std::function<void(const StandinBundle&)> breakRuntime;
         std::vector<std::pair<std::string, std::string> > env;
         // The whole line, or its start when the loader's text follows.
-        std::function<std::string(const Bundle&)> line;
+        std::function<std::string(const StandinBundle&)> line;
         bool prefixOnly;
     };
     const Case cases[] = {
         {"a text file as the library",
-         [](const Bundle& b) { writeFile(b.jliPath, "not a library\n"); },
+         [](const StandinBundle& b) { writeFile(b.jliPath, "not a library\n"); },
          {},
-         [](const Bundle& b) { return "dlopen(" + b.jliPath + ") failed. Error: "; },
+         [](const StandinBundle& b) { return "dlopen(" + b.jliPath + ") failed. Error: "; },
          true},
         {"an empty file as the library",
-         [](const Bundle& b) { writeFile(b.jliPath, ""); },
+         [](const StandinBundle& b) { writeFile(b.jliPath, ""); },
          {},
-         [](const Bundle& b) { return "dlopen(" + b.jliPath + ") failed. Error: "; },
+         [](const StandinBundle& b) { return "dlopen(" + b.jliPath + ") failed. Error: "; },
          true},
         {"a library without JLI_Launch",
-         [](const Bundle& b) { copyFile(robust::noJliLibraryPath(), b.jliPath, false); },
+         [](const StandinBundle& b) { copyFile(robust::noJliLibraryPath(), b.jliPath, false); },
          {},
-         [](const Bundle& b) { return "dlsym(" + b.jliPath + ", JLI_Launch) failed. Error: "; },
+         [](const StandinBundle& b) {
+             return "dlsym(" + b.jliPath + ", JLI_Launch) failed. Error: ";
+         },
          true},
         {"JLI_Launch returns 7",
          nullptr,
          {{"VX_STANDIN_RESULT", "7"}},
-         [](const Bundle&) { return std::string("Failed to launch JVM"); },
+         [](const StandinBundle&) { return std::string("Failed to launch JVM"); },
          false},
         {"JLI_Launch returns -1",
          nullptr,
          {{"VX_STANDIN_RESULT", "-1"}},
-         [](const Bundle&) { return std::string("Failed to launch JVM"); },
+         [](const StandinBundle&) { return std::string("Failed to launch JVM"); },
          false},
         {"no runtime at all",
-         [](const Bundle& b) { unlink(b.jliPath.c_str()); },
+         [](const StandinBundle& b) { unlink(b.jliPath.c_str()); },
          {},
-         [](const Bundle& b) {
+         [](const StandinBundle& b) {
              return "Failed to find JVM in \"" + b.root + "/Contents/runtime\" directory.";
          },
          false},
@@ -266,7 +268,7 @@ TEST_F(BadInput, RuntimeThatCannotLaunch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const Bundle b(dir.path(), "App", "[Application]\napp.mainclass=a.Main\n");
+        const StandinBundle b(dir.path(), "App", "[Application]\napp.mainclass=a.Main\n");
         if (c.breakRuntime) {
             c.breakRuntime(b);
         }
@@ -283,7 +285,7 @@ TEST_F(BadInput, RuntimeThatCannotLaunch) {
 }
 
 TEST_F(BadInput, LinkLoopAtTheExecutable) {
-    const Bundle b(tmp.path(), "App", "[Application]\napp.mainclass=a.Main\n");
+    const StandinBundle b(tmp.path(), "App", "[Application]\napp.mainclass=a.Main\n");
     const std::string start = tmp / "start";
     makeSymlink(b.exe, start);
     record = tmp / "record";
@@ -300,7 +302,7 @@ TEST_F(BadInput, LinkLoopAtTheExecutable) {
 }
 
 TEST_F(BadInput, LongChainOfLinksAtTheExecutable) {
-    const Bundle b(tmp.path(), "App", "[Application]\napp.mainclass=a.Main\n");
+    const StandinBundle b(tmp.path(), "App", "[Application]\napp.mainclass=a.Main\n");
     // As many links in a row as the kernel follows.
     std::string target = b.exe;
     for (int i = 0; i < 40; ++i) {
@@ -318,7 +320,7 @@ TEST_F(BadInput, BundlePathLongerThan1024Bytes) {
     while (parent.size() <= 1100) {
         parent += "/" + std::string(200, 'd');
     }
-    const Bundle b(parent, "App", "[Application]\napp.mainclass=a.Main\n");
+    const StandinBundle b(parent, "App", "[Application]\napp.mainclass=a.Main\n");
     ASSERT_GT(b.exe.size(), 1024u);
     {
         SCOPED_TRACE("started by its absolute path");
@@ -341,8 +343,8 @@ TEST_F(BadInput, BundlePathLongerThan1024Bytes) {
 }
 
 TEST_F(BadInput, ArgumentsThatAreNotUtf8PassUnchanged) {
-    const Bundle b(tmp.path(), "App",
-                   "[Application]\napp.mainclass=a.Main\n[ArgOptions]\narguments=x\n");
+    const StandinBundle b(tmp.path(), "App",
+                          "[Application]\napp.mainclass=a.Main\n[ArgOptions]\narguments=x\n");
     Launch launch;
     launch.args = {"\xff\xfe", "caf\xe9", "\xc3(", "\xed\xa0\x80", "\xf4\x90\x80\x80", "-psn_\xff"};
     expectLaunch(run(b, launch), {b.exe, kAppPath + b.exe, "a.Main", "\xff\xfe", "caf\xe9", "\xc3(",
@@ -351,7 +353,7 @@ TEST_F(BadInput, ArgumentsThatAreNotUtf8PassUnchanged) {
 
 TEST_F(BadInput, MacroThatNeverSettles) {
     // Installed under a directory named like a macro: $APPDIR's value holds "$APPDIR".
-    const Bundle b(tmp / "$APPDIR", "App", "[Application]\napp.classpath=$APPDIR/a.jar\n");
+    const StandinBundle b(tmp / "$APPDIR", "App", "[Application]\napp.classpath=$APPDIR/a.jar\n");
     expectFailure(run(b),
                   "Macro expansion of \"$APPDIR/a.jar\" value of \"app.classpath\" property "
                   "in [Application] section does not settle");

@@ -6,6 +6,7 @@
 
 #include "CfgFile.h"
 #include "ErrorHandling.h"
+#include "LoadOutcome.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
@@ -15,24 +16,6 @@ namespace {
 const CfgFile::Id<CfgFile::SectionNameTag>* const kSections[] = {
     &SectionName::Application, &SectionName::JavaOptions, &SectionName::AppCDSJavaOptions,
     &SectionName::AppCDSGenerateCacheJavaOptions, &SectionName::ArgOptions};
-
-struct Loaded {
-    bool failed = false;
-    std::string error;
-    CfgFile cfg;
-};
-
-template <class Load>
-Loaded loadWith(Load load) {
-    Loaded result;
-    try {
-        result.cfg = load();
-    } catch (const VxErrorBase& e) {
-        result.failed = true;
-        result.error = e.rawMessage();
-    }
-    return result;
-}
 
 // `count` property lines of `width` bytes each in [JavaOptions].
 std::string optionLines(int count, std::size_t width) {

@@ -12,8 +12,8 @@
 
 using namespace testsupport;
 using namespace std::string_literals;
-using robust::Bundle;
 using robust::Launch;
+using robust::StandinBundle;
 
 namespace {
 
@@ -33,20 +33,20 @@ const char* const kTypicalCfg =
 
 struct Case {
     const char* name;
-    std::function<void(const Bundle&)> setup;
+    std::function<void(const StandinBundle&)> setup;
     std::vector<std::pair<std::string, std::string> > env;
     std::vector<std::string> args;
     int exitCode;
     // Each line the launcher prints starts with this; with no lines, stderr is
     // empty unless tracing is on.
-    std::function<std::string(const Bundle&)> linePrefix;
+    std::function<std::string(const StandinBundle&)> linePrefix;
     std::size_t lineCount;
     // The directory the bundle is made in.
     std::string parentName;
 };
 
-std::function<std::string(const Bundle&)> line(const std::string& text) {
-    return [text](const Bundle&) { return text; };
+std::function<std::string(const StandinBundle&)> line(const std::string& text) {
+    return [text](const StandinBundle&) { return text; };
 }
 
 class Memcheck : public ::testing::Test {
@@ -67,7 +67,8 @@ protected:
     void check(const Case& c) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const Bundle b(dir / (c.parentName.empty() ? "p" : c.parentName), "App", kTypicalCfg);
+        const StandinBundle b(dir / (c.parentName.empty() ? "p" : c.parentName), "App",
+                              kTypicalCfg);
         if (c.setup) {
             c.setup(b);
         }
@@ -139,7 +140,7 @@ TEST_F(Memcheck, Launches) {
          0,
          ""},
         {"configuration with NUL bytes",
-         [](const Bundle& b) {
+         [](const StandinBundle& b) {
              writeFile(
                  b.cfgPath,
                  "[Application]\napp.mainclass=a\0b\n[ArgOptions]\narguments=\0\narguments\n"s);
@@ -184,23 +185,23 @@ TEST_F(Memcheck, Failures) {
          2,
          ""},
         {"no configuration",
-         [](const Bundle& b) { unlink(b.cfgPath.c_str()); },
+         [](const StandinBundle& b) { unlink(b.cfgPath.c_str()); },
          {},
          {},
          1,
-         [](const Bundle& b) { return "Error opening \"" + b.cfgPath + "\" file: "; },
+         [](const StandinBundle& b) { return "Error opening \"" + b.cfgPath + "\" file: "; },
          1,
          ""},
         {"header without ']'",
-         [](const Bundle& b) { writeFile(b.cfgPath, "[Application]\n[JavaOptions\n"); },
+         [](const StandinBundle& b) { writeFile(b.cfgPath, "[Application]\n[JavaOptions\n"); },
          {},
          {},
          1,
-         [](const Bundle& b) { return "Error parsing [" + b.cfgPath + "] file at 2: "; },
+         [](const StandinBundle& b) { return "Error parsing [" + b.cfgPath + "] file at 2: "; },
          1,
          ""},
         {"no runtime",
-         [](const Bundle& b) { unlink(b.jliPath.c_str()); },
+         [](const StandinBundle& b) { unlink(b.jliPath.c_str()); },
          {},
          {},
          1,
@@ -208,19 +209,21 @@ TEST_F(Memcheck, Failures) {
          1,
          ""},
         {"runtime that is not a library",
-         [](const Bundle& b) { writeFile(b.jliPath, "text\n"); },
+         [](const StandinBundle& b) { writeFile(b.jliPath, "text\n"); },
          {},
          {},
          1,
-         [](const Bundle& b) { return "dlopen(" + b.jliPath + ") failed. Error: "; },
+         [](const StandinBundle& b) { return "dlopen(" + b.jliPath + ") failed. Error: "; },
          1,
          ""},
         {"runtime without JLI_Launch",
-         [nojli](const Bundle& b) { copyFile(nojli, b.jliPath, false); },
+         [nojli](const StandinBundle& b) { copyFile(nojli, b.jliPath, false); },
          {},
          {},
          1,
-         [](const Bundle& b) { return "dlsym(" + b.jliPath + ", JLI_Launch) failed. Error: "; },
+         [](const StandinBundle& b) {
+             return "dlsym(" + b.jliPath + ", JLI_Launch) failed. Error: ";
+         },
          1,
          ""},
         {"macro expansion that never settles",

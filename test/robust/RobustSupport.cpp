@@ -33,14 +33,10 @@ ProcessOptions optionsFor(const Launch& launch, const std::string& record, int t
 
 }  // namespace
 
-Bundle::Bundle(const std::string& parent, const std::string& name, const std::string& cfg) {
-    root = parent + "/" + name + ".app";
-    exe = root + "/Contents/MacOS/" + name;
-    appDir = root + "/Contents/app";
-    cfgPath = appDir + "/" + name + ".cfg";
-    jliPath = root + "/Contents/runtime/Contents/Home/lib/libjli.dylib";
-    copyFile(launcherPath(), exe, true);
-    writeFile(cfgPath, cfg);
+StandinBundle::StandinBundle(const std::string& parent, const std::string& name,
+                             const std::string& cfg)
+    : testsupport::Bundle(makeBundle(parent, name, cfg)),
+      jliPath(runtimeDir + "/Contents/Home/lib/libjli.dylib") {
     copyFile(standinJliPath(), jliPath, false);
 }
 

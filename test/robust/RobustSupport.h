@@ -13,14 +13,10 @@ namespace robust {
 
 // <parent>/<name>.app with a copy of the launcher, its configuration and the
 // stand-in runtime at the first library candidate.
-struct Bundle {
-    Bundle(const std::string& parent, const std::string& name, const std::string& cfg);
+struct StandinBundle : testsupport::Bundle {
+    StandinBundle(const std::string& parent, const std::string& name, const std::string& cfg);
 
-    std::string root;
-    std::string exe;      // root/Contents/MacOS/<name>
-    std::string appDir;   // root/Contents/app
-    std::string cfgPath;  // appDir/<name>.cfg
-    std::string jliPath;  // root/Contents/runtime/Contents/Home/lib/libjli.dylib
+    std::string jliPath;  // runtimeDir/Contents/Home/lib/libjli.dylib
 };
 
 struct Launch {

@@ -244,6 +244,18 @@ std::string currentDir() {
     return buf.data();
 }
 
+Bundle makeBundle(const std::string& parent, const std::string& name, const std::string& cfg) {
+    Bundle b;
+    b.root = parent + "/" + name + ".app";
+    b.exe = b.root + "/Contents/MacOS/" + name;
+    b.appDir = b.root + "/Contents/app";
+    b.cfgPath = b.appDir + "/" + name + ".cfg";
+    b.runtimeDir = b.root + "/Contents/runtime";
+    copyFile(launcherPath(), b.exe, true);
+    writeFile(b.cfgPath, cfg);
+    return b;
+}
+
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t pos = 0;

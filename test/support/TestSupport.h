@@ -87,6 +87,18 @@ void copyFile(const std::string& from, const std::string& to, bool executable);
 bool fileExists(const std::string& path);
 std::string currentDir();
 
+// <parent>/<name>.app laid out as the launcher expects it: a copy of the built
+// launcher in Contents/MacOS and its configuration in Contents/app; no runtime.
+struct Bundle {
+    std::string root;        // <parent>/<name>.app
+    std::string exe;         // root/Contents/MacOS/<name>
+    std::string appDir;      // root/Contents/app
+    std::string cfgPath;     // appDir/<name>.cfg
+    std::string runtimeDir;  // root/Contents/runtime
+};
+
+Bundle makeBundle(const std::string& parent, const std::string& name, const std::string& cfg);
+
 // Splits text into lines (without their line feeds); a final line feed ends the last line.
 std::vector<std::string> splitLines(const std::string& text);
 

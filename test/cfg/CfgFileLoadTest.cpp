@@ -1,4 +1,6 @@
-// Loading the configuration file: the byte-exact format as a table, and the three errors.
+// Loading the configuration file: the byte-exact format as a table, and its errors.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -149,15 +151,26 @@ TEST(CfgFileLoad, HeaderWithoutClosingBracketStopsAtItsLine) {
     }
 }
 
-TEST(CfgFileLoad, DirectoryFailsToReadToTheEnd) {
+// Reading them could wait for a writer or never end.
+TEST(CfgFileLoad, OnlyARegularFileIsRead) {
     testsupport::TempDir dir;
-    try {
-        CfgFile::load(dir.path());
-        FAIL() << "no error";
-    } catch (const VxErrorBase& e) {
-        expectLoadError(e, "Failed to read \"" + dir.path() +
-                               "\" file up to the end: " + std::strerror(EISDIR));
+    const std::string fifo = dir / "fifo.cfg";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+    for (const std::string& path : {dir.path(), fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        try {
+            CfgFile::load(path);
+            FAIL() << "no error";
+        } catch (const VxErrorBase& e) {
+            expectLoadError(e, "Launcher config file \"" + path + "\" is not a regular file");
+        }
     }
+
+    const std::string link = dir / "link.cfg";
+    testsupport::writeFile(dir / "real/app.cfg", "[Application]\napp.mainclass=a.Main\n");
+    testsupport::makeSymlink("real/app.cfg", link);
+    const Model expected = {{"Application", {{"app.mainclass", {"a.Main"}}}}};
+    EXPECT_EQ(expected, modelOf(CfgFile::load(link)));
 }
 
 // A stream that gives some lines and then fails as a broken device would.

@@ -379,49 +379,136 @@ TEST_F(LauncherE2E, FailuresEndWithOneLineAndExitCodeOne) {
     }
 }
 
-TEST_F(LauncherE2E, StartedDirectlyRelativelyAndThroughLinks) {
-    Bundle b = makeBundle(tmp / "A", "Name", kMainClassCfg);
+// The path with every link, "." and ".." resolved.
+std::string physical(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved)) {
+        ADD_FAILURE() << "realpath(" << path << ")";
+        return path;
+    }
+    return resolved;
+}
+
+TEST_F(LauncherE2E, EveryWayOfStartingFindsThePhysicalBundle) {
+    // The options show the derived directories; the runtime receives them with the launcher path.
+    const std::string cfg =
+        std::string(kMainClassCfg) +
+        "[JavaOptions]\njava-options=-Dbin=$BINDIR\njava-options=-Droot=$ROOTDIR\n";
+    const Bundle b = makeBundle(tmp / "A", "Name", cfg);
     installRuntime(b.runtimeDir, kFirstCandidate);
+    // A helper bundle whose Contents/MacOS entry is a link climbing into Contents/Helpers: its
+    // launcher really is Contents/Helpers/Help, so it reads Help.cfg of that bundle.
+    Bundle h = makeBundle(tmp / "H", "Help", cfg);
+    installRuntime(h.runtimeDir, kFirstCandidate);
+    const std::string link = h.root + "/Contents/MacOS/Lk";
+    const std::string inMacOS = h.exe;
+    h.exe = h.root + "/Contents/Helpers/Help";
+    makeDirs(h.root + "/Contents/Helpers");
+    ASSERT_EQ(0, std::rename(inMacOS.c_str(), h.exe.c_str()));
+    makeSymlink("../Helpers/Help", link);
+
     makeDirs(tmp / "other");
     makeSymlink(b.exe, tmp / "bin/abs");
     makeSymlink("../A/Name.app/Contents/MacOS/Name", tmp / "bin/rel");
-    makeSymlink("rel", tmp / "bin/chain");
-    // A relative start is made absolute against getcwd(), which names no link.
-    char resolved[PATH_MAX];
-    ASSERT_NE(nullptr, realpath(tmp.path().c_str(), resolved));
-    const std::string cwdTmp = resolved;
+    // Five relative links, each in a directory of its own, each climbing out of it.
+    for (int i = 1; i <= 5; ++i) {
+        const std::string next = i < 5
+                                     ? "c" + std::to_string(i + 1) + "/d/l" + std::to_string(i + 1)
+                                     : "A/Name.app/Contents/MacOS/Name";
+        makeSymlink("../../" + next, tmp / ("c" + std::to_string(i) + "/d/l" + std::to_string(i)));
+    }
+    makeSymlink(b.root + "/Contents/MacOS", tmp / "links/macos");
+    makeSymlink("../A/Name.app/Contents", tmp / "links/contents");
+    makeSymlink(b.root, tmp / "links/app");
 
     struct Case {
         const char* name;
         std::string exe;
         std::string cwd;
-        std::string argv0;
-        std::string seenPath;  // the launcher's own path as the runtime receives it
+        const Bundle* bundle;  // the one whose launcher file the start reaches
     };
     const std::vector<Case> cases = {
-        {"directly", b.exe, "", "", b.exe},
-        {"relatively", "Name.app/Contents/MacOS/Name", tmp / "A", "",
-         cwdTmp + "/A/Name.app/Contents/MacOS/Name"},
-        {"through an absolute link", tmp / "bin/abs", tmp / "other", "", b.exe},
-        {"through a relative link, by absolute path", tmp / "bin/rel", tmp / "other", "",
-         tmp / "bin/../A/Name.app/Contents/MacOS/Name"},
-        {"through a relative link, by relative path", "../bin/rel", tmp / "other", "",
-         cwdTmp + "/other/../bin/../A/Name.app/Contents/MacOS/Name"},
-        {"through a chain of links", tmp / "bin/chain", tmp / "other", "",
-         tmp / "bin/../A/Name.app/Contents/MacOS/Name"},
-        {"with another argv[0]", b.exe, tmp / "other", "something-else", b.exe},
+        {"by its absolute path", b.exe, tmp / "other", &b},
+        {"./Name from Contents/MacOS", "./Name", b.root + "/Contents/MacOS", &b},
+        {"../MacOS/Name from Contents/app", "../MacOS/Name", b.appDir, &b},
+        {"./Name from a linked Contents/MacOS", "./Name", tmp / "links/macos", &b},
+        {"through an absolute link", tmp / "bin/abs", tmp / "other", &b},
+        {"through a relative link, by absolute path", tmp / "bin/rel", tmp / "other", &b},
+        {"through a relative link, by relative path", "../bin/rel", tmp / "other", &b},
+        {"through a chain of five relative links", tmp / "c1/d/l1", tmp / "other", &b},
+        {"through a link to Contents/MacOS", tmp / "links/macos/Name", tmp / "other", &b},
+        {"through a link to Contents", tmp / "links/contents/MacOS/Name", tmp / "other", &b},
+        {"through a link to the bundle", tmp / "links/app/Contents/MacOS/Name", tmp / "other", &b},
+        {"through a link to the bundle, climbing out again",
+         "../links/app/Contents/MacOS/../../../Name.app/Contents/MacOS/Name", tmp / "other", &b},
+        {"through a link inside the bundle that climbs", link, tmp / "other", &h},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
         ProcessOptions opts;
         opts.cwd = tc.cwd;
-        ProcessResult r = run(tc.exe, {"x"}, opts, tc.argv0);
-        ASSERT_EQ(0, r.exitCode) << r.err;
+        ProcessResult r = run(tc.exe, {"x"}, opts);
+        EXPECT_EQ(0, r.exitCode);
+        EXPECT_EQ("", r.err);
         std::vector<JliCall> c = calls();
-        ASSERT_EQ(1u, c.size());
-        const std::vector<std::string> expected = {
-            tc.seenPath, "-Dvornalix.app-path=" + tc.seenPath, "a.Main", "x"};
+        if (c.size() != 1u) {
+            ADD_FAILURE() << c.size() << " calls of the runtime";
+            continue;
+        }
+        // Equal to realpath's answer: absolute, no link, no "." and no "..".
+        const std::string exe = physical(tc.bundle->exe);
+        const std::string root = physical(tc.bundle->root);
+        const std::vector<std::string> expected = {exe,
+                                                   "-Dbin=" + exe.substr(0, exe.rfind('/')),
+                                                   "-Droot=" + root,
+                                                   "-Dvornalix.app-path=" + exe,
+                                                   "a.Main",
+                                                   "x"};
         EXPECT_EQ(expected, c[0].argv);
+        EXPECT_EQ(physical(tc.bundle->appDir), c[0].env.at("DYLD_LIBRARY_PATH"));
+    }
+}
+
+TEST_F(LauncherE2E, NothingIsReadOrLoadedRelativeToTheCurrentDirectory) {
+    // A complete bundle layout planted in the current directory, runtime included.
+    const std::string planted = tmp / "planted";
+    writeFile(planted + "/Contents/app/VxPlanted.cfg", kMainClassCfg);
+    installRuntime(planted + "/Contents/runtime", kFirstCandidate);
+    installRuntime(planted + "/rt", kFirstCandidate);
+    installRuntime(planted, kFirstCandidate);
+
+    {
+        // Fewer than three levels below "/", the bundle root is "/" itself.
+        const TempDir top("/");
+        ASSERT_FALSE(fileExists("/Contents/app/VxPlanted.cfg"));
+        for (const std::string& exe : {top / "VxPlanted", top / "a/VxPlanted"}) {
+            SCOPED_TRACE(exe);
+            copyFile(launcherPath(), exe, true);
+            ProcessOptions opts;
+            opts.cwd = planted;
+            ProcessResult r = run(exe, {}, opts);
+            EXPECT_EQ(1, r.exitCode);
+            EXPECT_EQ(
+                "Error opening \"/Contents/app/VxPlanted.cfg\" file: No such file or directory\n",
+                r.err);
+            EXPECT_FALSE(fileExists(record)) << "the planted runtime was loaded";
+        }
+    }
+
+    // Relative after expansion, whatever the file says; a backslash does not start a path.
+    for (const char* const runtime : {"rt", "", "./rt", "\\rt", "$NOTAMACRO/rt"}) {
+        SCOPED_TRACE(std::string("app.runtime=") + runtime);
+        const Bundle b = makeBundle(tmp / ("rel" + std::to_string(runs)), "Rel",
+                                    std::string(kMainClassCfg) + "app.runtime=" + runtime + "\n");
+        installRuntime(b.runtimeDir, kFirstCandidate);
+        ProcessOptions opts;
+        opts.cwd = planted;
+        ProcessResult r = run(b.exe, {}, opts);
+        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(
+            std::string("Java runtime directory \"") + runtime + "\" is not an absolute path\n",
+            r.err);
+        EXPECT_FALSE(fileExists(record)) << "a runtime was loaded";
     }
 }
 

@@ -26,6 +26,9 @@ struct Case {
 };
 
 const Fn dirname = [](const std::string& a, const std::string&) { return FileUtils::dirname(a); };
+const Fn absDirname = [](const std::string& a, const std::string&) {
+    return FileUtils::absoluteDirname(a);
+};
 const Fn basename = [](const std::string& a, const std::string&) { return FileUtils::basename(a); };
 const Fn suffix = [](const std::string& a, const std::string&) { return FileUtils::suffix(a); };
 const Fn combine = [](const std::string& a, const std::string& b) {
@@ -62,6 +65,12 @@ TEST(FileUtilsTest, PureFunctionsOnSamplePaths) {
         {"dirname", dirname, "\\a\\b\\c", "", "\\a\\b"},
         {"dirname", dirname, "a/b\\.", "", "a"},
         {"dirname", dirname, "a\\/\\b", "", "a"},
+        {"absoluteDirname", absDirname, "/a/b/c", "", "/a/b"},
+        {"absoluteDirname", absDirname, "/a", "", "/"},
+        {"absoluteDirname", absDirname, "/", "", "/"},
+        {"absoluteDirname", absDirname, "//a", "", "/"},
+        {"absoluteDirname", absDirname, "a", "", ""},
+        {"absoluteDirname", absDirname, "", "", ""},
         {"basename", basename, "/a/b/c", "", "c"},
         {"basename", basename, "/a/b/", "", ""},
         {"basename", basename, "c", "", "c"},
@@ -97,6 +106,7 @@ TEST(FileUtilsTest, PureFunctionsOnSamplePaths) {
         {"stripExeSuffix", stripExe, "bin/tool.exe", "", "bin/tool.exe"},
         {"mkpath", build, "/root", "Contents/app", "/root/Contents/app"},
         {"mkpath", build, "", "Contents/app", "Contents/app"},
+        {"mkpath", build, "/", "Contents/app", "/Contents/app"},
         {"mkpath", build, "/root\\", "/Contents", "/root/Contents"},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,6 @@
 // The process's command line, environment and executable path, the last seen from real processes.
 #include "SysInfo.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -109,17 +108,11 @@ TEST(SysInfoTest, SetEnvVariableReplacesAndReportsFailure) {
     }
 }
 
-std::string realDir(const std::string& path) {
-    char buf[PATH_MAX];
-    EXPECT_NE(::realpath(path.c_str(), buf), nullptr) << path;
-    return buf;
-}
-
 // A copy of the helper program in a fresh directory tree T: T/opt/tool.
 class ProcessModulePathTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = realDir(tmp.path());
+        root = tmp.path();
         tool = root + "/opt/tool";
         makeDirs(root + "/opt");
         makeDirs(root + "/w/bin");
@@ -147,32 +140,55 @@ protected:
     std::string tool;
 };
 
-TEST_F(ProcessModulePathTest, StartedDirectlyGivesTheStartPathMadeAbsolute) {
-    EXPECT_EQ(run(tool), tool);
-    EXPECT_EQ(run("opt/tool", root), root + "/opt/tool");
-    EXPECT_EQ(run("./tool", root + "/opt"), root + "/opt/./tool");
-    EXPECT_EQ(run("../opt/tool", root + "/w"), root + "/w/../opt/tool");
-}
-
-TEST_F(ProcessModulePathTest, AbsoluteLinkGivesItsContent) {
-    makeSymlink(tool, root + "/w/bin/tool");
-    EXPECT_EQ(run(root + "/w/bin/tool", root + "/elsewhere"), tool);
-    EXPECT_EQ(run("bin/tool", root + "/w"), tool);
-}
-
-TEST_F(ProcessModulePathTest, RelativeLinkIsJoinedToTheLinksDirectoryNotTheCurrentOne) {
-    makeSymlink("../../opt/tool", root + "/w/bin/tool");
-    makeDirs(root + "/elsewhere/d");
-    EXPECT_EQ(run(root + "/w/bin/tool", root + "/elsewhere/d"), root + "/w/bin/../../opt/tool");
-    EXPECT_EQ(run("bin/tool", root + "/w"), root + "/w/bin/../../opt/tool");
-    EXPECT_EQ(run("tool", root + "/w/bin"), root + "/w/bin/../../opt/tool");
-}
-
-TEST_F(ProcessModulePathTest, ChainOfLinksEndsAtTheExecutable) {
-    makeSymlink("../../opt/tool", root + "/w/bin/tool");
-    makeSymlink("w/bin/tool", root + "/current");
-    makeSymlink(root + "/current", root + "/elsewhere/start");
-    EXPECT_EQ(run(root + "/elsewhere/start", root + "/opt"), root + "/w/bin/../../opt/tool");
+TEST_F(ProcessModulePathTest, EveryStartGivesThePhysicalPath) {
+    std::string longContent;
+    while (longContent.size() < 1500) {
+        longContent += "./";
+    }
+    longContent += "../../opt/tool";
+    const std::string w = root + "/w";
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string> > links;  // (link, content)
+        std::string exe;                                          // relative to cwd if relative
+        std::string cwd;
+    } cases[] = {
+        {"directly", {}, tool, w},
+        {"by a relative path", {}, "opt/tool", root},
+        {"with a dot", {}, "./tool", root + "/opt"},
+        {"climbing with ..", {}, "../opt/tool", w},
+        {"with a dot and .. inside", {}, root + "/./w/../opt//tool", w},
+        {"through an absolute link", {{w + "/bin/tool", tool}}, w + "/bin/tool", w},
+        {"through a relative link, started relatively",
+         {{w + "/bin/tool", "../../opt/tool"}},
+         "bin/tool",
+         w},
+        {"through a chain of links",
+         {{w + "/bin/tool", "../../opt/tool"},
+          {root + "/current", "w/bin/tool"},
+          {root + "/elsewhere/start", root + "/current"}},
+         root + "/elsewhere/start",
+         root + "/opt"},
+        {"through a linked directory", {{w + "/linked", "../opt"}}, w + "/linked/tool", w},
+        {"through a link whose name holds a backslash",
+         {{w + "/bin/a\\b", "../../opt/tool"}},
+         w + "/bin/a\\b",
+         root},
+        {"through a link content longer than 1024 bytes",
+         {{w + "/bin/tool", longContent}},
+         w + "/bin/tool",
+         root},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& link : c.links) {
+            makeSymlink(link.second, link.first);
+        }
+        EXPECT_EQ(run(c.exe, c.cwd), tool);
+        for (const auto& link : c.links) {
+            ::unlink(link.first.c_str());
+        }
+    }
 }
 
 TEST_F(ProcessModulePathTest, FortyLinksInARowAreFollowedAndOneMoreIsALoop) {
@@ -187,32 +203,26 @@ TEST_F(ProcessModulePathTest, FortyLinksInARowAreFollowedAndOneMoreIsALoop) {
     // execve itself refuses 41 links, so the helper adds the 41st once it runs.
     makeSymlink("opt/tool", root + "/l0");
     EXPECT_EQ(run(root + "/l40", "", {"--relink", root + "/l1", "l0"}, 1),
-              "readlink(" + root + "/l0) failed. Error: " + std::strerror(ELOOP));
+              "realpath(" + root + "/l40) failed. Error: " + std::strerror(ELOOP));
 }
 
-TEST_F(ProcessModulePathTest, LinkLoopFailsWithELOOP) {
+TEST_F(ProcessModulePathTest, FailuresNameThePathAsStarted) {
     makeSymlink(tool, root + "/w/bin/a");
-    const std::vector<std::string> loop = {"--relink", root + "/w/bin/b", "a",
-                                           "--relink", root + "/w/bin/a", "b"};
-    // After 40 links, an even number, the walk is back at a.
-    EXPECT_EQ(run(root + "/w/bin/a", "", loop, 1),
-              "readlink(" + root + "/w/bin/a) failed. Error: " + std::strerror(ELOOP));
-}
-
-TEST_F(ProcessModulePathTest, LinkToAMissingFileFailsInLstat) {
-    makeSymlink(tool, root + "/w/bin/tool");
-    EXPECT_EQ(run(root + "/w/bin/tool", "", {"--relink", root + "/w/bin/tool", "../gone"}, 1),
-              "lstat(" + root + "/w/bin/../gone) failed. Error: " + std::strerror(ENOENT));
-}
-
-TEST_F(ProcessModulePathTest, LinkContentLongerThan1024BytesIsReadInFull) {
-    std::string content;
-    while (content.size() < 1500) {
-        content += "./";
+    const struct {
+        const char* name;
+        std::vector<std::string> relinks;
+        int error;
+    } cases[] = {
+        {"a loop", {"--relink", root + "/w/bin/b", "a", "--relink", root + "/w/bin/a", "b"}, ELOOP},
+        {"a link to a missing file", {"--relink", root + "/w/bin/a", "../gone"}, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink((root + "/w/bin/a").c_str());
+        makeSymlink(tool, root + "/w/bin/a");
+        EXPECT_EQ(run(root + "/w/bin/a", "", c.relinks, 1),
+                  "realpath(" + root + "/w/bin/a) failed. Error: " + std::strerror(c.error));
     }
-    content += "../../opt/tool";
-    makeSymlink(content, root + "/w/bin/tool");
-    EXPECT_EQ(run(root + "/w/bin/tool"), root + "/w/bin/" + content);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // Bad input end to end: each case ends in a launch, or in exit code 1 with one line on stderr.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -55,10 +58,12 @@ std::string shown(const std::vector<std::string>& v) {
 
 class BadInput : public ::testing::Test {
 protected:
-    ProcessResult run(const StandinBundle& b, const Launch& launch = Launch()) {
+    ProcessResult run(const StandinBundle& b, const Launch& launch = Launch(),
+                      int timeoutSeconds = 60) {
         record = tmp / ("record" + std::to_string(++runs));
         const std::string exe = launch.exe.empty() ? b.exe : launch.exe;
-        ProcessResult r = robust::runWithRecord({exe}, withArgs(exe, launch), record, 60);
+        ProcessResult r =
+            robust::runWithRecord({exe}, withArgs(exe, launch), record, timeoutSeconds);
         checkEnded(r);
         return r;
     }
@@ -175,11 +180,28 @@ TEST_F(BadInput, ConfigurationBytesEndInALaunchOrOneLine) {
     }
 }
 
+// A Unix socket bound at `path`; the file stays when the socket is closed.
+void makeSocketFile(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    path.copy(address.sun_path, path.size());
+    EXPECT_EQ(0, bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address))) << path;
+    close(fd);
+}
+
 TEST_F(BadInput, ConfigurationThatIsNoRegularFile) {
+    const auto notRegular = [](const std::string& path) {
+        return "Launcher config file \"" + path + "\" is not a regular file";
+    };
     struct Case {
         const char* name;
         std::function<void(const StandinBundle&)> replaceCfg;
+        // The whole line, or its start when the system's text follows; empty: it launches.
         std::function<std::string(const std::string&)> error;
+        bool prefixOnly;
     };
     const Case cases[] = {
         {"a directory",
@@ -187,9 +209,34 @@ TEST_F(BadInput, ConfigurationThatIsNoRegularFile) {
              unlink(b.cfgPath.c_str());
              makeDirs(b.cfgPath);
          },
-         [](const std::string& path) {
-             return "Failed to read \"" + path + "\" file up to the end: Is a directory";
-         }},
+         notRegular, false},
+        // Opened for reading, a FIFO without a writer would wait for one for ever.
+        {"a FIFO without a writer",
+         [](const StandinBundle& b) {
+             unlink(b.cfgPath.c_str());
+             ASSERT_EQ(0, mkfifo(b.cfgPath.c_str(), 0644));
+         },
+         notRegular, false},
+        // Read to its end, /dev/zero would never end.
+        {"a link to /dev/zero",
+         [](const StandinBundle& b) {
+             unlink(b.cfgPath.c_str());
+             makeSymlink("/dev/zero", b.cfgPath);
+         },
+         notRegular, false},
+        {"a link to /dev/null",
+         [](const StandinBundle& b) {
+             unlink(b.cfgPath.c_str());
+             makeSymlink("/dev/null", b.cfgPath);
+         },
+         notRegular, false},
+        // The system refuses to open a socket; its reason follows.
+        {"a socket",
+         [](const StandinBundle& b) {
+             unlink(b.cfgPath.c_str());
+             makeSocketFile(b.cfgPath);
+         },
+         [](const std::string& path) { return "Error opening \"" + path + "\" file: "; }, true},
         {"a dangling link",
          [](const StandinBundle& b) {
              unlink(b.cfgPath.c_str());
@@ -197,7 +244,8 @@ TEST_F(BadInput, ConfigurationThatIsNoRegularFile) {
          },
          [](const std::string& path) {
              return "Error opening \"" + path + "\" file: No such file or directory";
-         }},
+         },
+         false},
         {"a link to itself",
          [](const StandinBundle& b) {
              unlink(b.cfgPath.c_str());
@@ -205,18 +253,37 @@ TEST_F(BadInput, ConfigurationThatIsNoRegularFile) {
          },
          [](const std::string& path) {
              return "Error opening \"" + path + "\" file: Too many levels of symbolic links";
-         }},
+         },
+         false},
         {"missing", [](const StandinBundle& b) { unlink(b.cfgPath.c_str()); },
          [](const std::string& path) {
              return "Error opening \"" + path + "\" file: No such file or directory";
-         }},
+         },
+         false},
+        {"a link to a regular file in another directory",
+         [](const StandinBundle& b) {
+             const std::string real = b.root + "/../elsewhere/real.cfg";
+             writeFile(real, "[Application]\napp.mainclass=a.Main\n");
+             unlink(b.cfgPath.c_str());
+             makeSymlink("../../../elsewhere/real.cfg", b.cfgPath);
+         },
+         nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const StandinBundle b(dir.path(), "App", "[Application]\napp.mainclass=a.Main\n");
         c.replaceCfg(b);
-        expectFailure(run(b), c.error(b.cfgPath));
+        // Ends at once; a launch that waits on its configuration is stopped well before the others.
+        const ProcessResult r = run(b, Launch(), 10);
+        if (!c.error) {
+            expectLaunch(r, {b.exe, kAppPath + b.exe, "a.Main"});
+        } else if (c.prefixOnly) {
+            expectFailureStartingWith(r, c.error(b.cfgPath));
+            EXPECT_FALSE(fileExists(record)) << "the runtime was called";
+        } else {
+            expectFailure(r, c.error(b.cfgPath));
+        }
     }
 }
 
@@ -298,7 +365,7 @@ TEST_F(BadInput, LinkLoopAtTheExecutable) {
         },
         60);
     checkEnded(r);
-    expectFailure(r, "readlink(" + start + ") failed. Error: Too many levels of symbolic links");
+    expectFailure(r, "realpath(" + start + ") failed. Error: Too many levels of symbolic links");
 }
 
 TEST_F(BadInput, LongChainOfLinksAtTheExecutable) {
@@ -338,7 +405,7 @@ TEST_F(BadInput, BundlePathLongerThan1024Bytes) {
         Launch launch;
         launch.exe = "App.app/Contents/MacOS/App";
         launch.cwd = parent;
-        expectFailure(run(b, launch), "getcwd() failed. Error: Numerical result out of range");
+        expectLaunch(run(b, launch), {b.exe, kAppPath + b.exe, "a.Main"});
     }
 }
 

@@ -1,6 +1,7 @@
 // The built launcher under valgrind's memcheck in bundles with the stand-in runtime, launching and
 // failing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -198,6 +199,29 @@ TEST_F(Memcheck, Failures) {
          {},
          1,
          [](const StandinBundle& b) { return "Error parsing [" + b.cfgPath + "] file at 2: "; },
+         1,
+         ""},
+        {"configuration that is a FIFO",
+         [](const StandinBundle& b) {
+             unlink(b.cfgPath.c_str());
+             mkfifo(b.cfgPath.c_str(), 0644);
+         },
+         {},
+         {},
+         1,
+         [](const StandinBundle& b) {
+             return "Launcher config file \"" + b.cfgPath + "\" is not a regular file";
+         },
+         1,
+         ""},
+        {"relative runtime directory",
+         [](const StandinBundle& b) {
+             writeFile(b.cfgPath, "[Application]\napp.mainclass=a\napp.runtime=rt\n");
+         },
+         {},
+         {},
+         1,
+         line("Java runtime directory \"rt\" is not an absolute path"),
          1,
          ""},
         {"no runtime",

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -156,14 +157,25 @@ std::string FdCapture::text() {
     return readFile(file);
 }
 
-TempDir::TempDir() {
-    std::string pattern = tempRoot() + "/vxtest.XXXXXX";
+TempDir::TempDir() : TempDir(tempRoot()) {}
+
+TempDir::TempDir(const std::string& parent) {
+    std::string pattern = parent + "/vxtest.XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) {
         fail("mkdtemp");
     }
-    dir = buf.data();
+    // The parent may itself be reached through a link (/tmp on macOS); tests compare
+    // against the paths the launcher finds, which are physical.
+    std::vector<char> resolved(PATH_MAX + 1, '\0');
+    if (!realpath(buf.data(), resolved.data())) {
+        const int error = errno;
+        rmdir(buf.data());
+        errno = error;
+        fail("realpath " + std::string(buf.data()));
+    }
+    dir = resolved.data();
 }
 
 TempDir::~TempDir() {

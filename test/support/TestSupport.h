@@ -61,10 +61,13 @@ public:
     StdoutCapture() : FdCapture(1) {}
 };
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it.
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it; its path is
+// physical (no link, no "." or "..").
 class TempDir {
 public:
     TempDir();
+    // The same below `parent` instead, for instance directly below "/".
+    explicit TempDir(const std::string& parent);
     ~TempDir();
 
     const std::string& path() const { return dir; }

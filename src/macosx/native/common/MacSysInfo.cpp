@@ -1,54 +1,21 @@
-// macOS side of SysInfo: the executable's own path with its links followed, and the command line.
+// macOS side of SysInfo: the executable's own physical path, and the command line.
 #include "SysInfo.h"
 
 #include <mach-o/dyld.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cstdlib>
+#include <memory>
 
 #include "ErrorHandling.h"
-#include "FileUtils.h"
 
 namespace SysInfo {
 
 namespace {
 
-// The kernel's own limit on links followed in one lookup.
-const int maxLinksInARow = 40;
-
-// The whole content of the link at `path`, however long.
-std::string readLinkContent(const std::string& path) {
-    std::vector<char> buffer(1024, '\0');
-    for (;;) {
-        const ssize_t len = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (len < 0) {
-            const std::string error = lastCRTError();
-            VX_THROW_IN("getRealPath", tstrings::any()
-                                           << "readlink(" << path << ") failed. Error: " << error);
-        }
-        if (static_cast<std::size_t>(len) < buffer.size()) {
-            return std::string(buffer.data(), static_cast<std::size_t>(len));
-        }
-        // A content that fills the buffer may have been cut.
-        buffer.assign(buffer.size() * 2, '\0');
-    }
-}
-
-// A relative link content names a file beside the link, not in the current directory.
-std::string linkTarget(const std::string& linkPath, const std::string& content) {
-    if (!content.empty() && FileUtils::isDirSeparator(content[0])) {
-        return content;
-    }
-    std::string dir = FileUtils::dirname(linkPath);
-    if (dir.empty() && !linkPath.empty() && FileUtils::isDirSeparator(linkPath[0])) {
-        // dirname gives the root directory as "".
-        dir = "/";
-    }
-    return FileUtils::combinePath(dir, content);
-}
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
 
 }  // namespace
 
@@ -65,26 +32,20 @@ std::string getProcessModulePath() {
         }
         buffer.resize(size, '\0');
     }
-    return FileUtils::toAbsolutePath(getRealPath(buffer));
+    // The reported path is the one the executable was started by: it may be
+    // relative, hold "..", or run through links to the executable or to any
+    // directory above it. The bundle is where the file really is.
+    return getRealPath(buffer);
 }
 
 std::string getRealPath(const std::vector<char>& in) {
-    std::string path(in.begin(), std::find(in.begin(), in.end(), '\0'));
-    for (int links = 0;; ++links) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0) {
-            const std::string error = lastCRTError();
-            VX_THROW(tstrings::any() << "lstat(" << path << ") failed. Error: " << error);
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            return path;
-        }
-        if (links == maxLinksInARow) {
-            VX_THROW(tstrings::any()
-                     << "readlink(" << path << ") failed. Error: " << std::strerror(ELOOP));
-        }
-        path = linkTarget(path, readLinkContent(path));
+    const std::string path(in.begin(), std::find(in.begin(), in.end(), '\0'));
+    const std::unique_ptr<char, FreeDeleter> resolved(::realpath(path.c_str(), nullptr));
+    if (!resolved) {
+        const std::string error = lastCRTError();
+        VX_THROW(tstrings::any() << "realpath(" << path << ") failed. Error: " << error);
     }
+    return resolved.get();
 }
 
 std::vector<std::string> getCommandArgs(CommandArgProgramNameMode progNameMode) {

@@ -15,9 +15,10 @@ Jvm* jvmLauncher = nullptr;
 
 void initJvmLauncher() {
     const std::string executablePath = SysInfo::getProcessModulePath();
-    // Name.app/Contents/MacOS/Name: three levels up is the bundle.
-    const std::string rootDir =
-        FileUtils::dirname(FileUtils::dirname(FileUtils::dirname(executablePath)));
+    // Name.app/Contents/MacOS/Name: three levels up is the bundle. An executable fewer
+    // levels below "/" has "/" as its root, never a path relative to the current directory.
+    const std::string rootDir = FileUtils::absoluteDirname(
+        FileUtils::absoluteDirname(FileUtils::absoluteDirname(executablePath)));
 
     // The AppLauncher is a temporary: it is gone before the JVM starts.
     jvmLauncher = AppLauncher()

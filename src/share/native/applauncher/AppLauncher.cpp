@@ -33,6 +33,12 @@ std::string findJvmLib(const CfgFile& cfgFile, const std::string& fallbackRuntim
                          << " Using Java runtime from \"" << runtimeDir << "\" directory");
     }
 
+    // A relative directory would load a library found from the current directory.
+    if (runtimeDir.empty() || runtimeDir[0] != '/') {
+        VX_THROW_IN("findJvmLib", tstrings::any() << "Java runtime directory \"" << runtimeDir
+                                                  << "\" is not an absolute path");
+    }
+
     for (const std::string& jvmLibName : jvmLibNames) {
         const std::string jvmLibPath = FileUtils::mkpath() << runtimeDir << jvmLibName;
         if (FileUtils::isFileExists(jvmLibPath)) {
@@ -66,7 +72,7 @@ Jvm* AppLauncher::createJvmLauncher() const {
 
     std::map<std::string, std::string> macros;
     macros["$APPDIR"] = applicationDir;
-    macros["$BINDIR"] = FileUtils::dirname(executablePath);
+    macros["$BINDIR"] = FileUtils::absoluteDirname(executablePath);
     macros["$ROOTDIR"] = rootDir;
 
     CfgFile cfgFile = CfgFile::load(cfgFilePath).expandMacros(macros);

@@ -278,6 +278,10 @@ CfgFile CfgFile::load(const std::string& path) {
         const std::string error = lastCRTError();
         VX_THROW(tstrings::any() << "Error opening \"" << path << "\" file: " << error);
     }
+    if (!file.isRegularFile()) {
+        VX_THROW(tstrings::any() << "Launcher config file \"" << path
+                                 << "\" is not a regular file");
+    }
     FileLines lines(file);
     return parse(lines, path);
 }

@@ -34,6 +34,14 @@ std::string dirname(const std::string& path) {
     return path.substr(0, last + 1);
 }
 
+std::string absoluteDirname(const std::string& path) {
+    const std::string dir = dirname(path);
+    if (dir.empty() && !path.empty() && isDirSeparator(path[0])) {
+        return "/";
+    }
+    return dir;
+}
+
 std::string basename(const std::string& path) {
     const std::string::size_type pos = path.find_last_of(dirSeparators);
     if (pos == std::string::npos) {

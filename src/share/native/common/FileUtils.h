@@ -14,6 +14,8 @@ bool isDirSeparator(char c);
 
 // Never ends in a separator; the root directory is given as "".
 std::string dirname(const std::string& path);
+// dirname, but the root directory is "/": the directory of an absolute path stays absolute.
+std::string absoluteDirname(const std::string& path);
 std::string basename(const std::string& path);
 std::string suffix(const std::string& path);
 std::string combinePath(const std::string& parent, const std::string& child);
@@ -33,7 +35,8 @@ std::string toAbsolutePath(const std::string& path);
 // maps in more code than the rest of a launch runs.
 class InputFile {
 public:
-    // Opens `path`; when isOpen() is false, errno tells why.
+    // Opens `path`, following links, without waiting for a writer of a FIFO;
+    // when isOpen() is false, errno tells why.
     explicit InputFile(const std::string& path);
     ~InputFile();
 
@@ -42,11 +45,16 @@ public:
 
     bool isOpen() const { return fd >= 0; }
 
+    // A FIFO, device, socket or directory may block or never end when read.
+    // REQUIRES: isOpen().
+    bool isRegularFile() const { return regular; }
+
     // Reads up to `size` bytes: the count read, 0 at the end, -1 on an error (errno set).
     long read(char* buffer, std::size_t size);
 
 private:
     int fd;
+    bool regular;
 };
 
 // Path builder: mkpath() << root << "Contents/app" joins with combinePath.

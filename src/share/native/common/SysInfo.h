@@ -15,9 +15,10 @@ extern char** argv;
 // A fixed underlying type keeps other values well defined; they act as WithProgramName.
 enum CommandArgProgramNameMode : int { WithProgramName = 0, WithoutProgramName = 1 };
 
-// Absolute path of the running executable, with a link at that path followed.
+// Physical path of the running executable: absolute, every link resolved, no "." or "..".
 std::string getProcessModulePath();
 
+// The physical path of `path` (realpath(3)); a relative path is taken from the current directory.
 // REQUIRES: `path` ends with its NUL byte.
 std::string getRealPath(const std::vector<char>& path);
 

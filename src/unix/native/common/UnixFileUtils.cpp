@@ -17,7 +17,31 @@ bool isFileExists(const std::string& filePath) {
     return stat(filePath.c_str(), &statBuffer) == 0;
 }
 
-InputFile::InputFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+// O_NOCTTY: a terminal device must not become the process's controlling terminal.
+InputFile::InputFile(const std::string& path)
+    : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)), regular(false) {
+    if (fd < 0) {
+        return;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fd = -1;
+        errno = error;
+        return;
+    }
+    regular = S_ISREG(st.st_mode);
+    if (!regular) {
+        return;
+    }
+    // Read with plain blocking reads: POSIX leaves O_NONBLOCK on a regular file unspecified.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+}
 
 InputFile::~InputFile() {
     if (fd >= 0) {

@@ -364,6 +364,17 @@ TEST_F(BadInput, ArgumentsThatAreNotUtf8PassUnchanged) {
                                   "\xed\xa0\x80", "\xf4\x90\x80\x80"});
 }
 
+TEST_F(BadInput, LibrariesPlantedBesideTheLauncherAreNotLoaded) {
+    const StandinBundle b(tmp.path(), "App", "[Application]\napp.mainclass=a.Main\n");
+    // Not libraries at all: the dynamic loader would end the start if it took one.
+    for (const char* name : {"libc.so.6", "libm.so.6", "libdl.so.2", "libpthread.so.0",
+                             "librt.so.1", "libgcc_s.so.1", "libstdc++.so.6"}) {
+        writeFile(b.root + "/Contents/MacOS/server/" + name, "planted\n");
+        writeFile(b.root + "/Contents/MacOS/" + name, "planted\n");
+    }
+    expectLaunch(run(b), {b.exe, kAppPath + b.exe, "a.Main"});
+}
+
 TEST_F(BadInput, MacroValuesThatSettleLateOrNever) {
     const std::string longDir(200, 'p');
     const std::size_t names = (std::size_t(1) << 20) / 7;

@@ -77,7 +77,7 @@ const IdType* findName(const IdType (&names)[N], const char* text, std::size_t s
 //   16 MiB), which ends values that multiply on every pass.
 // - Later passes scan at most 4 times the first pass's result in all (at least
 //   256 MiB), so that a long value which grows by a few bytes on every pass
-//   ends as soon as a short one.
+//   ends as quickly as a short one.
 // - The number of passes is one per macro and one per byte of the value as
 //   written, plus 64; it ends values that cycle. No count of passes fixed by
 //   the macros alone lets every settling value settle: a replacement that names

@@ -4,8 +4,9 @@
 1. The launcher's own cost: the launcher in a bundle with a typical configuration and a runtime
    library whose JLI_Launch returns at once, against a minimal C program that only loads the same
    library and calls JLI_Launch. Instructions (callgrind), peak resident memory, wall time.
-2. Scaling: configurations of 1,000, 10,000 and 100,000 property lines, and one value of several
-   megabytes holding 50,000 macro names.
+2. Scaling: configurations of 1,000, 10,000 and 100,000 property lines, one value of several
+   megabytes holding 50,000 macro names, and megabyte values that grow in the macro expansion
+   until they settle or are stopped.
 3. A sample Java application started through the launcher from a bundle, against the same
    application started with that runtime's own java and the same options.
 
@@ -109,10 +110,12 @@ def checked(argv, env=None):
     return elapsed
 
 
-def peak_rss(tools, argv):
-    """Peak resident kB of one run, measured by a small static parent."""
+def peak_rss(tools, argv, code=0):
+    """Peak resident kB of one run, measured by a small static parent; the run must end with `code`."""
     done = subprocess.run([tools["peak_rss"]] + argv, env=CLEAN_ENV, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, check=True)
+                          stderr=subprocess.DEVNULL)
+    if done.returncode != code:
+        sys.exit("exit code %d, not %d: %s" % (done.returncode, code, " ".join(argv)[:300]))
     return int(done.stdout.split()[-1])
 
 
@@ -214,6 +217,37 @@ def scaling(tools, tmp, runs):
     return max(rows[100000][0] / rows[10000][0], rows[100000][1] / rows[10000][1]) <= 12
 
 
+def late_macros(tools, tmp, runs):
+    """Megabyte values whose expansion settles only after growing, or never settles."""
+    print("   values of a megabyte that grow in the expansion, in a bundle 200 bytes deeper;")
+    print("   median wall time and peak memory until the launch (exit 0) or its one line (exit 1)")
+    deep = "p" * 200
+    names = "$APPDIR" * ((1 << 20) // 7)
+    cases = (
+        ("settles in one pass at 35 MB", deep, names, 0),
+        ("grows 35 MB on every pass", deep + "/$APPDIR", names, 1),
+        ("doubles on every pass", deep + "/$ROOTDIR$ROOTDIR", "$ROOTDIR/" + "x" * (1 << 20), 1),
+        ("grows 250 bytes on every pass", deep + "/$ROOTDIR", "x" * (1 << 20) + "$ROOTDIR", 1),
+    )
+    ok = True
+    for label, parent, value, code in cases:
+        exe = make_bundle(os.path.join(tmp, "late", label.split()[0] + label.split()[1], parent),
+                          "Bench", "[Application]\napp.mainclass=a.Main\n[ArgOptions]\narguments="
+                          + value + "\n", tools["launcher"], tools["stub"])
+        walls = []
+        for _ in range(runs):
+            got, elapsed, _ = spawn([exe])
+            if got != code:
+                sys.exit("exit code %d, not %d: %s" % (got, code, label))
+            walls.append(elapsed)
+        wall = statistics.median(walls)
+        rss = peak_rss(tools, [exe], code)
+        ok = ok and wall < 1
+        print("   %-30s exit %d   wall %9.2f ms   peak RSS kB %9d  (goal < 1 s: %s)"
+              % (label, code, wall * 1e3, rss, verdict(wall < 1)))
+    return ok
+
+
 def find_jdk():
     candidates = []
     if os.environ.get("JAVA_HOME"):
@@ -274,10 +308,12 @@ def main():
         print("machine: %s, %d cores, Linux %s" % (cpu_model(), os.cpu_count(), os.uname().release))
         instructions_ok, memory_ok = own_cost(tools, tmp, runs)
         scaling_ok = scaling(tools, tmp, max(3, runs // 4))
+        late_ok = late_macros(tools, tmp, max(3, runs // 4))
         java_ok = real_java(tools, tmp, runs)
-        print("summary: instructions %s, peak memory %s, scaling %s, real application %s"
+        print("summary: instructions %s, peak memory %s, scaling %s, growing macros %s, "
+              "real application %s"
               % (verdict(instructions_ok), verdict(memory_ok), verdict(scaling_ok),
-                 "skipped" if java_ok is None else verdict(java_ok)))
+                 verdict(late_ok), "skipped" if java_ok is None else verdict(java_ok)))
 
 
 if __name__ == "__main__":

@@ -10,9 +10,12 @@
 #include "CfgFile.h"
 #include "CfgModel.h"
 #include "ErrorHandling.h"
+#include "ReferenceExpansion.h"
 
 using cfgtest::Model;
 using cfgtest::modelOf;
+using testsupport::referenceExpansion;
+using testsupport::repeated;
 
 namespace {
 
@@ -121,6 +124,30 @@ TEST(CfgFileExpandMacros, LongChainNeedingAPassPerMacroSettles) {
     EXPECT_EQ("end" + std::string(99, '/'), expandedClasspath("$M099", macros));
 }
 
+TEST(CfgFileExpandMacros, ValuesThatSettleLongOrLate) {
+    {
+        SCOPED_TRACE("a megabyte of names settles in one pass at 35 MB");
+        const std::string appDir = "/" + std::string(200, 'p') + "/A.app/Contents/app";
+        const std::size_t names = (std::size_t(1) << 20) / 7;
+        const std::string expanded =
+            expandedClasspath(repeated("$APPDIR", names), {{"$APPDIR", appDir}});
+        EXPECT_EQ(appDir.size() * names, expanded.size());
+        EXPECT_TRUE(expanded == repeated(appDir, names));
+    }
+    for (const std::size_t repetitions : {100, 1000}) {
+        SCOPED_TRACE("a root ending in '$' completes one name per pass, repetitions: " +
+                     std::to_string(repetitions));
+        const std::string root = "/Apps/A$";
+        const Macros macros = {{"$APPDIR", root + "/Contents/app"},
+                               {"$BINDIR", root + "/Contents/MacOS"},
+                               {"$ROOTDIR", root}};
+        const std::string value = "$ROOTDIR" + repeated("ROOTDIR", repetitions);
+        const std::string expected = referenceExpansion(value, macros);
+        EXPECT_EQ(repeated("/Apps/A", repetitions) + root, expected);
+        EXPECT_EQ(expected, expandedClasspath(value, macros));
+    }
+}
+
 TEST(CfgFileExpandMacros, CopiesTheModelAndLeavesTheOriginal) {
     const CfgFile cfg = loadText(
         "[Application]\napp.classpath=$APPDIR/a.jar\napp.classpath=\napp.classpath=b.jar\n"
@@ -154,6 +181,9 @@ TEST(CfgFileExpandMacros, ValueThatNeverSettlesEndsWithAnError) {
          "$ROOTDIR/Contents/runtime"},
         {"through another macro", {{"$A", "$B/a"}, {"$B", "/b/$A"}}, "$A"},
         {"a cycle of two values of the same length", {{"$D", "x$D"}, {"xx", ""}}, "$D"},
+        {"a long value that grows by one byte per pass",
+         {{"$A", "x$A"}},
+         std::string(std::size_t(1) << 20, '-') + "$A"},
     };
     for (const GrowCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +203,7 @@ TEST(CfgFileExpandMacros, ValueThatNeverSettlesEndsWithAnError) {
 }
 
 TEST(CfgFileExpandMacros, ValueThatMultipliesInOnePassStopsBeforeItIsBuilt) {
-    // A million names, each replaced by 4 KiB: far more than the length cap allows.
+    // A million names, each replaced by 4 KiB: 4 GiB, more than any value may grow to.
     std::string value;
     for (int i = 0; i < (1 << 20); ++i) {
         value += "$A:";

@@ -283,4 +283,29 @@ TEST(RunFrame, SinksAreRemovedWhenTheFrameReturns) {
     }
 }
 
+TEST(RunFrame, SinksOutliveTheStaticsOfTheProcess) {
+    // The helper logs through the sinks from an exit handler that runs after
+    // every static destructor; the last-error sink prints the empty message.
+    const struct {
+        const char* debug;
+        std::string lateOutput;
+    } cases[] = {
+        {"true", "[TRACE] late.cpp:1: late\n\n"},
+        {"false", "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.debug);
+        testsupport::ProcessOptions options;
+        options.setEnv = {{debugVariable, c.debug}};
+        options.timeoutSeconds = 60;
+        const testsupport::ProcessResult r =
+            testsupport::runProcess(VX_LATE_LOG_HELPER, {}, options);
+        EXPECT_EQ(0, r.signal);
+        EXPECT_EQ(0, r.exitCode) << r.err;
+        EXPECT_EQ("", r.out);
+        ASSERT_GE(r.err.size(), c.lateOutput.size()) << r.err;
+        EXPECT_EQ(c.lateOutput, r.err.substr(r.err.size() - c.lateOutput.size())) << r.err;
+    }
+}
+
 }  // namespace

@@ -209,6 +209,44 @@ TEST(Log, InactiveScopeTracerStaysSilent) {
     EXPECT_TRUE(sink.events.empty());
 }
 
+// Drops every record, and counts those it is given all the same.
+class CountingNopAppender : public NopLogAppender {
+public:
+    void append(const LogEvent&) override { ++count; }
+
+    int count = 0;
+};
+
+TEST(Log, ScopeTracerWritesEachRecordOnlyToASinkThatKeepsIt) {
+    RecordingAppender sink;
+    CountingNopAppender nop;
+    Logger logger(nop);
+    {
+        std::string file("src/F.cpp");
+        std::string function("fn");
+        const Logger::ScopeTracer tracer(logger, Logger::TRACE, file.c_str(), 7, function.c_str(),
+                                         std::string("scope"));
+        file.assign("overwritten/G.cpp");
+        function.assign("overwritten");
+        // Built while tracing is off, it ends while tracing is on.
+        logger.setAppender(sink);
+    }
+    EXPECT_EQ(0, nop.count);
+    ASSERT_EQ(1u, sink.events.size());
+    EXPECT_EQ("F.cpp", sink.events[0].fileName);
+    EXPECT_EQ(0, sink.events[0].line);
+    EXPECT_EQ("fn", sink.events[0].functionName);
+    EXPECT_EQ("Exiting scope (entered at F.cpp:7)", sink.events[0].message);
+
+    {
+        const Logger::ScopeTracer tracer(logger, Logger::TRACE, "F.cpp", 9, "fn", "other");
+        logger.setAppender(nop);
+    }
+    EXPECT_EQ(0, nop.count);
+    ASSERT_EQ(2u, sink.events.size());
+    EXPECT_EQ("Entering other", sink.events[1].message);
+}
+
 int tracedHelperLine = 0;
 
 void tracedHelper() {

@@ -1,5 +1,7 @@
 // Tests of the byte-string helpers and the tstrings::any message builder.
+#include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "tstrings.h"
 
 namespace {
@@ -90,6 +93,67 @@ TEST(Tstrings, HelperEdgeCases) {
     for (const HelperCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.expected, c.actual);
+    }
+}
+
+TEST(Tstrings, ModeValuesOutsideTheirNames) {
+    // Any value but CaseInsensitive compares exactly; any but SplitSkipEmpty keeps empty pieces.
+    for (const int v : {2, -1, 255, 1 << 20}) {
+        SCOPED_TRACE(v);
+        const CompareType ct = static_cast<CompareType>(v);
+        EXPECT_FALSE(equals("ABC", "abc", ct));
+        EXPECT_TRUE(equals("abc", "abc", ct));
+        EXPECT_FALSE(startsWith("ABc", "ab", ct));
+        EXPECT_FALSE(endsWith("aBC", "bc", ct));
+        EXPECT_EQ("[][a][][b][]", splitted(":a::b:", ":", static_cast<SplitType>(v)));
+    }
+}
+
+// Gives the process back the locale it had.
+class LocaleGuard {
+public:
+    LocaleGuard() : saved(std::setlocale(LC_ALL, nullptr)) {}
+    ~LocaleGuard() { std::setlocale(LC_ALL, saved.c_str()); }
+
+    LocaleGuard(const LocaleGuard&) = delete;
+    LocaleGuard& operator=(const LocaleGuard&) = delete;
+
+private:
+    std::string saved;
+};
+
+TEST(Tstrings, ToLowerIgnoresTheLocale) {
+    // A locale whose own tolower folds more than 'A' to 'Z': 'I' becomes a dotless
+    // i (0xFD), 0xDD an 'i' and 0xC0 0xE0. Compiled here when the system can,
+    // since a machine may have no locale but C.UTF-8 installed.
+    const testsupport::TempDir tmp;
+    const std::string turkish = "tr_TR.ISO-8859-9";
+    testsupport::runProcess(
+        "/bin/sh",
+        {"-c", "localedef -i tr_TR -f ISO-8859-9 \"$1\" >/dev/null 2>&1", "sh", tmp / turkish});
+    const testsupport::EnvGuard localePath("LOCPATH", tmp.path());
+    const LocaleGuard restore;
+
+    std::string bytes;
+    std::string lowered;
+    for (int c = 1; c < 256; ++c) {
+        bytes += static_cast<char>(c);
+        lowered += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    bool folds = false;
+    for (const std::string& name : {std::string("C.UTF-8"), turkish}) {
+        SCOPED_TRACE(name);
+        if (!std::setlocale(LC_ALL, name.c_str())) {
+            continue;
+        }
+        folds = folds || std::tolower('I') != 'i' || std::tolower(0xC0) != 0xC0;
+        EXPECT_EQ(lowered, toLower(bytes));
+        EXPECT_TRUE(equals("FILE", "file", CaseInsensitive));
+        EXPECT_FALSE(equals("\xC0", "\xE0", CaseInsensitive));
+        EXPECT_FALSE(equals("\xDD", "i", CaseInsensitive));
+    }
+    if (!folds) {
+        GTEST_SKIP() << "no locale here folds other bytes than 'A' to 'Z'";
     }
 }
 

@@ -166,6 +166,14 @@ TEST_F(FileUtilsCwdTest, ToAbsolutePathFailsWhenTheCurrentDirectoryIsTooLong) {
     ASSERT_EQ(::chdir(tmp.path().c_str()), 0);
 }
 
+TEST(FileUtilsTest, BuiltPathOutlivesTheBuilder) {
+    // Longer than any small-string buffer, so the text lives on the heap.
+    const std::string root = "/" + std::string(100, 'r');
+    // The builder is a temporary that ends with the statement; the path bound here must not.
+    const std::string& built = FileUtils::mkpath() << root << "Contents/app";
+    EXPECT_EQ(root + "/Contents/app", built);
+}
+
 TEST(FileUtilsTest, IsFileExistsFollowsLinks) {
     testsupport::TempDir tmp;
     testsupport::writeFile(tmp / "file", "x");

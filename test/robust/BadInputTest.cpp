@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ReferenceExpansion.h"
 #include "RobustSupport.h"
 #include "TestSupport.h"
 
@@ -17,6 +19,8 @@ using namespace testsupport;
 using namespace std::string_literals;
 using robust::Launch;
 using robust::StandinBundle;
+using testsupport::referenceExpansion;
+using testsupport::repeated;
 
 namespace {
 
@@ -54,6 +58,15 @@ std::string shown(const std::vector<std::string>& v) {
         out += " \"" + shown(s) + "\"";
     }
     return out + " }";
+}
+
+// Moves the whole bundle to `root`, a directory whose name need not end in ".app".
+void moveBundle(StandinBundle& b, const std::string& root) {
+    ASSERT_EQ(0, rename(b.root.c_str(), root.c_str())) << root;
+    for (std::string* path : {&b.exe, &b.appDir, &b.cfgPath, &b.runtimeDir, &b.jliPath}) {
+        path->replace(0, b.root.size(), root);
+    }
+    b.root = root;
 }
 
 class BadInput : public ::testing::Test {
@@ -418,12 +431,65 @@ TEST_F(BadInput, ArgumentsThatAreNotUtf8PassUnchanged) {
                                   "\xed\xa0\x80", "\xf4\x90\x80\x80"});
 }
 
-TEST_F(BadInput, MacroThatNeverSettles) {
-    // Installed under a directory named like a macro: $APPDIR's value holds "$APPDIR".
-    const StandinBundle b(tmp / "$APPDIR", "App", "[Application]\napp.classpath=$APPDIR/a.jar\n");
-    expectFailure(run(b),
-                  "Macro expansion of \"$APPDIR/a.jar\" value of \"app.classpath\" property "
-                  "in [Application] section does not settle");
+TEST_F(BadInput, LibrariesPlantedBesideTheLauncherAreNotLoaded) {
+    const StandinBundle b(tmp.path(), "App", "[Application]\napp.mainclass=a.Main\n");
+    // Not libraries at all: the dynamic loader would end the start if it took one.
+    for (const char* name : {"libc.so.6", "libm.so.6", "libdl.so.2", "libpthread.so.0",
+                             "librt.so.1", "libgcc_s.so.1", "libstdc++.so.6"}) {
+        writeFile(b.root + "/Contents/MacOS/server/" + name, "planted\n");
+        writeFile(b.root + "/Contents/MacOS/" + name, "planted\n");
+    }
+    expectLaunch(run(b), {b.exe, kAppPath + b.exe, "a.Main"});
+}
+
+TEST_F(BadInput, MacroValuesThatSettleLateOrNever) {
+    const std::string longDir(200, 'p');
+    const std::size_t names = (std::size_t(1) << 20) / 7;
+    const std::string longTail = std::string(std::size_t(1) << 20, '-') + "$ROOTDIR";
+    struct Case {
+        const char* name;
+        std::string parent;  // below the case's directory
+        std::string root;    // when set, the bundle is moved to this directory below it
+        std::string value;   // of "arguments"
+        // The argument the runtime receives, given the bundle; null for the failure.
+        std::function<std::string(const StandinBundle&)> expanded;
+    };
+    const Case cases[] = {
+        {"a megabyte of names settles in one pass at 35 MB", longDir, "",
+         repeated("$APPDIR", names),
+         [&](const StandinBundle& b) { return repeated(b.appDir, names); }},
+        {"a root ending in '$' completes one name per pass", "", "R$",
+         "$ROOTDIR" + repeated("ROOTDIR", 100),
+         [](const StandinBundle& b) {
+             return referenceExpansion("$ROOTDIR" + repeated("ROOTDIR", 100),
+                                       {{"$APPDIR", b.appDir},
+                                        {"$BINDIR", b.root + "/Contents/MacOS"},
+                                        {"$ROOTDIR", b.root}});
+         }},
+        {"installed under a directory named like a macro: grows on every pass", "$APPDIR", "",
+         "$APPDIR/a.jar", nullptr},
+        {"installed under a directory named like a macro twice: doubles on every pass",
+         "$ROOTDIR$ROOTDIR", "", "$ROOTDIR/lib", nullptr},
+        {"a megabyte that grows by a few bytes on every pass", "$ROOTDIR", "", longTail, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string cfg =
+            "[Application]\napp.mainclass=a.Main\n[ArgOptions]\narguments=" + c.value + "\n";
+        StandinBundle b(c.parent.empty() ? dir.path() : dir / c.parent, "App", cfg);
+        if (!c.root.empty()) {
+            moveBundle(b, dir / c.root);
+        }
+        const ProcessResult r = run(b);
+        if (c.expanded) {
+            expectLaunch(r, {b.exe, kAppPath + b.exe, "a.Main", c.expanded(b)});
+        } else {
+            expectFailure(r, "Macro expansion of \"" + c.value +
+                                 "\" value of \"arguments\" property in [ArgOptions] section "
+                                 "does not settle");
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "CfgFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 
@@ -66,15 +67,30 @@ const IdType* findName(const IdType (&names)[N], const char* text, std::size_t s
 }
 
 // Values that never settle (an installation directory named like a macro) are
-// stopped by two caps. Replacements that name other macros without a cycle
-// settle within one pass per macro plus one, so the pass cap leaves a wide
-// margin; it ends values that grow a little on every pass, or cycle. The length
-// cap (16 MiB, or 16 times the value as written if that is more) ends values
-// that multiply on every pass before they exhaust memory; no configured value
-// settles that long.
-const std::size_t extraPasses = 64;
+// ended by caps that the values a launcher meets stay far within:
+// - No value grows past 1 GiB, in any pass: a launch copies each value several
+//   times on its way to the runtime, so a longer one would only exhaust memory.
+//   The first pass has no other cap. It always ends, and a long value of macro
+//   names may grow many times over in it and settle there: a megabyte of
+//   "$APPDIR" names becomes tens of megabytes.
+// - Later passes may grow the value to twice the first pass's result (at least
+//   16 MiB), which ends values that multiply on every pass.
+// - Later passes scan at most 4 times the first pass's result in all (at least
+//   256 MiB), so that a long value which grows by a few bytes on every pass
+//   ends as quickly as a short one.
+// - The number of passes is one per macro and one per byte of the value as
+//   written, plus 64; it ends values that cycle. No count of passes fixed by
+//   the macros alone lets every settling value settle: a replacement that names
+//   an earlier macro takes a pass per link of the chain, and one that ends in
+//   the start of a macro name completes a name with the text behind it, one
+//   piece of the value per pass (a bundle root ending in "$" and a value of
+//   "$ROOTDIR" followed by "ROOTDIR" a hundred times settles after 102 passes).
+const std::size_t maxValueLength = std::size_t(1) << 30;
 const std::size_t minLengthCap = std::size_t(16) << 20;
-const std::size_t lengthCapFactor = 16;
+const std::size_t lengthCapFactor = 2;
+const std::size_t minScanCap = std::size_t(256) << 20;
+const std::size_t scanCapFactor = 4;
+const std::size_t extraPasses = 64;
 
 // Same scan as tstrings::replace: left to right, non-overlapping.
 std::size_t countOccurrences(const std::string& s, const std::string& search) {
@@ -87,14 +103,13 @@ std::size_t countOccurrences(const std::string& s, const std::string& search) {
 }
 
 // True when replacing every `name` in `value` by `replacement` gives more than `cap` bytes.
-// REQUIRES: value.size() <= cap.
 bool exceedsCap(const std::string& value, const std::string& name, const std::string& replacement,
                 std::size_t cap) {
     if (name.empty() || replacement.size() <= name.size()) {
         return false;
     }
     const std::size_t growth = replacement.size() - name.size();
-    const std::size_t allowed = (cap - value.size()) / growth;
+    const std::size_t allowed = value.size() < cap ? (cap - value.size()) / growth : 0;
     // Cheap test first: the value cannot hold more names than this.
     if (value.size() / name.size() <= allowed) {
         return false;
@@ -102,34 +117,56 @@ bool exceedsCap(const std::string& value, const std::string& name, const std::st
     return countOccurrences(value, name) > allowed;
 }
 
+enum class PassResult { Unchanged, Changed, TooLong };
+
+// Applies every macro once, in name order. When the value changes, `before`
+// receives the value the pass started from.
+PassResult applyPass(std::string& value, std::string& before,
+                     const std::map<std::string, std::string>& macros, std::size_t lengthCap) {
+    // Most values hold no name: a pass then only scans them, it copies nothing.
+    bool replaced = false;
+    for (const auto& macro : macros) {
+        if (macro.first.empty() || value.find(macro.first) == std::string::npos) {
+            continue;
+        }
+        if (exceedsCap(value, macro.first, macro.second, lengthCap)) {
+            return PassResult::TooLong;
+        }
+        std::string next = tstrings::replace(value, macro.first, macro.second);
+        if (!replaced) {
+            before.swap(value);
+            replaced = true;
+        }
+        value.swap(next);
+    }
+    // A replacement may bring back the very text the pass started from.
+    return replaced && value != before ? PassResult::Changed : PassResult::Unchanged;
+}
+
 // Expands `original` into `value` pass by pass; returns false when it does not settle
 // within the caps.
 bool expandValue(const std::string& original, const std::map<std::string, std::string>& macros,
                  std::string& value) {
-    const std::size_t maxPasses = macros.size() + extraPasses;
-    const std::size_t lengthCap = std::max(minLengthCap, lengthCapFactor * original.size());
     value = original;
     std::string before;
-    for (std::size_t pass = 0; pass < maxPasses; ++pass) {
-        // Most values hold no name: a pass then only scans them, it copies nothing.
-        bool replaced = false;
-        for (const auto& macro : macros) {
-            if (macro.first.empty() || value.find(macro.first) == std::string::npos) {
-                continue;
-            }
-            if (exceedsCap(value, macro.first, macro.second, lengthCap)) {
-                return false;
-            }
-            std::string next = tstrings::replace(value, macro.first, macro.second);
-            if (!replaced) {
-                before.swap(value);
-                replaced = true;
-            }
-            value.swap(next);
+    PassResult result = applyPass(value, before, macros, maxValueLength);
+    if (result != PassResult::Changed) {
+        return result == PassResult::Unchanged;
+    }
+    const std::size_t first = value.size();
+    const std::size_t lengthCap =
+        std::min(maxValueLength, std::max(minLengthCap, lengthCapFactor * first));
+    const std::size_t scanCap = std::max(minScanCap, scanCapFactor * first);
+    const std::size_t maxPasses = macros.size() + original.size() + extraPasses;
+    std::size_t scanned = 0;
+    for (std::size_t pass = 1; pass < maxPasses; ++pass) {
+        scanned += value.size();
+        if (scanned > scanCap) {
+            return false;
         }
-        // A replacement may bring back the very text the pass started from.
-        if (!replaced || value == before) {
-            return true;
+        result = applyPass(value, before, macros, lengthCap);
+        if (result != PassResult::Changed) {
+            return result == PassResult::Unchanged;
         }
     }
     return false;
@@ -299,7 +336,8 @@ CfgFile CfgFile::parse(Lines& lines, const std::string& path) {
     const PurgeSection purgeSection(currentSection, pending, result.sections);
     const AddProperty addProperty(currentSection, pending);
 
-    int lineCounter = 0;
+    // 64 bits: a file may hold more lines than an int counts.
+    std::uint64_t lineCounter = 0;
     std::string line;
     while (lines.next(line)) {
         ++lineCounter;

@@ -65,7 +65,9 @@ public:
         return *this;
     }
 
-    operator const std::string&() const { return path; }
+    // A value, not a reference: the builder is mostly a temporary, and a
+    // reference into it would dangle once the full expression ends.
+    operator std::string() const { return path; }
 
 private:
     std::string path;

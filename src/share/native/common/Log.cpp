@@ -101,15 +101,17 @@ Logger::ScopeTracer::ScopeTracer(Logger& logger, LogLevel level, const char* fil
       line(lineNum),
       function(funcName),
       scopeName(scopeName),
-      active(logger.isLoggable(level) && !logger.getAppender().discardsAll()) {
-    if (active) {
+      active(logger.isLoggable(level)) {
+    // Each record is built for the sink installed when it is due, and only when
+    // that sink keeps records: the run frame may switch sinks while a tracer lives.
+    if (active && !logger.getAppender().discardsAll()) {
         logger.log(level, file.c_str(), line, function.c_str(),
                    tstrings::any() << "Entering " << scopeName);
     }
 }
 
 Logger::ScopeTracer::~ScopeTracer() {
-    if (active) {
+    if (active && !logger.getAppender().discardsAll()) {
         try {
             logger.log(level, file.c_str(), 0, function.c_str(),
                        tstrings::any() << "Exiting " << scopeName << " (entered at "

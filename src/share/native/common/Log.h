@@ -87,7 +87,8 @@ public:
     static void initializingLogging();
 
     // Logs "Entering <scope>" now and "Exiting <scope> (entered at F:L)" at scope end,
-    // but only when the level was loggable at construction.
+    // but only when the level was loggable at construction; each record only when
+    // the sink installed at that moment keeps records.
     class ScopeTracer {
     public:
         ScopeTracer(Logger& logger, LogLevel level, const char* fileName, int lineNum,

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "ErrorHandling.h"
 #include "Log.h"
@@ -36,9 +37,24 @@ public:
     void append(const LogEvent&) override { writeToStandardError(app::lastErrorMsg() + "\n"); }
 };
 
-NopLogAppender nopLogAppender;
-StandardLogAppender standardLogAppender;
-LastErrorLogAppender lastErrorLogAppender;
+// The frame's sinks live in raw static storage, built on first use and never
+// destroyed: runtime threads may still log through the default logger while the
+// process exits and its ordinary statics are torn down.
+struct FrameSinks {
+    NopLogAppender nop;
+    StandardLogAppender standard;
+    LastErrorLogAppender lastError;
+};
+
+alignas(FrameSinks) unsigned char frameSinksMemory[sizeof(FrameSinks)];
+FrameSinks* frameSinksInstance = nullptr;
+
+FrameSinks& frameSinks() {
+    if (!frameSinksInstance) {
+        frameSinksInstance = new (frameSinksMemory) FrameSinks();
+    }
+    return *frameSinksInstance;
+}
 
 // Adds the last-error sink to the default logger once the launch step is over,
 // so only reports of its failure reach it.
@@ -98,14 +114,15 @@ std::string lastErrorMsg() {
 }
 
 LogAppender* defaultLastErrorLogAppender() {
-    return &lastErrorLogAppender;
+    return &frameSinks().lastError;
 }
 
 int launch(const std::nothrow_t&, void (*launchStep)(), LogAppender* lastErrorAppender) {
+    FrameSinks& sinks = frameSinks();
     if (isWithLogging()) {
-        Logger::defaultLogger().setAppender(standardLogAppender);
+        Logger::defaultLogger().setAppender(sinks.standard);
     } else {
-        Logger::defaultLogger().setAppender(nopLogAppender);
+        Logger::defaultLogger().setAppender(sinks.nop);
     }
 
     // Declared first so that its exit line is the frame's last record.
@@ -113,8 +130,7 @@ int launch(const std::nothrow_t&, void (*launchStep)(), LogAppender* lastErrorAp
                                      "launch", "launch");
 
     std::unique_ptr<WithExtraLogAppender> withLastErrorAppender;
-    LogAppender* const lastErrorSink =
-        lastErrorAppender ? lastErrorAppender : &lastErrorLogAppender;
+    LogAppender* const lastErrorSink = lastErrorAppender ? lastErrorAppender : &sinks.lastError;
     int result = 1;
     {
         std::string lastErrorMsgBuffer;

@@ -1,7 +1,6 @@
 // Byte-string helpers: comparison, splitting, replacing, trimming and formatting.
 #include "tstrings.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -11,10 +10,14 @@
 
 namespace tstrings {
 
+// Not std::tolower: it follows the C locale, which a runtime or a library in
+// the process may have set, and there it folds other bytes too.
 std::string toLower(const std::string& s) {
     std::string reply(s);
     for (char& c : reply) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
     }
     return reply;
 }

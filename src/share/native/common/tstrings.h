@@ -10,11 +10,14 @@
 
 namespace tstrings {
 
-enum CompareType { CaseSensitive = 0, CaseInsensitive = 1 };
+// Fixed underlying types keep other values well defined: they compare as
+// CaseSensitive and split as SplitKeepEmpty.
+enum CompareType : int { CaseSensitive = 0, CaseInsensitive = 1 };
 
-enum SplitType { SplitKeepEmpty = 0, SplitSkipEmpty = 1 };
+enum SplitType : int { SplitKeepEmpty = 0, SplitSkipEmpty = 1 };
 
-// Only 'A'..'Z' change; bytes of 128 and above are kept as they are.
+// Only 'A'..'Z' change, whatever locale the process has set; every other byte,
+// those of 128 and above included, is kept as it is.
 std::string toLower(const std::string& s);
 
 bool equals(const std::string& a, const std::string& b, CompareType ct = CaseSensitive);

@@ -160,6 +160,17 @@ struct Made {
           home(root + "/Contents/runtime/Contents/Home") {}
 };
 
+// The modules a runtime has, from its release file: " java.base java.desktop ".
+std::string runtimeModules(const std::string& home) {
+    for (const std::string& line : splitLines(readFile(home + "/release"))) {
+        const std::string key = "MODULES=\"";
+        if (line.compare(0, key.size(), key) == 0 && line.back() == '"') {
+            return " " + line.substr(key.size(), line.size() - key.size() - 1) + " ";
+        }
+    }
+    return std::string();
+}
+
 // A line inserted into the configuration right after its [JavaOptions] header.
 void addJavaOption(const std::string& cfg, const std::string& option) {
     std::string text = readFile(cfg);
@@ -273,7 +284,7 @@ TEST_P(ToolE2E, ClassPathApplication) {
                                   "--version",
                                   "2.5 <beta> & \"q\"",
                                   m.root},
-                                 "/bin/bash");
+                                 fileExists("/bin/bash") ? "/bin/bash" : "");
     expectMade(r, m);
 
     EXPECT_EQ(
@@ -347,27 +358,31 @@ TEST_P(ToolE2E, ClassPathApplication) {
     EXPECT_EQ(realPath(moved.home), realPath(mo.javaHome));
 }
 
-// A main jar that names its class and its library jar in its manifest, and a main module; each
-// made over a bundle already there.
+// A main jar that names its class and its library jar in its manifest, with a splash screen; a
+// main module. Each is made over a bundle already there.
 TEST_P(ToolE2E, MainJarAndMainModule) {
+    const std::string splash = tmp / "in/splash.gif";
+    writeFile(splash, std::string("GIF89a\1\0\1\0\0\0\0;", 14));
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        std::string cfgLine;  // how the configuration names what to start
-        std::string copied;   // a file the bundle holds below Contents/app
-        std::string module;
+        std::string cfgLines;               // how the configuration names what to start
+        std::vector<std::string> copied;    // files the bundle holds below Contents/app
+        std::string module, runtimeModule;  // the program's module, one the runtime has
     };
     const std::vector<Case> cases = {
         {"MainJar",
-         {"--jar", jar("main.jar"), "--jar", jar("lib.jar")},
-         "app.mainjar=$APPDIR/main.jar\n",
-         "lib.jar",
-         "null"},
+         {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--splash", splash},
+         "app.splash=$APPDIR/splash.gif\napp.mainjar=$APPDIR/main.jar\n",
+         {"main.jar", "lib.jar", "splash.gif"},
+         "null",
+         "java.desktop"},
         {"MainModule",
          {"--module-jar", jar("mods/vx.tool.jar"), "--main-module", "vx.tool/vx.tool.Main"},
          "app.modulepath=$APPDIR/mods\napp.mainmodule=vx.tool/vx.tool.Main\n",
-         "mods/vx.tool.jar",
-         "vx.tool"},
+         {"mods/vx.tool.jar"},
+         "vx.tool",
+         "java.base"},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -377,8 +392,12 @@ TEST_P(ToolE2E, MainJarAndMainModule) {
         args.insert(args.end(), {"--arg", "a b", "--force", m.root});
         expectMade(tool(args), m);
         EXPECT_FALSE(fileExists(m.root + "/old"));
-        EXPECT_TRUE(contains(readFile(m.cfg), tc.cfgLine)) << readFile(m.cfg);
-        EXPECT_TRUE(fileExists(m.appDir + "/" + tc.copied));
+        EXPECT_TRUE(contains(readFile(m.cfg), tc.cfgLines)) << readFile(m.cfg);
+        for (const std::string& file : tc.copied) {
+            EXPECT_TRUE(fileExists(m.appDir + "/" + file)) << file;
+        }
+        EXPECT_TRUE(contains(runtimeModules(m.home), " " + tc.runtimeModule + " "))
+            << runtimeModules(m.home);
 
         const JavaOutput o = expectClean(start(m.exe));
         EXPECT_EQ(std::vector<std::string>{"a b"}, o.args);

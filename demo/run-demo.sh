@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the sample application, lays out its bundle with make-bundle.sh and starts it.
+# Builds the sample application, makes its bundle with the bundle tool and starts it.
 #
 #   run-demo.sh LAUNCHER OUTPUT_DIR
 set -euo pipefail
@@ -28,7 +28,13 @@ rm -rf "$out/classes"
 "$jdk/bin/javac" -d "$out/classes" "$here/sample/Sample.java"
 "$jdk/bin/jar" --create --file "$out/sample.jar" -C "$out/classes" .
 
-"$here/make-bundle.sh" "$launcher" "$jdk" "$out/sample.jar" sample.Sample "$out/Sample.app"
+# $ROOTDIR stays in the configuration; the launcher puts the bundle's path in its place.
+"$here/../tools/vornalix-bundle" --launcher "$launcher" --jdk "$jdk" --force \
+  --jar "$out/sample.jar" --main sample.Sample \
+  --jvm-option -Xss2m --jvm-option '-Dsample.bundle=$ROOTDIR' \
+  --arg "first default argument" --arg second \
+  --id org.example.Sample --version 1.0 --train \
+  "$out/Sample.app"
 
 echo "Starting $out/Sample.app/Contents/MacOS/Sample (runtime made by jlink from $jdk)"
 exec "$out/Sample.app/Contents/MacOS/Sample"

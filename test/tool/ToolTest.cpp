@@ -1,0 +1,692 @@
+// The bundle tool end to end: bundles made from real jars on each JDK of the machine, started
+// where they were made and after a move; bad input; the tool as installed.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "PlistCheck.h"
+#include "TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+const char* const kJvmDir = "/usr/lib/jvm";
+const char* const kNoJdk = "none";
+// What the program prints on standard error: the only standard error a bundle's start may have.
+const char* const kAppStderr = "tool-app: running\n";
+
+std::string toolPath() {
+    return VX_TOOL_PATH;
+}
+
+std::string javaDir() {
+    return VX_TOOL_JAVA_DIR;
+}
+
+std::string realPath(const std::string& path) {
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+bool isSymlink(const std::string& path, std::string* target = nullptr) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return false;
+    }
+    if (target) {
+        char buf[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+        target->assign(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    }
+    return true;
+}
+
+// Names in a directory, without "." and "..".
+std::vector<std::string> listDir(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") {
+                names.push_back(n);
+            }
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The feature release from a Java home's release file ("25.0.3" gives 25); 0 when unknown.
+int javaFeatureVersion(const std::string& home) {
+    const std::string release = readFile(home + "/release");
+    const std::string key = "JAVA_VERSION=\"";
+    const size_t pos = release.find(key);
+    return pos == std::string::npos ? 0 : std::atoi(release.c_str() + pos + key.size());
+}
+
+// Every JDK (with jlink) under /usr/lib/jvm, once each however many names link to it.
+std::vector<std::string> jdks() {
+    std::set<std::string> homes;
+    if (DIR* dir = opendir(kJvmDir)) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string home = std::string(kJvmDir) + "/" + entry->d_name;
+            if (entry->d_name[0] != '.' && fileExists(home + "/bin/jlink") &&
+                fileExists(home + "/bin/java")) {
+                homes.insert(realPath(home));
+            }
+        }
+        closedir(dir);
+    }
+    std::vector<std::string> result(homes.begin(), homes.end());
+    if (result.empty()) {
+        result.push_back(kNoJdk);
+    }
+    return result;
+}
+
+// The tool's and the bundles' environment: no runtime options from outside, no tracing.
+ProcessOptions quietEnv() {
+    ProcessOptions opts;
+    opts.unsetEnv = {"VORNALIX_DEBUG",    "DYLD_LIBRARY_PATH", "LD_LIBRARY_PATH",
+                     "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS",  "_JAVA_OPTIONS",
+                     "JAVA_HOME"};
+    // In a sanitized build the leak check at exit stops the JVM's threads, which it does not
+    // survive.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    opts.setEnv.push_back(
+        {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0"});
+    opts.timeoutSeconds = 280;
+    return opts;
+}
+
+// What the program printed: its "key=value" lines, arguments in order.
+struct JavaOutput {
+    std::vector<std::string> args;
+    std::string opt, greeting, module, javaHome;
+};
+
+JavaOutput parse(const std::string& out) {
+    JavaOutput o;
+    for (const std::string& l : splitLines(out)) {
+        const size_t eq = l.find('=');
+        const std::string key = l.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : l.substr(eq + 1);
+        if (key == "arg") {
+            o.args.push_back(value);
+        } else if (key == "opt") {
+            o.opt = value;
+        } else if (key == "greeting") {
+            o.greeting = value;
+        } else if (key == "module") {
+            o.module = value;
+        } else if (key == "java.home") {
+            o.javaHome = value;
+        }
+    }
+    return o;
+}
+
+std::string lastLine(const std::string& text) {
+    const std::vector<std::string> lines = splitLines(text);
+    return lines.empty() ? std::string() : lines.back();
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Name.app below a parent directory, with the paths the tests look at.
+struct Made {
+    std::string root, exe, appDir, cfg, home;
+
+    Made(const std::string& parent, const std::string& name)
+        : root(parent + "/" + name + ".app"),
+          exe(root + "/Contents/MacOS/" + name),
+          appDir(root + "/Contents/app"),
+          cfg(appDir + "/" + name + ".cfg"),
+          home(root + "/Contents/runtime/Contents/Home") {}
+};
+
+// The modules a runtime has, from its release file: " java.base java.desktop ".
+std::string runtimeModules(const std::string& home) {
+    for (const std::string& line : splitLines(readFile(home + "/release"))) {
+        const std::string key = "MODULES=\"";
+        if (line.compare(0, key.size(), key) == 0 && line.back() == '"') {
+            return " " + line.substr(key.size(), line.size() - key.size() - 1) + " ";
+        }
+    }
+    return std::string();
+}
+
+// A line inserted into the configuration right after its [JavaOptions] header.
+void addJavaOption(const std::string& cfg, const std::string& option) {
+    std::string text = readFile(cfg);
+    const std::string header = "[JavaOptions]\n";
+    const size_t pos = text.find(header);
+    ASSERT_NE(std::string::npos, pos) << text;
+    text.insert(pos + header.size(), "java-options=" + option + "\n");
+    writeFile(cfg, text);
+}
+
+class ToolE2E : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == kNoJdk) {
+            GTEST_SKIP() << "No JDK with jlink under " << kJvmDir;
+        }
+        if (javaDir().empty()) {
+            GTEST_SKIP() << "No javac was found when the tests were configured";
+        }
+        feature = javaFeatureVersion(GetParam());
+        if (feature < 17) {
+            GTEST_SKIP() << "The test program is compiled for Java 17; " << GetParam()
+                         << " is older or has no release file";
+        }
+        scratch = tmp / "scratch";
+        makeDirs(scratch);
+    }
+
+    // The tool on this test's JDK with the built launcher, its temporary files in scratch.
+    ProcessResult tool(const std::vector<std::string>& args, const std::string& shell = "") {
+        std::vector<std::string> all = {"--launcher", launcherPath(), "--jdk", GetParam()};
+        all.insert(all.end(), args.begin(), args.end());
+        ProcessOptions opts = quietEnv();
+        opts.setEnv.push_back({"TMPDIR", scratch});
+        if (shell.empty()) {
+            return runProcess(toolPath(), all, opts);
+        }
+        all.insert(all.begin(), toolPath());
+        return runProcess(shell, all, opts);
+    }
+
+    // A made bundle: exit 0, no error output, the one line about signing, nothing left behind.
+    void expectMade(const ProcessResult& r, const Made& m) {
+        EXPECT_EQ(0, r.exitCode) << r.out << r.err;
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ("vornalix-bundle: made " + m.root, lastLine(r.out));
+        EXPECT_TRUE(
+            contains(r.out, "vornalix-bundle: not signed: codesign is not on this system\n"))
+            << r.out;
+        const std::string parent = m.root.substr(0, m.root.rfind('/'));
+        EXPECT_EQ(std::vector<std::string>{m.root.substr(parent.size() + 1)}, listDir(parent));
+        EXPECT_EQ(std::vector<std::string>{}, listDir(scratch));
+        // The configuration holds macros, never where the bundle was made.
+        EXPECT_FALSE(contains(readFile(m.cfg), tmp.path())) << readFile(m.cfg);
+    }
+
+    ProcessResult start(const std::string& exe, const std::vector<std::string>& args = {}) {
+        ProcessResult r = runProcess(exe, args, quietEnv());
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(0, r.signal);
+        return r;
+    }
+
+    // A start with nothing on standard error but the program's own line.
+    JavaOutput expectClean(const ProcessResult& r) {
+        EXPECT_EQ(0, r.exitCode) << r.err;
+        EXPECT_EQ(kAppStderr, r.err);
+        const JavaOutput o = parse(r.out);
+        EXPECT_EQ("hello from lib", o.greeting) << r.out;
+        return o;
+    }
+
+    // The bundle renamed into another directory: nothing stays where it was made.
+    Made move(const Made& m, const std::string& name) {
+        const std::string dir = tmp / ("moved-" + name);
+        makeDirs(dir);
+        const std::string base = m.root.substr(m.root.rfind('/') + 1);
+        const std::string to = dir + "/" + base;
+        EXPECT_EQ(0, std::rename(m.root.c_str(), to.c_str()));
+        return Made(dir, base.substr(0, base.size() - 4));
+    }
+
+    std::string jar(const std::string& name) { return javaDir() + "/" + name; }
+
+    TempDir tmp;
+    std::string scratch;
+    int feature = 0;
+};
+
+// A class path application with options and arguments that hold spaces, '=' and the macros,
+// a name and version that need XML escapes; the tool run by bash, as macOS's /bin/sh is.
+TEST_P(ToolE2E, ClassPathApplication) {
+    const Made m(tmp / "out", "Tool & Co");
+    const ProcessResult r = tool({"--jar",
+                                  jar("app.jar"),
+                                  "--jar",
+                                  jar("lib.jar"),
+                                  "--main",
+                                  "vx.tool.Main",
+                                  "--jvm-option",
+                                  "-Dtool.opt=two words $APPDIR",
+                                  "--jvm-option=-Dtool.eq=a=b",
+                                  "--arg",
+                                  "one",
+                                  "--arg",
+                                  "two words",
+                                  "--arg",
+                                  "$APPDIR/x",
+                                  "--arg",
+                                  "",
+                                  "--version",
+                                  "2.5 <beta> & \"q\"",
+                                  m.root},
+                                 fileExists("/bin/bash") ? "/bin/bash" : "");
+    expectMade(r, m);
+
+    EXPECT_EQ(
+        "[Application]\n"
+        "app.version=2.5 <beta> & \"q\"\n"
+        "app.classpath=$APPDIR/app.jar\n"
+        "app.classpath=$APPDIR/lib.jar\n"
+        "app.mainclass=vx.tool.Main\n"
+        "\n"
+        "[JavaOptions]\n"
+        "java-options=-Dtool.opt=two words $APPDIR\n"
+        "java-options=-Dtool.eq=a=b\n"
+        "\n"
+        "[ArgOptions]\n"
+        "arguments=one\n"
+        "arguments=two words\n"
+        "arguments=$APPDIR/x\n"
+        "arguments=\n",
+        readFile(m.cfg));
+
+    const std::string plistText = readFile(m.root + "/Contents/Info.plist");
+    const plistcheck::Plist plist = plistcheck::readPlist(plistText);
+    ASSERT_TRUE(plist.ok) << plist.error << "\n" << plistText;
+    const std::map<std::string, std::string> keys = {
+        {"CFBundleDevelopmentRegion", "en"},
+        {"CFBundleExecutable", "Tool & Co"},
+        {"CFBundleIdentifier", "Tool-Co"},
+        {"CFBundleInfoDictionaryVersion", "6.0"},
+        {"CFBundleName", "Tool & Co"},
+        {"CFBundlePackageType", "APPL"},
+        {"CFBundleShortVersionString", "2.5 <beta> & \"q\""},
+        {"CFBundleVersion", "2.5 <beta> & \"q\""},
+        {"LSMinimumSystemVersion", "11.0"},
+        {"NSHighResolutionCapable", "true"},
+    };
+    EXPECT_EQ(keys, plist.entries);
+    EXPECT_TRUE(contains(plistText, "<string>Tool &amp; Co</string>")) << plistText;
+
+    const std::string runtimePlistText = readFile(m.root + "/Contents/runtime/Contents/Info.plist");
+    const plistcheck::Plist runtimePlist = plistcheck::readPlist(runtimePlistText);
+    ASSERT_TRUE(runtimePlist.ok) << runtimePlist.error << "\n" << runtimePlistText;
+    EXPECT_EQ("BNDL", runtimePlist.entries.at("CFBundlePackageType"));
+    EXPECT_EQ("Tool-Co.runtime", runtimePlist.entries.at("CFBundleIdentifier"));
+
+    // The runtime: jlink's, with its base class-data archive and its launcher library.
+    EXPECT_TRUE(fileExists(m.home + "/lib/server/classes.jsa"));
+    EXPECT_FALSE(fileExists(m.home + "/include"));
+    EXPECT_FALSE(fileExists(m.home + "/man"));
+    std::string jli;
+    EXPECT_TRUE(isSymlink(m.home + "/lib/libjli.dylib", &jli));
+    EXPECT_EQ("libjli.so", jli);
+    EXPECT_EQ(0, access(m.exe.c_str(), X_OK));
+
+    // Configured arguments and options have their macros expanded by the launcher; the base
+    // archive serves the runtime's own classes.
+    addJavaOption(m.cfg, "-Xlog:class+load=info");
+    ProcessResult run = start(m.exe);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(kAppStderr, run.err);
+    EXPECT_TRUE(contains(run.out, "java.lang.Object source: shared objects file")) << run.out;
+    const JavaOutput o = parse(run.out);
+    EXPECT_EQ((std::vector<std::string>{"one", "two words", m.appDir + "/x", ""}), o.args);
+    EXPECT_EQ("two words " + m.appDir, o.opt);
+    EXPECT_EQ("hello from lib", o.greeting);
+    EXPECT_EQ(realPath(m.home), realPath(o.javaHome));
+
+    const Made moved = move(m, "x");
+    const JavaOutput mo = expectClean(start(moved.exe, {"given"}));
+    EXPECT_EQ(std::vector<std::string>{"given"}, mo.args);
+    EXPECT_EQ("two words " + moved.appDir, mo.opt);
+    EXPECT_EQ(realPath(moved.home), realPath(mo.javaHome));
+}
+
+// A main jar that names its class and its library jar in its manifest, with a splash screen; a
+// main module. Each is made over a bundle already there.
+TEST_P(ToolE2E, MainJarAndMainModule) {
+    const std::string splash = tmp / "in/splash.gif";
+    writeFile(splash, std::string("GIF89a\1\0\1\0\0\0\0;", 14));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string cfgLines;               // how the configuration names what to start
+        std::vector<std::string> copied;    // files the bundle holds below Contents/app
+        std::string module, runtimeModule;  // the program's module, one the runtime has
+    };
+    const std::vector<Case> cases = {
+        {"MainJar",
+         {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--splash", splash},
+         "app.splash=$APPDIR/splash.gif\napp.mainjar=$APPDIR/main.jar\n",
+         {"main.jar", "lib.jar", "splash.gif"},
+         "null",
+         "java.desktop"},
+        {"MainModule",
+         {"--module-jar", jar("mods/vx.tool.jar"), "--main-module", "vx.tool/vx.tool.Main"},
+         "app.modulepath=$APPDIR/mods\napp.mainmodule=vx.tool/vx.tool.Main\n",
+         {"mods/vx.tool.jar"},
+         "vx.tool",
+         "java.base"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const Made m(tmp / tc.name, tc.name);
+        writeFile(m.root + "/old", "an earlier bundle");
+        std::vector<std::string> args = tc.args;
+        args.insert(args.end(), {"--arg", "a b", "--force", m.root});
+        expectMade(tool(args), m);
+        EXPECT_FALSE(fileExists(m.root + "/old"));
+        EXPECT_TRUE(contains(readFile(m.cfg), tc.cfgLines)) << readFile(m.cfg);
+        for (const std::string& file : tc.copied) {
+            EXPECT_TRUE(fileExists(m.appDir + "/" + file)) << file;
+        }
+        EXPECT_TRUE(contains(runtimeModules(m.home), " " + tc.runtimeModule + " "))
+            << runtimeModules(m.home);
+
+        const JavaOutput o = expectClean(start(m.exe));
+        EXPECT_EQ(std::vector<std::string>{"a b"}, o.args);
+        EXPECT_EQ(tc.module, o.module);
+    }
+}
+
+// The archive a training run makes is kept only when the runtime takes it after a move: the AOT
+// cache of a runtime that has one; not the class-data archive of Java 17, which records where
+// the jars were.
+TEST_P(ToolE2E, TrainedBundleAfterAMove) {
+    const Made m(tmp / "out", "Train");
+    const ProcessResult r =
+        tool({"--jar", jar("app.jar"), "--jar", jar("lib.jar"), "--main", "vx.tool.Main",
+              "--jvm-option", "-Dtool.opt=trained", "--train", m.root});
+    expectMade(r, m);
+
+    const std::string cfg = readFile(m.cfg);
+    const bool kept = contains(r.out, "vornalix-bundle: trained: ");
+    if (feature >= 25) {
+        EXPECT_TRUE(contains(r.out,
+                             "vornalix-bundle: trained: AOT cache Contents/app/Train.aot, "
+                             "accepted after a move\n"))
+            << r.out;
+        EXPECT_TRUE(fileExists(m.appDir + "/Train.aot"));
+        EXPECT_TRUE(contains(cfg,
+                             "java-options=-Dtool.opt=trained\n"
+                             "java-options=-XX:AOTCache=$APPDIR/Train.aot\n"))
+            << cfg;
+    } else if (feature == 17) {
+        EXPECT_TRUE(contains(r.out,
+                             "vornalix-bundle: dropped the class-data archive: the runtime "
+                             "(Java "))
+            << r.out;
+    }
+    if (!kept) {
+        EXPECT_EQ((std::vector<std::string>{"Train.cfg", "app.jar", "lib.jar"}), listDir(m.appDir));
+        EXPECT_FALSE(contains(cfg, "-XX:")) << cfg;
+    }
+
+    const Made moved = move(m, "train");
+    const JavaOutput o = expectClean(start(moved.exe));
+    EXPECT_EQ("trained", o.opt);
+    if (kept) {
+        // The program's own classes come from the archive.
+        addJavaOption(moved.cfg, "-Xlog:class+load=info");
+        const ProcessResult logged = start(moved.exe);
+        EXPECT_EQ(0, logged.exitCode) << logged.err;
+        EXPECT_TRUE(contains(logged.out, "vx.tool.Main source: shared objects file")) << logged.out;
+    }
+}
+
+// A training run that fails or outlasts its bound ends the tool with an error and leaves nothing.
+TEST_P(ToolE2E, FailedTrainingLeavesNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"fails",
+         {"--arg", "--exit", "--arg", "3"},
+         "vornalix-bundle: the training run failed with exit code 3"},
+        {"outlasts",
+         {"--arg", "--sleep", "--arg", "100", "--train-timeout", "2"},
+         "vornalix-bundle: the training run took longer than 2 seconds (--train-timeout)"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const std::string parent = tmp / tc.name;
+        makeDirs(parent);
+        std::vector<std::string> args = {"--jar", jar("main.jar"), "--jar", jar("lib.jar"),
+                                         "--train"};
+        args.insert(args.end(), tc.args.begin(), tc.args.end());
+        args.push_back(parent + "/App.app");
+        const ProcessResult r = tool(args);
+        EXPECT_EQ(1, r.exitCode) << r.out << r.err;
+        EXPECT_EQ(tc.error, lastLine(r.err)) << r.err;
+        EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
+        EXPECT_EQ(std::vector<std::string>{}, listDir(scratch));
+    }
+}
+
+std::string jdkName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param.substr(info.param.rfind('/') + 1);
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jdks, ToolE2E, ::testing::ValuesIn(jdks()), jdkName);
+
+// Bad input: one line on standard error, exit 1, nothing made. None of these needs a JDK: the
+// tool checks everything before it makes anything.
+TEST(ToolBadInput, OneLineAndNothingMade) {
+    TempDir tmp;
+    const std::string out = tmp / "out/App.app";
+    const std::string jar = tmp / "in/app.jar";
+    writeFile(jar, "not looked into before the runtime is made");
+    writeFile(tmp / "in/other/app.jar", "the same name");
+    makeDirs(tmp / "in/dir.jar");
+    makeDirs(tmp / "out/Exists.app");
+    // A Java runtime, not a JDK: no jlink.
+    writeFile(tmp / "jre/bin/java", "#!/bin/sh\nexit 0\n");
+    chmod((tmp / "jre/bin/java").c_str(), 0755);
+    const std::string unreadable = tmp / "in/unreadable.jar";
+    writeFile(unreadable, "");
+    chmod(unreadable.c_str(), 0);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after --launcher, before OUT (empty OUT: none added)
+        std::string out;
+        std::string error;
+        std::vector<std::pair<std::string, std::string> > env;
+    };
+    const std::string p = "vornalix-bundle: ";
+    const std::vector<Case> cases = {
+        {"unknown option",
+         {"--jar", jar, "--bogus"},
+         out,
+         p + "unknown option: --bogus (see --help)",
+         {}},
+        {"option without its value",
+         {"--jar", jar, out, "--jar"},
+         "",
+         p + "--jar needs a value",
+         {}},
+        {"flag with a value", {"--jar", jar, "--force=yes"}, out, p + "--force takes no value", {}},
+        {"no OUT", {"--jar", jar}, "", p + "no OUT/Name.app given (see --help)", {}},
+        {"two OUTs",
+         {"--jar", jar, out},
+         tmp / "out/B.app",
+         p + "one OUT/Name.app expected, got also: " + tmp.path() + "/out/B.app",
+         {}},
+        {"missing jar",
+         {"--jar", tmp / "in/missing.jar"},
+         out,
+         p + "--jar " + tmp.path() + "/in/missing.jar: no such file",
+         {}},
+        {"jar that is a directory",
+         {"--jar", tmp / "in/dir.jar"},
+         out,
+         p + "--jar " + tmp.path() + "/in/dir.jar: not a regular file",
+         {}},
+        {"unreadable jar",
+         {"--jar", unreadable},
+         out,
+         p + "--jar " + unreadable + ": not readable",
+         {}},
+        {"missing module jar",
+         {"--module-jar", tmp / "in/missing.jar", "--main-module", "m"},
+         out,
+         p + "--module-jar " + tmp.path() + "/in/missing.jar: no such file",
+         {}},
+        {"two jars of one name",
+         {"--jar", jar, "--jar", tmp / "in/other/app.jar"},
+         out,
+         p + "two jars would be named app.jar in the bundle",
+         {}},
+        {"missing splash",
+         {"--jar", jar, "--splash", tmp / "in/splash.png"},
+         out,
+         p + "--splash " + tmp.path() + "/in/splash.png: no such file",
+         {}},
+        {"nothing to start",
+         {"--main", "a.B"},
+         out,
+         p + "nothing to start: give --jar, or --main-module",
+         {}},
+        {"main class and main module",
+         {"--jar", jar, "--main", "a.B", "--main-module", "m"},
+         out,
+         p + "give --main or --main-module, not both",
+         {}},
+        {"name with a slash",
+         {"--jar", jar, "--name", "a/b"},
+         out,
+         p + "the application's name must not contain '/': a/b",
+         {}},
+        {"empty name", {"--jar", jar}, tmp / "out/.app", p + "the application's name is empty", {}},
+        {"empty --name",
+         {"--jar", jar, "--name", ""},
+         out,
+         p + "the application's name is empty",
+         {}},
+        {"OUT already there",
+         {"--jar", jar},
+         tmp / "out/Exists.app",
+         p + tmp.path() + "/out/Exists.app already exists (--force replaces it)",
+         {}},
+        {"option with a line break",
+         {"--jar", jar, "--jvm-option", "-Da=1\n-Db=2"},
+         out,
+         p + "--jvm-option value must not contain a line break: -Da=1...",
+         {}},
+        {"argument with a line break",
+         {"--jar", jar, "--arg", "a\nb"},
+         out,
+         p + "--arg value must not contain a line break: a...",
+         {}},
+        {"identifier outside its alphabet",
+         {"--jar", jar, "--id", "org.example/app"},
+         out,
+         p + "--id may hold only letters, digits, '-' and '.': org.example/app",
+         {}},
+        {"training bound of zero",
+         {"--jar", jar, "--train-timeout", "0"},
+         out,
+         p + "--train-timeout needs a whole number of seconds above 0: 0",
+         {}},
+        {"missing launcher",
+         {"--launcher", tmp / "no-launcher", "--jar", jar},
+         out,
+         p + "--launcher " + tmp.path() + "/no-launcher: no such file",
+         {}},
+        {"missing JDK",
+         {"--jar", jar, "--jdk", tmp / "no-jdk"},
+         out,
+         p + "--jdk " + tmp.path() + "/no-jdk: no such directory",
+         {}},
+        {"JDK without jlink",
+         {"--jar", jar, "--jdk", tmp / "jre"},
+         out,
+         p + "--jdk " + tmp.path() + "/jre: no bin/jlink (a runtime, not a JDK)",
+         {}},
+        {"JAVA_HOME that is no JDK",
+         {"--jar", jar},
+         out,
+         p + "JAVA_HOME=" + tmp.path() + "/jre: no bin/jlink (a runtime, not a JDK)",
+         {{"JAVA_HOME", tmp / "jre"}}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        if (std::string(tc.name) == "unreadable jar" && geteuid() == 0) {
+            continue;  // root reads every file
+        }
+        std::vector<std::string> args = {"--launcher", launcherPath()};
+        args.insert(args.end(), tc.args.begin(), tc.args.end());
+        if (!tc.out.empty()) {
+            args.push_back(tc.out);
+        }
+        ProcessOptions opts = quietEnv();
+        opts.setEnv.insert(opts.setEnv.end(), tc.env.begin(), tc.env.end());
+        const ProcessResult r = runProcess(toolPath(), args, opts);
+        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(tc.error + "\n", r.err);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ((std::vector<std::string>{"Exists.app"}), listDir(tmp / "out"));
+        EXPECT_EQ(std::vector<std::string>{}, listDir(tmp / "out/Exists.app"));
+    }
+}
+
+// cmake --install into a temporary prefix; the installed tool, started through a link from
+// elsewhere, finds the installed launcher and makes a bundle that runs.
+TEST(ToolInstalled, MakesABundleThatRuns) {
+    TempDir tmp;
+    const std::string prefix = tmp / "prefix";
+    ProcessResult installed =
+        runProcess(VX_CMAKE_COMMAND, {"--install", binaryDir(), "--prefix", prefix});
+    ASSERT_EQ(0, installed.exitCode) << installed.out << installed.err;
+    for (const char* file : {"bin/vornalix-bundle", "libexec/vornalix/vornalix-launcher",
+                             "share/vornalix/launcher.entitlements"}) {
+        EXPECT_TRUE(fileExists(prefix + "/" + file)) << file;
+    }
+    EXPECT_EQ(0, access((prefix + "/bin/vornalix-bundle").c_str(), X_OK));
+    EXPECT_EQ(0, access((prefix + "/libexec/vornalix/vornalix-launcher").c_str(), X_OK));
+
+    const std::vector<std::string> found = jdks();
+    if (found.front() == kNoJdk || javaDir().empty()) {
+        GTEST_SKIP() << "No JDK with jlink, or no javac when the tests were configured";
+    }
+    makeSymlink("../prefix/bin/vornalix-bundle", tmp / "links/vb");
+    const Made m(tmp / "out", "Installed");
+    ProcessOptions opts = quietEnv();
+    opts.setEnv.push_back({"TMPDIR", tmp.path()});
+    const ProcessResult r =
+        runProcess(tmp / "links/vb",
+                   {"--jdk", found.back(), "--jar", javaDir() + "/main.jar", "--jar",
+                    javaDir() + "/lib.jar", "--arg", "installed", m.root},
+                   opts);
+    ASSERT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_EQ("", r.err);
+
+    const ProcessResult run = runProcess(m.exe, {}, quietEnv());
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(kAppStderr, run.err);
+    EXPECT_EQ(std::vector<std::string>{"installed"}, parse(run.out).args);
+}
+
+}  // namespace

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Start-up of bundles made by the packaging tool, against the full JDK's own java.
 
-For each JDK found (JAVA_HOME and /usr/lib/jvm), tools/vornalix-bundle makes two bundles with the
+For each JDK found (JAVA_HOME and /usr/lib/jvm), tools/vornalix-bundle makes three bundles with the
 launcher of this clone, each then copied elsewhere (modification times kept) and the original
 removed, as a user installs an application; the benchmark starts the moved copy:
 
 1. Hello world (Hello.java in a jar, two Java options, two arguments), not trained: the runtime
    has only the base class-data archive the tool makes for it. Goal: at most 1.0 times the wall
-   time of the full JDK's java.
+   time of the full JDK's java. The same bundle trained is shown beside it: an archive of a class
+   path, which a JDK 17 records as absolute paths, so that there the tool drops it; goal: nothing
+   on standard error.
 2. javac compiling one small file (Sample.java), packaged with
    --main-module jdk.compiler/com.sun.tools.javac.Main --modules jdk.compiler --train, trained on
    that same compilation. Goals: where the runtime has an AOT cache (JDK 25) at most 0.5 times;
@@ -19,7 +21,8 @@ option the tool added (that archive belongs to the bundle's runtime). The JDK's 
 executable is shown beside it for orientation.
 
 Run from anywhere in a clone: python3 bench/bundles.py [--quick]. A and B (and C) alternate,
-the order reversing every round, the first round is dropped, every figure is a median.
+the order reversing every round, the first round is dropped, every figure is a median: of 84
+runs for a hello world, 21 for javac (--quick: 20 and 5).
 """
 import argparse
 import glob
@@ -190,24 +193,34 @@ def archives_note(exe, java, args):
     return "archives: bundle %s, java %s" % (bundle, plain)
 
 
-def hello(jdk, launcher, tmp, runs):
-    work = os.path.join(tmp, "hello")
-    classes = os.path.join(work, "classes")
-    jar = os.path.join(work, "hello.jar")
+def hello_jar(jdk, tmp):
+    classes = os.path.join(tmp, "classes")
+    jar = os.path.join(tmp, "hello.jar")
     subprocess.run([os.path.join(jdk, "bin", "javac"), "-d", classes,
                     os.path.join(BENCH, "Hello.java")], check=True, env=CLEAN_ENV)
     subprocess.run([os.path.join(jdk, "bin", "jar"), "--create", "--file", jar, "-C", classes, "."],
                    check=True, env=CLEAN_ENV)
+    return jar
+
+
+def hello(jdk, launcher, tmp, runs, jar, train):
+    """Hello world from its jar; trained, the row shows what the tool does for a class path,
+    which the archive of a JDK 17 records as absolute paths."""
+    label = "hello, trained" if train else "hello world"
+    work = os.path.join(tmp, label.replace(", ", "-").replace(" ", "-"))
+    options = ["--jar", jar, "--main", "Hello", "--jvm-option", "-Xss1m",
+               "--jvm-option", "-Dbench.value=x", "--arg", "a", "--arg", "b"]
     exe, notes = make_bundle(jdk, launcher, os.path.join(work, "Hello.app"),
-                             ["--jar", jar, "--main", "Hello", "--jvm-option", "-Xss1m",
-                              "--jvm-option", "-Dbench.value=x", "--arg", "a", "--arg", "b"], tmp)
+                             options + (["--train"] if train else []), tmp)
     java = plain_java(jdk, exe, [])
     runner = Runner(tmp)
-    ta, tb = runner.rotated([[exe], java], runs * 2)
+    ta, tb = runner.rotated([[exe], java], runs * 4)
     ratio = ta / tb
-    ok = ratio <= 1.0 and not runner.bundle_stderr
-    print("     hello world  bundle %8.2f ms  java %8.2f ms  ratio %5.3f"
-          "  (goal <= 1.00, nothing on stderr: %s)" % (ta * 1e3, tb * 1e3, ratio, verdict(ok)))
+    clean = not runner.bundle_stderr
+    ok = clean if train else ratio <= 1.0 and clean
+    goal = "no goal for the time, nothing on stderr" if train else "goal <= 1.00, nothing on stderr"
+    print("     %-14s bundle %8.2f ms  java %8.2f ms  ratio %5.3f  (%s: %s)"
+          % (label, ta * 1e3, tb * 1e3, ratio, goal, verdict(ok)))
     print("       java %s" % shown(java, exe, tmp))
     print("       %s; %s" % (stderr_note(runner), archives_note(exe, java, [])))
     for n in notes:
@@ -233,10 +246,11 @@ def javac(jdk, launcher, tmp, runs, aot):
     ratio = ta / tb
     goal = 0.5 if aot else 1.05
     ok = ratio <= goal and not runner.bundle_stderr
-    print("     javac        bundle %8.2f ms  java %8.2f ms  ratio %5.3f"
+    print("     javac          bundle %8.2f ms  java %8.2f ms  ratio %5.3f"
           "  (goal <= %.2f, nothing on stderr: %s)"
           % (ta * 1e3, tb * 1e3, ratio, goal, verdict(ok)))
-    print("                  the JDK's javac %8.2f ms, bundle against it %5.3f" % (tc * 1e3, ta / tc))
+    print("                    the JDK's javac %8.2f ms, bundle against it %5.3f"
+          % (tc * 1e3, ta / tc))
     print("       java %s" % shown(java, exe, tmp))
     print("       %s; %s" % (stderr_note(runner), archives_note(exe, java, args)))
     for n in notes:
@@ -269,7 +283,10 @@ def main():
             tmp = os.path.realpath(tmp)
             aot = has_aot_cache(jdk)
             print("   JDK %s at %s (%s)" % (version, jdk, "AOT cache" if aot else "no AOT cache"))
-            results.append(("hello, Java %s" % version, hello(jdk, launcher, tmp, runs)))
+            jar = hello_jar(jdk, tmp)
+            results.append(("hello, Java %s" % version, hello(jdk, launcher, tmp, runs, jar, False)))
+            results.append(("trained hello, Java %s" % version,
+                            hello(jdk, launcher, tmp, runs, jar, True)))
             results.append(("javac, Java %s" % version, javac(jdk, launcher, tmp, runs, aot)))
     print("load average at the end: %s" % load_average())
     print("summary: " + ", ".join("%s %s" % (label, verdict(ok)) for label, ok in results))

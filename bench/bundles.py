@@ -110,7 +110,7 @@ def launch_argv(exe, args):
 
 
 def plain_java(jdk, exe, args):
-    """The JDK's java with what the launcher passes, but the bundle's own archive."""
+    """The JDK's java with what the launcher passes, less the option of the bundle's own archive."""
     argv = launch_argv(exe, args)
     return [os.path.join(jdk, "bin", "java")] + [a for a in argv[1:]
                                                   if not a.startswith(ARCHIVE_OPTIONS)]

@@ -55,12 +55,17 @@ def run(cmd, **kw):
     subprocess.run(cmd, check=True, **kw)
 
 
-def build(tmp):
-    """The launcher from this clone, the minimal C program and the runtime stand-ins."""
+def build_launcher():
+    """The launcher from this clone, in the build the default preset makes, without the tests."""
     run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
          "-DVX_BUILD_TESTS=OFF"], stdout=subprocess.DEVNULL)
     run(["cmake", "--build", BUILD, "--target", "launcher"], stdout=subprocess.DEVNULL)
-    tools = {"launcher": os.path.join(BUILD, "src", "launcher")}
+    return os.path.join(BUILD, "src", "launcher")
+
+
+def build(tmp):
+    """The launcher from this clone, the minimal C program and the runtime stand-ins."""
+    tools = {"launcher": build_launcher()}
     tools["minimal"] = os.path.join(tmp, "minimal_launch")
     run(["cc", "-O2", "-o", tools["minimal"], os.path.join(BENCH, "minimal_launch.c"), "-ldl"])
     tools["stub"] = os.path.join(tmp, "libstub_jli.so")

@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""Start-up of bundles made by the packaging tool, against the full JDK's own java.
+
+For each JDK found (JAVA_HOME and /usr/lib/jvm), tools/vornalix-bundle makes three bundles with the
+launcher of this clone, each then copied elsewhere (modification times kept) and the original
+removed, as a user installs an application; the benchmark starts the moved copy:
+
+1. Hello world (Hello.java in a jar, two Java options, two arguments), not trained: the runtime
+   has only the base class-data archive the tool makes for it. Goal: at most 1.0 times the wall
+   time of the full JDK's java. The same bundle trained is shown beside it: an archive of a class
+   path, which a JDK 17 records as absolute paths, so that there the tool drops it; goal: nothing
+   on standard error.
+2. javac compiling one small file (Sample.java), packaged with
+   --main-module jdk.compiler/com.sun.tools.javac.Main --modules jdk.compiler --train, trained on
+   that same compilation. Goals: where the runtime has an AOT cache (JDK 25) at most 0.5 times;
+   otherwise (JDK 17) at most 1.05 times; on every JDK nothing at all on standard error.
+
+"The full JDK's own java" is the JDK's bin/java given what the launcher hands the runtime: the
+argument vector the launcher traces, with the JDK's java as program and without the archive
+option the tool added (that archive belongs to the bundle's runtime). The JDK's own javac
+executable is shown beside it for orientation.
+
+Run from anywhere in a clone: python3 bench/bundles.py [--quick]. A and B (and C) alternate,
+the order reversing every round, the first round is dropped, every figure is a median: of 84
+runs for a hello world, 21 for javac (--quick: 20 and 5).
+"""
+import argparse
+import glob
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from run import BENCH, CLEAN_ENV, ROOT, build_launcher, cpu_model, verdict  # noqa: E402
+
+TOOL = os.path.join(ROOT, "tools", "vornalix-bundle")
+JAVAC_MAIN = "jdk.compiler/com.sun.tools.javac.Main"
+# Options by which the tool points the runtime at the archive it made in training.
+ARCHIVE_OPTIONS = ("-XX:AOTCache=", "-XX:SharedArchiveFile=")
+
+
+def java_version(home):
+    try:
+        with open(os.path.join(home, "release")) as f:
+            for line in f:
+                if line.startswith("JAVA_VERSION="):
+                    return line.split("=", 1)[1].strip().strip('"')
+    except OSError:
+        pass
+    return None
+
+
+def find_jdks():
+    """Every JDK here that can make a bundle, each real directory once, by release."""
+    candidates = [os.environ["JAVA_HOME"]] if os.environ.get("JAVA_HOME") else []
+    candidates += glob.glob("/usr/lib/jvm/*")
+    found = {}
+    for c in candidates:
+        home = os.path.realpath(c)
+        version = java_version(home)
+        if version and all(os.access(os.path.join(home, "bin", t), os.X_OK)
+                           for t in ("java", "javac", "jar", "jlink")):
+            found[home] = version
+    feature = lambda v: tuple(int(p) for p in re.findall(r"\d+", v)[:3])  # noqa: E731
+    return sorted(found.items(), key=lambda hv: feature(hv[1]))
+
+
+def has_aot_cache(home):
+    flags = subprocess.run([os.path.join(home, "bin", "java"), "-XX:+PrintFlagsFinal", "-version"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=CLEAN_ENV,
+                           text=True).stdout
+    return " AOTCacheOutput " in flags
+
+
+def make_bundle(jdk, launcher, out, options, tmp):
+    """The tool's bundle at out, copied to a fresh folder and the original removed; returns the
+    moved executable and the tool's lines about training."""
+    done = subprocess.run([TOOL, "--jdk", jdk, "--launcher", launcher] + options + [out],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=CLEAN_ENV, text=True)
+    if done.returncode != 0:
+        sys.exit("the bundle tool failed (exit code %d):\n%s" % (done.returncode, done.stdout))
+    moved = tempfile.mkdtemp(prefix="moved.", dir=tmp)
+    subprocess.run(["cp", "-pR", out, moved], check=True)
+    shutil.rmtree(out)
+    name = os.path.basename(out)[:-len(".app")]
+    lines = [line.split(": ", 1)[1] for line in done.stdout.splitlines()
+             if re.match(r"vornalix-bundle: (trained|dropped|not trained)", line)]
+    return os.path.join(moved, name + ".app", "Contents", "MacOS", name), lines
+
+
+def launch_argv(exe, args):
+    """What the launcher hands JLI_Launch when started with args, from its own trace."""
+    env = dict(CLEAN_ENV, VORNALIX_DEBUG="true")
+    done = subprocess.run([exe] + args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          env=env, text=True)
+    argv = {}
+    for line in done.stdout.splitlines():
+        m = re.match(r"jli arg\[(\d+)\]: \[(.*)\]$", line)
+        if m:
+            argv[int(m.group(1))] = m.group(2)
+    if done.returncode != 0 or not argv or sorted(argv) != list(range(len(argv))):
+        sys.exit("no argument vector in the launcher's trace (exit code %d):\n%s"
+                 % (done.returncode, done.stdout[-2000:]))
+    return [argv[i] for i in range(len(argv))]
+
+
+def plain_java(jdk, exe, args):
+    """The JDK's java with what the launcher passes, less the option of the bundle's own archive."""
+    argv = launch_argv(exe, args)
+    return [os.path.join(jdk, "bin", "java")] + [a for a in argv[1:]
+                                                  if not a.startswith(ARCHIVE_OPTIONS)]
+
+
+def strict_option(argv):
+    """The runtime option that makes a start fail when its archive cannot be used."""
+    return "-XX:AOTMode=on" if any(a.startswith("-XX:AOTCache=") for a in argv) else "-Xshare:on"
+
+
+def archive_used(argv, launched):
+    """Whether a start of argv, which hands the runtime `launched`, succeeds with the runtime
+    told to fail when it cannot use its archive."""
+    env = dict(CLEAN_ENV, JAVA_TOOL_OPTIONS=strict_option(launched))
+    done = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    return done.returncode == 0
+
+
+class Runner:
+    """Starts commands with standard error kept in a file, and collects what the first one
+    (the bundle) printed there."""
+
+    def __init__(self, tmp):
+        self.err = os.path.join(tmp, "stderr")
+        self.bundle_runs = 0
+        self.bundle_stderr = []
+
+    def time(self, argv, is_bundle):
+        actions = [(os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0),
+                   (os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0),
+                   (os.POSIX_SPAWN_OPEN, 2, self.err, os.O_WRONLY | os.O_CREAT | os.O_TRUNC,
+                    0o644)]
+        start = time.perf_counter()
+        pid = os.posix_spawn(argv[0], argv, CLEAN_ENV, file_actions=actions)
+        _, status, _ = os.wait4(pid, 0)
+        elapsed = time.perf_counter() - start
+        code = os.waitstatus_to_exitcode(status)
+        with open(self.err, errors="replace") as f:
+            text = f.read()
+        if code != 0:
+            sys.exit("failed with exit code %d: %s\n%s" % (code, " ".join(argv)[:300], text))
+        if is_bundle:
+            self.bundle_runs += 1
+            if text:
+                self.bundle_stderr.append(text)
+        return elapsed
+
+    def rotated(self, cmds, runs):
+        """Median wall time of each command, all run in turn, the order reversed every round,
+        the first round dropped; cmds[0] is the bundle."""
+        times = [[] for _ in cmds]
+        for i in range(runs + 1):
+            order = range(len(cmds)) if i % 2 == 0 else reversed(range(len(cmds)))
+            for k in order:
+                t = self.time(cmds[k], k == 0)
+                if i > 0:
+                    times[k].append(t)
+        return [statistics.median(t) for t in times]
+
+
+def shown(argv, exe, tmp):
+    """A command line for the report, the temporary paths shortened."""
+    bundle = os.path.dirname(os.path.dirname(os.path.dirname(exe)))
+    return " ".join(argv[1:]).replace(bundle, "<bundle>").replace(tmp, "<tmp>")
+
+
+def stderr_note(runner):
+    if not runner.bundle_stderr:
+        return "nothing on stderr in %d runs" % runner.bundle_runs
+    first = runner.bundle_stderr[0].strip().splitlines()
+    return "stderr in %d of %d runs, first: %s" % (len(runner.bundle_stderr), runner.bundle_runs,
+                                                   first[0] if first else "(blank)")
+
+
+def archives_note(exe, java, args):
+    launched = launch_argv(exe, args)
+    bundle = ("accepted with %s" % strict_option(launched)
+              if archive_used([exe] + args, launched) else "REFUSED")
+    plain = "accepted with -Xshare:on" if archive_used(java, java) else "REFUSED"
+    return "archives: bundle %s, java %s" % (bundle, plain)
+
+
+def hello_jar(jdk, tmp):
+    classes = os.path.join(tmp, "classes")
+    jar = os.path.join(tmp, "hello.jar")
+    subprocess.run([os.path.join(jdk, "bin", "javac"), "-d", classes,
+                    os.path.join(BENCH, "Hello.java")], check=True, env=CLEAN_ENV)
+    subprocess.run([os.path.join(jdk, "bin", "jar"), "--create", "--file", jar, "-C", classes, "."],
+                   check=True, env=CLEAN_ENV)
+    return jar
+
+
+def hello(jdk, launcher, tmp, runs, jar, train):
+    """Hello world from its jar; trained, the row shows what the tool does for a class path,
+    which the archive of a JDK 17 records as absolute paths."""
+    label = "hello, trained" if train else "hello world"
+    work = os.path.join(tmp, label.replace(", ", "-").replace(" ", "-"))
+    options = ["--jar", jar, "--main", "Hello", "--jvm-option", "-Xss1m",
+               "--jvm-option", "-Dbench.value=x", "--arg", "a", "--arg", "b"]
+    exe, notes = make_bundle(jdk, launcher, os.path.join(work, "Hello.app"),
+                             options + (["--train"] if train else []), tmp)
+    java = plain_java(jdk, exe, [])
+    runner = Runner(tmp)
+    ta, tb = runner.rotated([[exe], java], runs * 4)
+    ratio = ta / tb
+    clean = not runner.bundle_stderr
+    ok = clean if train else ratio <= 1.0 and clean
+    goal = "no goal for the time, nothing on stderr" if train else "goal <= 1.00, nothing on stderr"
+    print("     %-14s bundle %8.2f ms  java %8.2f ms  ratio %5.3f  (%s: %s)"
+          % (label, ta * 1e3, tb * 1e3, ratio, goal, verdict(ok)))
+    print("       java %s" % shown(java, exe, tmp))
+    print("       %s; %s" % (stderr_note(runner), archives_note(exe, java, [])))
+    for n in notes:
+        print("       tool: %s" % n)
+    return ok
+
+
+def javac(jdk, launcher, tmp, runs, aot):
+    work = os.path.join(tmp, "javac")
+    out = os.path.join(work, "out")
+    os.makedirs(out)
+    source = os.path.join(work, "Sample.java")
+    shutil.copy2(os.path.join(BENCH, "Sample.java"), source)
+    args = ["-d", out, source]
+    options = ["--main-module", JAVAC_MAIN, "--modules", "jdk.compiler", "--train"]
+    for a in args:
+        options += ["--arg", a]
+    exe, notes = make_bundle(jdk, launcher, os.path.join(work, "Javac.app"), options, tmp)
+    java = plain_java(jdk, exe, args)
+    own_javac = [os.path.join(jdk, "bin", "javac")] + args
+    runner = Runner(tmp)
+    ta, tb, tc = runner.rotated([[exe] + args, java, own_javac], runs)
+    ratio = ta / tb
+    goal = 0.5 if aot else 1.05
+    ok = ratio <= goal and not runner.bundle_stderr
+    print("     javac          bundle %8.2f ms  java %8.2f ms  ratio %5.3f"
+          "  (goal <= %.2f, nothing on stderr: %s)"
+          % (ta * 1e3, tb * 1e3, ratio, goal, verdict(ok)))
+    print("                    the JDK's javac %8.2f ms, bundle against it %5.3f"
+          % (tc * 1e3, ta / tc))
+    print("       java %s" % shown(java, exe, tmp))
+    print("       %s; %s" % (stderr_note(runner), archives_note(exe, java, args)))
+    for n in notes:
+        print("       tool: %s" % n)
+    return ok
+
+
+def load_average():
+    """Other work on the machine shows in the medians; the load says how much there was."""
+    return "%.1f %.1f %.1f" % os.getloadavg()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--quick", action="store_true", help="fewer runs, rougher medians")
+    args = parser.parse_args()
+    runs = 5 if args.quick else 21
+    launcher = build_launcher()
+    jdks = find_jdks()
+    print("machine: %s, %d cores, Linux %s; load average %s"
+          % (cpu_model(), os.cpu_count(), os.uname().release, load_average()))
+    print("Bundles made by tools/vornalix-bundle, started from a moved copy, against the full")
+    print("JDK's own java with the same options and arguments")
+    if not jdks:
+        print("   skipped: no JDK with java, javac, jar and jlink found (JAVA_HOME or /usr/lib/jvm)")
+        return
+    results = []
+    for jdk, version in jdks:
+        with tempfile.TemporaryDirectory(prefix="vxbundles.") as tmp:
+            tmp = os.path.realpath(tmp)
+            aot = has_aot_cache(jdk)
+            print("   JDK %s at %s (%s)" % (version, jdk, "AOT cache" if aot else "no AOT cache"))
+            jar = hello_jar(jdk, tmp)
+            results.append(("hello, Java %s" % version, hello(jdk, launcher, tmp, runs, jar, False)))
+            results.append(("trained hello, Java %s" % version,
+                            hello(jdk, launcher, tmp, runs, jar, True)))
+            results.append(("javac, Java %s" % version, javac(jdk, launcher, tmp, runs, aot)))
+    print("load average at the end: %s" % load_average())
+    print("summary: " + ", ".join("%s %s" % (label, verdict(ok)) for label, ok in results))
+
+
+if __name__ == "__main__":
+    main()

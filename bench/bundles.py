@@ -237,7 +237,7 @@ def javac(jdk, launcher, tmp, runs, aot):
     args = ["-d", out, source]
     options = ["--main-module", JAVAC_MAIN, "--modules", "jdk.compiler", "--train"]
     for a in args:
-        options += ["--arg", a]
+        options += ["--train-arg", a]
     exe, notes = make_bundle(jdk, launcher, os.path.join(work, "Javac.app"), options, tmp)
     java = plain_java(jdk, exe, args)
     own_javac = [os.path.join(jdk, "bin", "javac")] + args

@@ -329,8 +329,18 @@ TEST_P(ToolE2E, ClassPathApplication) {
     EXPECT_EQ("BNDL", runtimePlist.entries.at("CFBundlePackageType"));
     EXPECT_EQ("Tool-Co.runtime", runtimePlist.entries.at("CFBundleIdentifier"));
 
-    // The runtime: jlink's, with its base class-data archive and its launcher library.
-    EXPECT_TRUE(fileExists(m.home + "/lib/server/classes.jsa"));
+    // The runtime: jlink's, with the base class-data archive of every heap layout the JDK has
+    // one for, and its launcher library.
+    std::vector<std::string> archives;
+    for (const std::string& f : listDir(GetParam() + "/lib/server")) {
+        if (f.size() > 4 && f.compare(f.size() - 4, 4, ".jsa") == 0) {
+            archives.push_back(f);
+        }
+    }
+    EXPECT_NE(archives.end(), std::find(archives.begin(), archives.end(), "classes.jsa"));
+    for (const std::string& archive : archives) {
+        EXPECT_TRUE(fileExists(m.home + "/lib/server/" + archive)) << archive;
+    }
     EXPECT_FALSE(fileExists(m.home + "/include"));
     EXPECT_FALSE(fileExists(m.home + "/man"));
     std::string jli;
@@ -410,12 +420,13 @@ TEST_P(ToolE2E, MainJarAndMainModule) {
 // the jars were.
 TEST_P(ToolE2E, TrainedBundleAfterAMove) {
     const Made m(tmp / "out", "Train");
-    const ProcessResult r =
-        tool({"--jar", jar("app.jar"), "--jar", jar("lib.jar"), "--main", "vx.tool.Main",
-              "--jvm-option", "-Dtool.opt=trained", "--train", m.root});
+    const ProcessResult r = tool({"--jar", jar("app.jar"), "--jar", jar("lib.jar"), "--main",
+                                  "vx.tool.Main", "--jvm-option", "-Dtool.opt=trained",
+                                  "--train-arg", "training-only", "--train", m.root});
     expectMade(r, m);
 
     const std::string cfg = readFile(m.cfg);
+    EXPECT_FALSE(contains(cfg, "training-only")) << cfg;
     const bool kept = contains(r.out, "vornalix-bundle: trained: ");
     if (feature >= 25) {
         EXPECT_TRUE(contains(r.out,
@@ -464,6 +475,9 @@ TEST_P(ToolE2E, FailedTrainingLeavesNothing) {
         {"outlasts",
          {"--arg", "--sleep", "--arg", "100", "--train-timeout", "2"},
          "vornalix-bundle: the training run took longer than 2 seconds (--train-timeout)"},
+        {"training arguments replace the defaults",
+         {"--arg", "--exit", "--arg", "0", "--train-arg", "--exit", "--train-arg", "4"},
+         "vornalix-bundle: the training run failed with exit code 4"},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);

@@ -1,97 +1,24 @@
 // The built launcher started in temporary bundles on every real Java runtime of the machine.
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <limits.h>
-#include <stdlib.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "JavaSupport.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
 
 namespace {
 
-const char* const kJvmDir = "/usr/lib/jvm";
-const char* const kNoRuntime = "none";
-
-std::string realPath(const std::string& path) {
-    char buf[PATH_MAX];
-    return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
-}
-
-// Every runtime under /usr/lib/jvm, once each however many names link to it.
-std::vector<std::string> javaRuntimes() {
-    std::set<std::string> homes;
-    if (DIR* dir = opendir(kJvmDir)) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string home = std::string(kJvmDir) + "/" + entry->d_name;
-            if (entry->d_name[0] != '.' && fileExists(home + "/lib/libjli.so") &&
-                fileExists(home + "/bin/java")) {
-                homes.insert(realPath(home));
-            }
-        }
-        closedir(dir);
-    }
-    std::vector<std::string> result(homes.begin(), homes.end());
-    if (result.empty()) {
-        result.push_back(kNoRuntime);
-    }
-    return result;
-}
-
 std::string javaDir() {
     return VX_E2E_JAVA_DIR;
-}
-
-// The feature release from the runtime's release file ("1.8.0" gives 1); 0 when unknown.
-int javaFeatureVersion(const std::string& home) {
-    const std::string release = readFile(home + "/release");
-    const std::string key = "JAVA_VERSION=\"";
-    const size_t pos = release.find(key);
-    return pos == std::string::npos ? 0 : std::atoi(release.c_str() + pos + key.size());
-}
-
-// What the Java program printed: its "key=value" lines, arguments in order.
-struct JavaOutput {
-    std::vector<std::string> args;
-    std::string appPath, foo, env, greeting, module, javaHome;
-};
-
-JavaOutput parse(const std::string& out) {
-    JavaOutput o;
-    for (const std::string& l : splitLines(out)) {
-        const size_t eq = l.find('=');
-        const std::string key = l.substr(0, eq);
-        const std::string value = eq == std::string::npos ? "" : l.substr(eq + 1);
-        if (key == "arg") {
-            o.args.push_back(value);
-        } else if (key == "app-path") {
-            o.appPath = value;
-        } else if (key == "foo") {
-            o.foo = value;
-        } else if (key == "env") {
-            o.env = value;
-        } else if (key == "greeting") {
-            o.greeting = value;
-        } else if (key == "module") {
-            o.module = value;
-        } else if (key == "java.home") {
-            o.javaHome = value;
-        }
-    }
-    return o;
 }
 
 class JavaE2E : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        if (GetParam() == kNoRuntime) {
+        if (GetParam() == kNoJavaHome) {
             GTEST_SKIP() << "No Java runtime under " << kJvmDir;
         }
         if (javaDir().empty()) {
@@ -116,10 +43,10 @@ protected:
     JavaOutput expectConfiguredLaunch(const ProcessResult& r, const std::string& exe) {
         EXPECT_EQ(0, r.exitCode) << r.err;
         EXPECT_EQ("", r.err);
-        JavaOutput o = parse(r.out);
-        EXPECT_EQ((std::vector<std::string>{"one", "two words"}), o.args) << r.out;
-        EXPECT_EQ(exe, o.appPath);
-        EXPECT_EQ("bar", o.foo);
+        const JavaOutput o(r.out);
+        EXPECT_EQ((std::vector<std::string>{"one", "two words"}), o.args()) << r.out;
+        EXPECT_EQ(exe, o.value("app-path"));
+        EXPECT_EQ("bar", o.value("foo"));
         return o;
     }
 
@@ -131,18 +58,8 @@ protected:
     }
 
     ProcessResult run(const std::string& exe, const std::vector<std::string>& args = {}) {
-        ProcessOptions opts;
-        // Options the runtime would pick up from the environment, and a library path that makes
-        // the Linux runtime start the process anew, stay out of the test.
-        opts.unsetEnv = {"VORNALIX_DEBUG",    "DYLD_LIBRARY_PATH", "LD_LIBRARY_PATH",
-                         "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS",  "_JAVA_OPTIONS"};
-        opts.setEnv = {{"VX_E2E_INHERITED", "inherited value"}};
-        // In a sanitized build the leak check at exit stops the JVM's threads, which it does not
-        // survive; the launcher's own leaks are checked by the stand-in runs.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        opts.setEnv.push_back(
-            {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0"});
-        opts.timeoutSeconds = 120;
+        ProcessOptions opts = quietJavaProcess(120);
+        opts.setEnv.push_back({"VX_E2E_INHERITED", "inherited value"});
         ProcessResult r = runProcess(exe, args, opts);
         EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(0, r.signal);
@@ -178,10 +95,10 @@ TEST_P(JavaE2E, ProgramStartsFromEachPackaging) {
         linkRuntime(exe);
 
         const JavaOutput o = expectConfiguredLaunch(run(exe), exe);
-        EXPECT_EQ("inherited value", o.env);
-        EXPECT_EQ("hello from lib", o.greeting);
-        EXPECT_EQ(tc.module, o.module);
-        EXPECT_EQ(GetParam(), o.javaHome);
+        EXPECT_EQ("inherited value", o.value("env"));
+        EXPECT_EQ("hello from lib", o.value("greeting"));
+        EXPECT_EQ(tc.module, o.value("module"));
+        EXPECT_EQ(GetParam(), o.value("java.home"));
     }
 }
 
@@ -192,7 +109,7 @@ TEST_P(JavaE2E, CommandLineReplacesTheArguments) {
 
     ProcessResult r = run(exe, {"x", "$APPDIR", "-psn_0_42"});
     EXPECT_EQ(0, r.exitCode) << r.err;
-    EXPECT_EQ((std::vector<std::string>{"x", "$APPDIR"}), parse(r.out).args) << r.out;
+    EXPECT_EQ((std::vector<std::string>{"x", "$APPDIR"}), JavaOutput(r.out).args()) << r.out;
 }
 
 TEST_P(JavaE2E, ExitCodesOfTheProgram) {
@@ -203,7 +120,7 @@ TEST_P(JavaE2E, ExitCodesOfTheProgram) {
     ProcessResult r = run(exe, {"--exit", "3"});
     EXPECT_EQ(3, r.exitCode) << r.err;
     EXPECT_EQ("", r.err);
-    EXPECT_EQ((std::vector<std::string>{"--exit", "3"}), parse(r.out).args);
+    EXPECT_EQ((std::vector<std::string>{"--exit", "3"}), JavaOutput(r.out).args());
 
     r = run(exe, {"--throw"});
     EXPECT_EQ(1, r.exitCode);
@@ -234,17 +151,11 @@ TEST_P(JavaE2E, BundledJlinkRuntime) {
     makeSymlink("libjli.so", home + "/lib/libjli.dylib");
 
     const JavaOutput o = expectConfiguredLaunch(run(exe), exe);
-    EXPECT_EQ(realPath(home), realPath(o.javaHome));
+    EXPECT_EQ(realPath(home), realPath(o.value("java.home")));
 }
 
-std::string runtimeName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param.substr(info.param.rfind('/') + 1);
-    std::replace_if(
-        name.begin(), name.end(),
-        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Runtimes, JavaE2E, ::testing::ValuesIn(javaRuntimes()), runtimeName);
+INSTANTIATE_TEST_SUITE_P(Runtimes, JavaE2E,
+                         ::testing::ValuesIn(javaHomes({"lib/libjli.so", "bin/java"})),
+                         javaHomeName);
 
 }  // namespace

@@ -3,18 +3,15 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "JavaSupport.h"
 #include "PlistCheck.h"
 #include "TestSupport.h"
 
@@ -22,8 +19,6 @@ using namespace testsupport;
 
 namespace {
 
-const char* const kJvmDir = "/usr/lib/jvm";
-const char* const kNoJdk = "none";
 // What the program prints on standard error: the only standard error a bundle's start may have.
 const char* const kAppStderr = "tool-app: running\n";
 
@@ -33,11 +28,6 @@ std::string toolPath() {
 
 std::string javaDir() {
     return VX_TOOL_JAVA_DIR;
-}
-
-std::string realPath(const std::string& path) {
-    char buf[PATH_MAX];
-    return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
 bool isSymlink(const std::string& path, std::string* target = nullptr) {
@@ -69,74 +59,16 @@ std::vector<std::string> listDir(const std::string& dir) {
     return names;
 }
 
-// The feature release from a Java home's release file ("25.0.3" gives 25); 0 when unknown.
-int javaFeatureVersion(const std::string& home) {
-    const std::string release = readFile(home + "/release");
-    const std::string key = "JAVA_VERSION=\"";
-    const size_t pos = release.find(key);
-    return pos == std::string::npos ? 0 : std::atoi(release.c_str() + pos + key.size());
-}
-
-// Every JDK (with jlink) under /usr/lib/jvm, once each however many names link to it.
-std::vector<std::string> jdks() {
-    std::set<std::string> homes;
-    if (DIR* dir = opendir(kJvmDir)) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string home = std::string(kJvmDir) + "/" + entry->d_name;
-            if (entry->d_name[0] != '.' && fileExists(home + "/bin/jlink") &&
-                fileExists(home + "/bin/java")) {
-                homes.insert(realPath(home));
-            }
-        }
-        closedir(dir);
-    }
-    std::vector<std::string> result(homes.begin(), homes.end());
-    if (result.empty()) {
-        result.push_back(kNoJdk);
-    }
-    return result;
-}
-
 // The tool's and the bundles' environment: no runtime options from outside, no tracing.
 ProcessOptions quietEnv() {
-    ProcessOptions opts;
-    opts.unsetEnv = {"VORNALIX_DEBUG",    "DYLD_LIBRARY_PATH", "LD_LIBRARY_PATH",
-                     "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS",  "_JAVA_OPTIONS",
-                     "JAVA_HOME"};
-    // In a sanitized build the leak check at exit stops the JVM's threads, which it does not
-    // survive.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    opts.setEnv.push_back(
-        {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0"});
-    opts.timeoutSeconds = 280;
+    ProcessOptions opts = quietJavaProcess(280);
+    opts.unsetEnv.push_back("JAVA_HOME");
     return opts;
 }
 
-// What the program printed: its "key=value" lines, arguments in order.
-struct JavaOutput {
-    std::vector<std::string> args;
-    std::string opt, greeting, module, javaHome;
-};
-
-JavaOutput parse(const std::string& out) {
-    JavaOutput o;
-    for (const std::string& l : splitLines(out)) {
-        const size_t eq = l.find('=');
-        const std::string key = l.substr(0, eq);
-        const std::string value = eq == std::string::npos ? "" : l.substr(eq + 1);
-        if (key == "arg") {
-            o.args.push_back(value);
-        } else if (key == "opt") {
-            o.opt = value;
-        } else if (key == "greeting") {
-            o.greeting = value;
-        } else if (key == "module") {
-            o.module = value;
-        } else if (key == "java.home") {
-            o.javaHome = value;
-        }
-    }
-    return o;
+// Every JDK (with jlink) under kJvmDir.
+std::vector<std::string> jdks() {
+    return javaHomes({"bin/jlink", "bin/java"});
 }
 
 std::string lastLine(const std::string& text) {
@@ -184,7 +116,7 @@ void addJavaOption(const std::string& cfg, const std::string& option) {
 class ToolE2E : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        if (GetParam() == kNoJdk) {
+        if (GetParam() == kNoJavaHome) {
             GTEST_SKIP() << "No JDK with jlink under " << kJvmDir;
         }
         if (javaDir().empty()) {
@@ -238,8 +170,8 @@ protected:
     JavaOutput expectClean(const ProcessResult& r) {
         EXPECT_EQ(0, r.exitCode) << r.err;
         EXPECT_EQ(kAppStderr, r.err);
-        const JavaOutput o = parse(r.out);
-        EXPECT_EQ("hello from lib", o.greeting) << r.out;
+        const JavaOutput o(r.out);
+        EXPECT_EQ("hello from lib", o.value("greeting")) << r.out;
         return o;
     }
 
@@ -355,17 +287,17 @@ TEST_P(ToolE2E, ClassPathApplication) {
     EXPECT_EQ(0, run.exitCode) << run.err;
     EXPECT_EQ(kAppStderr, run.err);
     EXPECT_TRUE(contains(run.out, "java.lang.Object source: shared objects file")) << run.out;
-    const JavaOutput o = parse(run.out);
-    EXPECT_EQ((std::vector<std::string>{"one", "two words", m.appDir + "/x", ""}), o.args);
-    EXPECT_EQ("two words " + m.appDir, o.opt);
-    EXPECT_EQ("hello from lib", o.greeting);
-    EXPECT_EQ(realPath(m.home), realPath(o.javaHome));
+    const JavaOutput o(run.out);
+    EXPECT_EQ((std::vector<std::string>{"one", "two words", m.appDir + "/x", ""}), o.args());
+    EXPECT_EQ("two words " + m.appDir, o.value("opt"));
+    EXPECT_EQ("hello from lib", o.value("greeting"));
+    EXPECT_EQ(realPath(m.home), realPath(o.value("java.home")));
 
     const Made moved = move(m, "x");
     const JavaOutput mo = expectClean(start(moved.exe, {"given"}));
-    EXPECT_EQ(std::vector<std::string>{"given"}, mo.args);
-    EXPECT_EQ("two words " + moved.appDir, mo.opt);
-    EXPECT_EQ(realPath(moved.home), realPath(mo.javaHome));
+    EXPECT_EQ(std::vector<std::string>{"given"}, mo.args());
+    EXPECT_EQ("two words " + moved.appDir, mo.value("opt"));
+    EXPECT_EQ(realPath(moved.home), realPath(mo.value("java.home")));
 }
 
 // A main jar that names its class and its library jar in its manifest, with a splash screen; a
@@ -410,8 +342,8 @@ TEST_P(ToolE2E, MainJarAndMainModule) {
             << runtimeModules(m.home);
 
         const JavaOutput o = expectClean(start(m.exe));
-        EXPECT_EQ(std::vector<std::string>{"a b"}, o.args);
-        EXPECT_EQ(tc.module, o.module);
+        EXPECT_EQ(std::vector<std::string>{"a b"}, o.args());
+        EXPECT_EQ(tc.module, o.value("module"));
     }
 }
 
@@ -451,7 +383,7 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
 
     const Made moved = move(m, "train");
     const JavaOutput o = expectClean(start(moved.exe));
-    EXPECT_EQ("trained", o.opt);
+    EXPECT_EQ("trained", o.value("opt"));
     if (kept) {
         // The program's own classes come from the archive.
         addJavaOption(moved.cfg, "-Xlog:class+load=info");
@@ -495,15 +427,7 @@ TEST_P(ToolE2E, FailedTrainingLeavesNothing) {
     }
 }
 
-std::string jdkName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param.substr(info.param.rfind('/') + 1);
-    std::replace_if(
-        name.begin(), name.end(),
-        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Jdks, ToolE2E, ::testing::ValuesIn(jdks()), jdkName);
+INSTANTIATE_TEST_SUITE_P(Jdks, ToolE2E, ::testing::ValuesIn(jdks()), javaHomeName);
 
 // Bad input: one line on standard error, exit 1, nothing made. None of these needs a JDK: the
 // tool checks everything before it makes anything.
@@ -682,7 +606,7 @@ TEST(ToolInstalled, MakesABundleThatRuns) {
     EXPECT_EQ(0, access((prefix + "/libexec/vornalix/vornalix-launcher").c_str(), X_OK));
 
     const std::vector<std::string> found = jdks();
-    if (found.front() == kNoJdk || javaDir().empty()) {
+    if (found.front() == kNoJavaHome || javaDir().empty()) {
         GTEST_SKIP() << "No JDK with jlink, or no javac when the tests were configured";
     }
     makeSymlink("../prefix/bin/vornalix-bundle", tmp / "links/vb");
@@ -700,7 +624,7 @@ TEST(ToolInstalled, MakesABundleThatRuns) {
     const ProcessResult run = runProcess(m.exe, {}, quietEnv());
     EXPECT_EQ(0, run.exitCode) << run.err;
     EXPECT_EQ(kAppStderr, run.err);
-    EXPECT_EQ(std::vector<std::string>{"installed"}, parse(run.out).args);
+    EXPECT_EQ(std::vector<std::string>{"installed"}, JavaOutput(run.out).args());
 }
 
 }  // namespace

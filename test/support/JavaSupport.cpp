@@ -1,0 +1,91 @@
+// Test support for runs on the real Java runtimes of the machine.
+#include "JavaSupport.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <set>
+
+namespace testsupport {
+
+const char* const kJvmDir = "/usr/lib/jvm";
+const char* const kNoJavaHome = "none";
+
+std::vector<std::string> javaHomes(const std::vector<std::string>& required) {
+    std::set<std::string> homes;
+    if (DIR* dir = opendir(kJvmDir)) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string home = std::string(kJvmDir) + "/" + entry->d_name;
+            if (entry->d_name[0] != '.' &&
+                std::all_of(required.begin(), required.end(), [&](const std::string& file) {
+                    return fileExists(home + "/" + file);
+                })) {
+                homes.insert(realPath(home));
+            }
+        }
+        closedir(dir);
+    }
+    std::vector<std::string> result(homes.begin(), homes.end());
+    if (result.empty()) {
+        result.push_back(kNoJavaHome);
+    }
+    return result;
+}
+
+std::string javaHomeName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param.substr(info.param.rfind('/') + 1);
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+int javaFeatureVersion(const std::string& home) {
+    const std::string release = readFile(home + "/release");
+    const std::string key = "JAVA_VERSION=\"";
+    const size_t pos = release.find(key);
+    return pos == std::string::npos ? 0 : std::atoi(release.c_str() + pos + key.size());
+}
+
+std::string realPath(const std::string& path) {
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+ProcessOptions quietJavaProcess(int timeoutSeconds) {
+    ProcessOptions opts;
+    opts.unsetEnv = {"VORNALIX_DEBUG",    "DYLD_LIBRARY_PATH", "LD_LIBRARY_PATH",
+                     "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS",  "_JAVA_OPTIONS"};
+    // The leak check at exit stops the JVM's threads, which it does not survive; the launcher's
+    // own leaks are checked by the stand-in runs.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    opts.setEnv.push_back(
+        {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0"});
+    opts.timeoutSeconds = timeoutSeconds;
+    return opts;
+}
+
+JavaOutput::JavaOutput(const std::string& out) {
+    for (const std::string& l : splitLines(out)) {
+        const size_t eq = l.find('=');
+        if (eq != std::string::npos) {
+            values[l.substr(0, eq)].push_back(l.substr(eq + 1));
+        }
+    }
+}
+
+std::vector<std::string> JavaOutput::args() const {
+    const auto it = values.find("arg");
+    return it == values.end() ? std::vector<std::string>() : it->second;
+}
+
+std::string JavaOutput::value(const std::string& key) const {
+    const auto it = values.find(key);
+    return it == values.end() ? std::string() : it->second.back();
+}
+
+}  // namespace testsupport

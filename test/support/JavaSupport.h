@@ -1,0 +1,56 @@
+// Test support for runs on the real Java runtimes of the machine: finding them, their version,
+// a quiet environment to start them in, and what the test programs print.
+#ifndef JAVASUPPORT_H
+#define JAVASUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace testsupport {
+
+// Where the runtimes of the machine are installed.
+extern const char* const kJvmDir;
+// The one parameter javaHomes() gives when no runtime fits, so that its tests skip, not vanish.
+extern const char* const kNoJavaHome;
+
+// Every Java home under kJvmDir that has each of `required` (paths below the home), once each
+// however many names link to it; {kNoJavaHome} when there is none.
+std::vector<std::string> javaHomes(const std::vector<std::string>& required);
+
+// A test name for a Java home parameter: its directory name, '_' for what is not alphanumeric.
+std::string javaHomeName(const ::testing::TestParamInfo<std::string>& info);
+
+// The feature release from a Java home's release file ("1.8.0" gives 1, "25.0.3" 25); 0 when
+// unknown.
+int javaFeatureVersion(const std::string& home);
+
+// The physical path; empty when it does not resolve.
+std::string realPath(const std::string& path);
+
+// A process that starts a runtime: none of the options a runtime would take from the
+// environment, no launcher tracing, no library path (it makes the Linux runtime start the
+// process anew), and no leak check at exit in a sanitized build.
+ProcessOptions quietJavaProcess(int timeoutSeconds);
+
+// What a test program printed: its "key=value" lines, each key's values in order.
+class JavaOutput {
+public:
+    explicit JavaOutput(const std::string& out);
+
+    // The program's arguments: its "arg" lines.
+    std::vector<std::string> args() const;
+    // The last value printed for `key`; empty when there is none.
+    std::string value(const std::string& key) const;
+
+private:
+    std::map<std::string, std::vector<std::string> > values;
+};
+
+}  // namespace testsupport
+
+#endif  // JAVASUPPORT_H

@@ -1,7 +1,5 @@
 // The built launcher started in temporary bundles whose runtime is the stand-in launcher library.
 #include <gtest/gtest.h>
-#include <limits.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <string>
@@ -379,16 +377,6 @@ TEST_F(LauncherE2E, FailuresEndWithOneLineAndExitCodeOne) {
     }
 }
 
-// The path with every link, "." and ".." resolved.
-std::string physical(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (!realpath(path.c_str(), resolved)) {
-        ADD_FAILURE() << "realpath(" << path << ")";
-        return path;
-    }
-    return resolved;
-}
-
 TEST_F(LauncherE2E, EveryWayOfStartingFindsThePhysicalBundle) {
     // The options show the derived directories; the runtime receives them with the launcher path.
     const std::string cfg =
@@ -456,8 +444,8 @@ TEST_F(LauncherE2E, EveryWayOfStartingFindsThePhysicalBundle) {
             continue;
         }
         // Equal to realpath's answer: absolute, no link, no "." and no "..".
-        const std::string exe = physical(tc.bundle->exe);
-        const std::string root = physical(tc.bundle->root);
+        const std::string exe = realPath(tc.bundle->exe);
+        const std::string root = realPath(tc.bundle->root);
         const std::vector<std::string> expected = {exe,
                                                    "-Dbin=" + exe.substr(0, exe.rfind('/')),
                                                    "-Droot=" + root,
@@ -465,7 +453,7 @@ TEST_F(LauncherE2E, EveryWayOfStartingFindsThePhysicalBundle) {
                                                    "a.Main",
                                                    "x"};
         EXPECT_EQ(expected, c[0].argv);
-        EXPECT_EQ(physical(tc.bundle->appDir), c[0].env.at("DYLD_LIBRARY_PATH"));
+        EXPECT_EQ(realPath(tc.bundle->appDir), c[0].env.at("DYLD_LIBRARY_PATH"));
     }
 }
 

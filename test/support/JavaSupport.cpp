@@ -2,8 +2,6 @@
 #include "JavaSupport.h"
 
 #include <dirent.h>
-#include <limits.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -49,11 +47,6 @@ int javaFeatureVersion(const std::string& home) {
     const std::string key = "JAVA_VERSION=\"";
     const size_t pos = release.find(key);
     return pos == std::string::npos ? 0 : std::atoi(release.c_str() + pos + key.size());
-}
-
-std::string realPath(const std::string& path) {
-    char buf[PATH_MAX];
-    return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
 ProcessOptions quietJavaProcess(int timeoutSeconds) {

@@ -29,9 +29,6 @@ std::string javaHomeName(const ::testing::TestParamInfo<std::string>& info);
 // unknown.
 int javaFeatureVersion(const std::string& home);
 
-// The physical path; empty when it does not resolve.
-std::string realPath(const std::string& path);
-
 // A process that starts a runtime: none of the options a runtime would take from the
 // environment, no launcher tracing, no library path (it makes the Linux runtime start the
 // process anew), and no leak check at exit in a sanitized build.

@@ -168,14 +168,13 @@ TempDir::TempDir(const std::string& parent) {
     }
     // The parent may itself be reached through a link (/tmp on macOS); tests compare
     // against the paths the launcher finds, which are physical.
-    std::vector<char> resolved(PATH_MAX + 1, '\0');
-    if (!realpath(buf.data(), resolved.data())) {
+    dir = realPath(buf.data());
+    if (dir.empty()) {
         const int error = errno;
         rmdir(buf.data());
         errno = error;
         fail("realpath " + std::string(buf.data()));
     }
-    dir = resolved.data();
 }
 
 TempDir::~TempDir() {
@@ -246,6 +245,11 @@ void copyFile(const std::string& from, const std::string& to, bool executable) {
 bool fileExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+std::string realPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
 std::string currentDir() {

@@ -88,6 +88,9 @@ void makeDirs(const std::string& path);
 void makeSymlink(const std::string& target, const std::string& linkPath);
 void copyFile(const std::string& from, const std::string& to, bool executable);
 bool fileExists(const std::string& path);
+// The physical path (every link, "." and ".." resolved); empty, with errno set, when it does
+// not resolve.
+std::string realPath(const std::string& path);
 std::string currentDir();
 
 // <parent>/<name>.app laid out as the launcher expects it: a copy of the built

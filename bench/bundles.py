@@ -33,10 +33,9 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run import BENCH, CLEAN_ENV, ROOT, build_launcher, cpu_model, verdict  # noqa: E402
+from run import BENCH, CLEAN_ENV, ROOT, build_launcher, cpu_model, spawn, verdict  # noqa: E402
 
 TOOL = os.path.join(ROOT, "tools", "vornalix-bundle")
 JAVAC_MAIN = "jdk.compiler/com.sun.tools.javac.Main"
@@ -139,15 +138,7 @@ class Runner:
         self.bundle_stderr = []
 
     def time(self, argv, is_bundle):
-        actions = [(os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0),
-                   (os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0),
-                   (os.POSIX_SPAWN_OPEN, 2, self.err, os.O_WRONLY | os.O_CREAT | os.O_TRUNC,
-                    0o644)]
-        start = time.perf_counter()
-        pid = os.posix_spawn(argv[0], argv, CLEAN_ENV, file_actions=actions)
-        _, status, _ = os.wait4(pid, 0)
-        elapsed = time.perf_counter() - start
-        code = os.waitstatus_to_exitcode(status)
+        code, elapsed, _ = spawn(argv, stderr=self.err)
         with open(self.err, errors="replace") as f:
             text = f.read()
         if code != 0:

@@ -96,11 +96,12 @@ def make_bundle(parent, name, cfg, launcher, jli):
     return exe
 
 
-def spawn(argv, env=None):
-    """Exit code, wall seconds and rusage of one run, its output discarded."""
-    actions = [(os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0),
-               (os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0),
-               (os.POSIX_SPAWN_OPEN, 2, "/dev/null", os.O_WRONLY, 0)]
+def spawn(argv, env=None, stderr=os.devnull):
+    """Exit code, wall seconds and rusage of one run, its standard output discarded and its
+    standard error written to the file `stderr`."""
+    actions = [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 2, stderr, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
     start = time.perf_counter()
     pid = os.posix_spawn(argv[0], argv, env or CLEAN_ENV, file_actions=actions)
     _, status, usage = os.wait4(pid, 0)

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "FoldingLocales.h"
 #include "tstrings.h"
 
 namespace {
@@ -123,15 +123,9 @@ private:
 };
 
 TEST(Tstrings, ToLowerIgnoresTheLocale) {
-    // A locale whose own tolower folds more than 'A' to 'Z': 'I' becomes a dotless
-    // i (0xFD), 0xDD an 'i' and 0xC0 0xE0. Compiled here when the system can,
-    // since a machine may have no locale but C.UTF-8 installed.
-    const testsupport::TempDir tmp;
-    const std::string turkish = "tr_TR.ISO-8859-9";
-    testsupport::runProcess(
-        "/bin/sh",
-        {"-c", "localedef -i tr_TR -f ISO-8859-9 \"$1\" >/dev/null 2>&1", "sh", tmp / turkish});
-    const testsupport::EnvGuard localePath("LOCPATH", tmp.path());
+    // Locales whose own tolower folds more than 'A' to 'Z': in a Turkish one 'I' becomes a
+    // dotless i (0xFD), 0xDD an 'i' and 0xC0 0xE0.
+    const FoldingLocales locales;
     const LocaleGuard restore;
 
     std::string bytes;
@@ -141,7 +135,7 @@ TEST(Tstrings, ToLowerIgnoresTheLocale) {
         lowered += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
     bool folds = false;
-    for (const std::string& name : {std::string("C.UTF-8"), turkish}) {
+    for (const std::string& name : locales.names()) {
         SCOPED_TRACE(name);
         if (!std::setlocale(LC_ALL, name.c_str())) {
             continue;

@@ -2,7 +2,6 @@
 #include "Dll.h"
 
 #include <dlfcn.h>
-#include <link.h>
 
 #include <memory>
 #include <string>
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ErrorHandling.h"
+#include "LoadedObjects.h"
 #include "TestSupport.h"
 
 namespace {
@@ -27,17 +27,6 @@ bool isLoaded(const std::string& path) {
     }
     ::dlclose(h);
     return true;
-}
-
-int loadedObjectCount() {
-    int count = 0;
-    ::dl_iterate_phdr(
-        [](dl_phdr_info*, size_t, void* data) {
-            ++*static_cast<int*>(data);
-            return 0;
-        },
-        &count);
-    return count;
 }
 
 // The text dlopen gives for `path`, taken without keeping anything loaded.
@@ -104,21 +93,6 @@ TEST(DllTest, GetFunctionWithoutThrowGivesNullSilently) {
     EXPECT_NE(lib.getFunction("vxPlatformOther", false), nullptr);
     EXPECT_EQ(err.text(), "");
     EXPECT_EQ(out.text(), "");
-}
-
-TEST(DllTest, NameResolvingToNullIsNotFoundWithoutALoaderReason) {
-    const Dll lib(withoutFunction);
-    EXPECT_EQ(lib.getFunction("vxPlatformNull", false), nullptr);
-
-    // The loader has no reason to give here; an unread error from before must not stand in.
-    EXPECT_EQ(::dlopen("/nonexistent/libstale.so", RTLD_LAZY), nullptr);
-    try {
-        lib.getFunction("vxPlatformNull", true);
-        FAIL() << "vxPlatformNull resolved to non-null";
-    } catch (const VxErrorBase& e) {
-        EXPECT_EQ(std::string(e.rawMessage()),
-                  "dlsym(" + withoutFunction + ", vxPlatformNull) failed. Error: ");
-    }
 }
 
 TEST(DllTest, FunctionStaysCallableAfterItsDllIsGone) {

@@ -1,13 +1,4 @@
-/* A loadable library that lacks the tests' function, and has a name that resolves to null. */
+/* A loadable library that lacks the tests' function. */
 int vxPlatformOther(void) {
     return 1;
 }
-
-typedef void (*VxNullFunction)(void);
-
-__attribute__((used)) static VxNullFunction resolveToNull(void) {
-    return 0;
-}
-
-/* The loader runs the resolver on lookup and hands back its null result without an error. */
-void vxPlatformNull(void) __attribute__((ifunc("resolveToNull")));

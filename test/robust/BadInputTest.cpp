@@ -11,20 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "BadInput.h"
 #include "ReferenceExpansion.h"
 #include "RobustSupport.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
 using namespace std::string_literals;
+using robust::BadInput;
+using robust::kAppPath;
 using robust::Launch;
 using robust::StandinBundle;
 using testsupport::referenceExpansion;
 using testsupport::repeated;
 
 namespace {
-
-const char* const kAppPath = "-Dvornalix.app-path=";
 
 // Deterministic bytes of every value except '[', so no line is a section header.
 std::string garbage(std::size_t size, std::uint32_t seed) {
@@ -47,19 +48,6 @@ int countLines(const std::string& s) {
     return n;
 }
 
-// Long texts are shortened in failure messages.
-std::string shown(const std::string& s) {
-    return s.size() <= 300 ? s : s.substr(0, 300) + "... (" + std::to_string(s.size()) + " bytes)";
-}
-
-std::string shown(const std::vector<std::string>& v) {
-    std::string out = "{";
-    for (const std::string& s : v) {
-        out += " \"" + shown(s) + "\"";
-    }
-    return out + " }";
-}
-
 // Moves the whole bundle to `root`, a directory whose name need not end in ".app".
 void moveBundle(StandinBundle& b, const std::string& root) {
     ASSERT_EQ(0, rename(b.root.c_str(), root.c_str())) << root;
@@ -68,60 +56,6 @@ void moveBundle(StandinBundle& b, const std::string& root) {
     }
     b.root = root;
 }
-
-class BadInput : public ::testing::Test {
-protected:
-    ProcessResult run(const StandinBundle& b, const Launch& launch = Launch(),
-                      int timeoutSeconds = 60) {
-        record = tmp / ("record" + std::to_string(++runs));
-        const std::string exe = launch.exe.empty() ? b.exe : launch.exe;
-        ProcessResult r =
-            robust::runWithRecord({exe}, withArgs(exe, launch), record, timeoutSeconds);
-        checkEnded(r);
-        return r;
-    }
-
-    Launch withArgs(const std::string& exe, Launch launch) {
-        launch.exe = exe;
-        return launch;
-    }
-
-    void checkEnded(const ProcessResult& r) {
-        EXPECT_FALSE(r.timedOut);
-        EXPECT_EQ(0, r.signal);
-        EXPECT_EQ("", shown(r.out));
-    }
-
-    // Exit code 1 and exactly `line` on stderr.
-    void expectFailure(const ProcessResult& r, const std::string& line) {
-        EXPECT_EQ(1, r.exitCode);
-        EXPECT_EQ(shown(line + "\n"), shown(r.err));
-        EXPECT_FALSE(fileExists(record)) << "the runtime was called";
-    }
-
-    // Exit code 1 and one line on stderr that starts with `prefix`.
-    void expectFailureStartingWith(const ProcessResult& r, const std::string& prefix) {
-        EXPECT_EQ(1, r.exitCode);
-        EXPECT_EQ(1u, splitLines(r.err).size()) << shown(r.err);
-        EXPECT_EQ(0u, r.err.rfind(prefix, 0)) << shown(r.err);
-        EXPECT_EQ('\n', r.err.empty() ? '\0' : r.err.back());
-    }
-
-    // Exit code 0, nothing printed, one call of JLI_Launch with exactly `argv`.
-    void expectLaunch(const ProcessResult& r, const std::vector<std::string>& argv) {
-        EXPECT_EQ(0, r.exitCode);
-        EXPECT_EQ("", shown(r.err));
-        const std::vector<JliCall> calls = readJliCalls(record);
-        ASSERT_EQ(1u, calls.size());
-        EXPECT_TRUE(calls[0].argv == argv)
-            << "got " << shown(calls[0].argv) << "\nwant " << shown(argv);
-        EXPECT_TRUE(calls[0].argvNullTerminated);
-    }
-
-    TempDir tmp;
-    std::string record;
-    int runs = 0;
-};
 
 TEST_F(BadInput, ConfigurationBytesEndInALaunchOrOneLine) {
     const std::string big(10 * 1024 * 1024, 'x');
@@ -364,64 +298,6 @@ TEST_F(BadInput, RuntimeThatCannotLaunch) {
     }
 }
 
-TEST_F(BadInput, LinkLoopAtTheExecutable) {
-    const StandinBundle b(tmp.path(), "App", "[Application]\napp.mainclass=a.Main\n");
-    const std::string start = tmp / "start";
-    makeSymlink(b.exe, start);
-    record = tmp / "record";
-    // The kernel has resolved the link by now; the launcher finds a loop in its place.
-    const ProcessResult r = robust::runStoppedAtExec(
-        start, Launch(), record,
-        [&] {
-            unlink(start.c_str());
-            makeSymlink("start", start);
-        },
-        60);
-    checkEnded(r);
-    expectFailure(r, "realpath(" + start + ") failed. Error: Too many levels of symbolic links");
-}
-
-TEST_F(BadInput, LongChainOfLinksAtTheExecutable) {
-    const StandinBundle b(tmp.path(), "App", "[Application]\napp.mainclass=a.Main\n");
-    // As many links in a row as the kernel follows.
-    std::string target = b.exe;
-    for (int i = 0; i < 40; ++i) {
-        const std::string link = tmp / ("link" + std::to_string(i));
-        makeSymlink(target, link);
-        target = link;
-    }
-    Launch launch;
-    launch.exe = target;
-    expectLaunch(run(b, launch), {b.exe, kAppPath + b.exe, "a.Main"});
-}
-
-TEST_F(BadInput, BundlePathLongerThan1024Bytes) {
-    std::string parent = tmp.path();
-    while (parent.size() <= 1100) {
-        parent += "/" + std::string(200, 'd');
-    }
-    const StandinBundle b(parent, "App", "[Application]\napp.mainclass=a.Main\n");
-    ASSERT_GT(b.exe.size(), 1024u);
-    {
-        SCOPED_TRACE("started by its absolute path");
-        expectLaunch(run(b), {b.exe, kAppPath + b.exe, "a.Main"});
-    }
-    {
-        SCOPED_TRACE("started through a link whose content is longer than 1024 bytes");
-        Launch launch;
-        launch.exe = tmp / "short";
-        makeSymlink(b.exe, launch.exe);
-        expectLaunch(run(b, launch), {b.exe, kAppPath + b.exe, "a.Main"});
-    }
-    {
-        SCOPED_TRACE("started by a relative path from a directory longer than 1024 bytes");
-        Launch launch;
-        launch.exe = "App.app/Contents/MacOS/App";
-        launch.cwd = parent;
-        expectLaunch(run(b, launch), {b.exe, kAppPath + b.exe, "a.Main"});
-    }
-}
-
 TEST_F(BadInput, ArgumentsThatAreNotUtf8PassUnchanged) {
     const StandinBundle b(tmp.path(), "App",
                           "[Application]\napp.mainclass=a.Main\n[ArgOptions]\narguments=x\n");
@@ -429,17 +305,6 @@ TEST_F(BadInput, ArgumentsThatAreNotUtf8PassUnchanged) {
     launch.args = {"\xff\xfe", "caf\xe9", "\xc3(", "\xed\xa0\x80", "\xf4\x90\x80\x80", "-psn_\xff"};
     expectLaunch(run(b, launch), {b.exe, kAppPath + b.exe, "a.Main", "\xff\xfe", "caf\xe9", "\xc3(",
                                   "\xed\xa0\x80", "\xf4\x90\x80\x80"});
-}
-
-TEST_F(BadInput, LibrariesPlantedBesideTheLauncherAreNotLoaded) {
-    const StandinBundle b(tmp.path(), "App", "[Application]\napp.mainclass=a.Main\n");
-    // Not libraries at all: the dynamic loader would end the start if it took one.
-    for (const char* name : {"libc.so.6", "libm.so.6", "libdl.so.2", "libpthread.so.0",
-                             "librt.so.1", "libgcc_s.so.1", "libstdc++.so.6"}) {
-        writeFile(b.root + "/Contents/MacOS/server/" + name, "planted\n");
-        writeFile(b.root + "/Contents/MacOS/" + name, "planted\n");
-    }
-    expectLaunch(run(b), {b.exe, kAppPath + b.exe, "a.Main"});
 }
 
 TEST_F(BadInput, MacroValuesThatSettleLateOrNever) {

@@ -1,5 +1,4 @@
-// Bundles with the stand-in runtime, and starting their launcher directly, under a tool or stopped
-// at exec.
+// Bundles with the stand-in runtime, and starting their launcher directly or under a tool.
 #include "RobustSupport.h"
 
 #include <sys/stat.h>
@@ -21,7 +20,9 @@ const char* const inheritedNames[] = {"VORNALIX_DEBUG",    "DYLD_LIBRARY_PATH",
                                       "VX_STANDIN_RESULT", "VX_STANDIN_REENTER",
                                       "VX_STANDIN_RECORD", "JAVA_TOOL_OPTIONS"};
 
-ProcessOptions optionsFor(const Launch& launch, const std::string& record, int timeoutSeconds) {
+}  // namespace
+
+ProcessOptions launchOptions(const Launch& launch, const std::string& record, int timeoutSeconds) {
     ProcessOptions options;
     options.cwd = launch.cwd;
     options.unsetEnv.assign(std::begin(inheritedNames), std::end(inheritedNames));
@@ -30,8 +31,6 @@ ProcessOptions optionsFor(const Launch& launch, const std::string& record, int t
     options.timeoutSeconds = timeoutSeconds;
     return options;
 }
-
-}  // namespace
 
 StandinBundle::StandinBundle(const std::string& parent, const std::string& name,
                              const std::string& cfg)
@@ -44,15 +43,7 @@ ProcessResult runWithRecord(const std::vector<std::string>& command, const Launc
                             const std::string& record, int timeoutSeconds) {
     std::vector<std::string> args(command.begin() + 1, command.end());
     args.insert(args.end(), launch.args.begin(), launch.args.end());
-    return runProcess(command[0], args, optionsFor(launch, record, timeoutSeconds));
-}
-
-ProcessResult runStoppedAtExec(const std::string& exe, const Launch& launch,
-                               const std::string& record, const std::function<void()>& whileStopped,
-                               int timeoutSeconds) {
-    ProcessOptions options = optionsFor(launch, record, timeoutSeconds);
-    options.whileStoppedAtExec = whileStopped;
-    return runProcess(exe, launch.args, options);
+    return runProcess(command[0], args, launchOptions(launch, record, timeoutSeconds));
 }
 
 std::string findInPath(const std::string& name) {

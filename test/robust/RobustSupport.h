@@ -2,7 +2,6 @@
 #ifndef ROBUSTSUPPORT_H
 #define ROBUSTSUPPORT_H
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,12 +31,10 @@ testsupport::ProcessResult runWithRecord(const std::vector<std::string>& command
                                          const Launch& launch, const std::string& record,
                                          int timeoutSeconds);
 
-// Starts `exe` stopped right after the kernel has taken its path, runs
-// `whileStopped`, then lets it go on. Records like runWithRecord.
-testsupport::ProcessResult runStoppedAtExec(const std::string& exe, const Launch& launch,
-                                            const std::string& record,
-                                            const std::function<void()>& whileStopped,
-                                            int timeoutSeconds);
+// How runWithRecord starts a launch: its directory and environment, the stand-in recording
+// into `record`, a clean launcher environment and the time bound.
+testsupport::ProcessOptions launchOptions(const Launch& launch, const std::string& record,
+                                          int timeoutSeconds);
 
 // A program in PATH, or "" when there is none.
 std::string findInPath(const std::string& name);

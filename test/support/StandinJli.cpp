@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-extern char** environ;
+#include "ProcessEnvironment.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ extern "C" __attribute__((visibility("default"))) int JLI_Launch(
             line(f, "fixed", std::to_string(cpwildcard));
             line(f, "fixed", std::to_string(javaw));
             line(f, "fixed", std::to_string(ergo));
-            for (char** e = environ; e && *e; ++e) {
+            for (char** e = processEnvironment(); e && *e; ++e) {
                 line(f, "env", escape(*e));
             }
             line(f, "END", std::to_string(callIndex));

@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "ChildControl.h"
 
 namespace testsupport {
 
@@ -289,6 +290,12 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 ProcessResult runProcess(const std::string& exe, const std::vector<std::string>& args,
                          const ProcessOptions& options, const std::string& argv0) {
+    return runControlledProcess(exe, args, options, argv0, ChildControl());
+}
+
+ProcessResult runControlledProcess(const std::string& exe, const std::vector<std::string>& args,
+                                   const ProcessOptions& options, const std::string& argv0,
+                                   const ChildControl& control) {
     const std::string outFile = makeTempFile();
     const std::string errFile = makeTempFile();
 
@@ -324,9 +331,8 @@ ProcessResult runProcess(const std::string& exe, const std::vector<std::string>&
         for (const auto& kv : options.setEnv) {
             setenv(kv.first.c_str(), kv.second.c_str(), 1);
         }
-        if (options.whileStoppedAtExec) {
-            // The kernel stops a traced child with SIGTRAP once execv has succeeded.
-            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        if (control.beforeExec) {
+            control.beforeExec();
         }
         execv(exe.c_str(), argvPtrs.data());
         _exit(127);
@@ -334,15 +340,7 @@ ProcessResult runProcess(const std::string& exe, const std::vector<std::string>&
 
     ProcessResult result;
     int status = 0;
-    bool ended = false;
-    if (options.whileStoppedAtExec) {
-        ended = true;
-        if (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
-            options.whileStoppedAtExec();
-            ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
-            ended = false;
-        }
-    }
+    bool ended = control.started && !control.started(pid, status);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
     while (!ended) {

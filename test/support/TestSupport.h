@@ -3,7 +3,6 @@
 #ifndef TESTSUPPORT_H
 #define TESTSUPPORT_H
 
-#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -113,10 +112,6 @@ struct ProcessOptions {
     std::vector<std::pair<std::string, std::string> > setEnv;
     std::vector<std::string> unsetEnv;
     int timeoutSeconds = 120;
-    // When set, the child stops right after execve has taken its path; this runs,
-    // then the child goes on (for faults that cannot be started directly, such as
-    // a link loop at the executable).
-    std::function<void()> whileStoppedAtExec;
 };
 
 struct ProcessResult {

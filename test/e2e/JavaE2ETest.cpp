@@ -11,8 +11,15 @@ using namespace testsupport;
 
 namespace {
 
+// Where the launcher loads a runtime's launcher library, below the runtime's home.
+const char* const kLauncherLibrary = "lib/libjli.dylib";
+
 std::string javaDir() {
     return VX_E2E_JAVA_DIR;
+}
+
+std::string baseName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
 }
 
 class JavaE2E : public ::testing::TestWithParam<std::string> {
@@ -53,8 +60,8 @@ protected:
     // The runtime's own launcher library under the name the launcher looks for.
     void linkRuntime(const std::string& exe) {
         const std::string root = exe.substr(0, exe.rfind("/Contents/MacOS/"));
-        makeSymlink(GetParam() + "/lib/libjli.so",
-                    root + "/Contents/runtime/Contents/Home/lib/libjli.dylib");
+        makeSymlink(GetParam() + "/" + kRuntimeLauncherLibrary,
+                    root + "/Contents/runtime/Contents/Home/" + kLauncherLibrary);
     }
 
     ProcessResult run(const std::string& exe, const std::vector<std::string>& args = {}) {
@@ -147,15 +154,18 @@ TEST_P(JavaE2E, BundledJlinkRuntime) {
         runProcess(jlink, {"--add-modules", "java.base", "--output", home, "--strip-debug",
                            "--no-header-files", "--no-man-pages"});
     ASSERT_EQ(0, made.exitCode) << made.out << made.err;
-    // The runtime takes its home from where its launcher library really lies: beside libjli.so.
-    makeSymlink("libjli.so", home + "/lib/libjli.dylib");
+    // Where the runtime's library has a name of its own, a link beside it gives it the launcher's:
+    // the runtime takes its home from where the library really lies.
+    if (std::string(kRuntimeLauncherLibrary) != kLauncherLibrary) {
+        makeSymlink(baseName(kRuntimeLauncherLibrary), home + "/" + kLauncherLibrary);
+    }
 
     const JavaOutput o = expectConfiguredLaunch(run(exe), exe);
     EXPECT_EQ(realPath(home), realPath(o.value("java.home")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runtimes, JavaE2E,
-                         ::testing::ValuesIn(javaHomes({"lib/libjli.so", "bin/java"})),
+                         ::testing::ValuesIn(javaHomes({kRuntimeLauncherLibrary, "bin/java"})),
                          javaHomeName);
 
 }  // namespace

@@ -10,14 +10,13 @@
 
 namespace testsupport {
 
-const char* const kJvmDir = "/usr/lib/jvm";
 const char* const kNoJavaHome = "none";
 
 std::vector<std::string> javaHomes(const std::vector<std::string>& required) {
     std::set<std::string> homes;
     if (DIR* dir = opendir(kJvmDir)) {
         while (dirent* entry = readdir(dir)) {
-            const std::string home = std::string(kJvmDir) + "/" + entry->d_name;
+            const std::string home = std::string(kJvmDir) + "/" + entry->d_name + kJavaHomeInDir;
             if (entry->d_name[0] != '.' &&
                 std::all_of(required.begin(), required.end(), [&](const std::string& file) {
                     return fileExists(home + "/" + file);
@@ -35,7 +34,13 @@ std::vector<std::string> javaHomes(const std::vector<std::string>& required) {
 }
 
 std::string javaHomeName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param.substr(info.param.rfind('/') + 1);
+    std::string dir = info.param;
+    const std::string inDir = kJavaHomeInDir;
+    if (dir.size() > inDir.size() &&
+        dir.compare(dir.size() - inDir.size(), inDir.size(), inDir) == 0) {
+        dir.resize(dir.size() - inDir.size());
+    }
+    std::string name = dir.substr(dir.rfind('/') + 1);
     std::replace_if(
         name.begin(), name.end(),
         [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');

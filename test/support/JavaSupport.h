@@ -13,8 +13,12 @@
 
 namespace testsupport {
 
-// Where the runtimes of the machine are installed.
+// Where the runtimes of the machine are installed, each in a directory of its own.
 extern const char* const kJvmDir;
+// Where a runtime's home lies in its directory there: "" when it is the directory itself.
+extern const char* const kJavaHomeInDir;
+// A runtime's own launcher library, below its home.
+extern const char* const kRuntimeLauncherLibrary;
 // The one parameter javaHomes() gives when no runtime fits, so that its tests skip, not vanish.
 extern const char* const kNoJavaHome;
 
@@ -22,7 +26,8 @@ extern const char* const kNoJavaHome;
 // however many names link to it; {kNoJavaHome} when there is none.
 std::vector<std::string> javaHomes(const std::vector<std::string>& required);
 
-// A test name for a Java home parameter: its directory name, '_' for what is not alphanumeric.
+// A test name for a Java home parameter: the name of its directory under kJvmDir, '_' for what
+// is not alphanumeric.
 std::string javaHomeName(const ::testing::TestParamInfo<std::string>& info);
 
 // The feature release from a Java home's release file ("1.8.0" gives 1, "25.0.3" 25); 0 when

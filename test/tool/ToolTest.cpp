@@ -19,6 +19,9 @@ using namespace testsupport;
 
 namespace {
 
+// Where the launcher loads a runtime's launcher library, below the runtime's home.
+const char* const kLauncherLibrary = "lib/libjli.dylib";
+
 // What the program prints on standard error: the only standard error a bundle's start may have.
 const char* const kAppStderr = "tool-app: running\n";
 
@@ -69,6 +72,13 @@ ProcessOptions quietEnv() {
 // Every JDK (with jlink) under kJvmDir.
 std::vector<std::string> jdks() {
     return javaHomes({"bin/jlink", "bin/java"});
+}
+
+// What the tool says of signing: it signs wherever the system has codesign.
+std::string signingLine() {
+    const bool codesign = runProcess("/bin/sh", {"-c", "command -v codesign"}).exitCode == 0;
+    return codesign ? "vornalix-bundle: signed as -\n"
+                    : "vornalix-bundle: not signed: codesign is not on this system\n";
 }
 
 std::string lastLine(const std::string& text) {
@@ -149,9 +159,7 @@ protected:
         EXPECT_EQ(0, r.exitCode) << r.out << r.err;
         EXPECT_EQ("", r.err);
         EXPECT_EQ("vornalix-bundle: made " + m.root, lastLine(r.out));
-        EXPECT_TRUE(
-            contains(r.out, "vornalix-bundle: not signed: codesign is not on this system\n"))
-            << r.out;
+        EXPECT_TRUE(contains(r.out, signingLine())) << r.out;
         const std::string parent = m.root.substr(0, m.root.rfind('/'));
         EXPECT_EQ(std::vector<std::string>{m.root.substr(parent.size() + 1)}, listDir(parent));
         EXPECT_EQ(std::vector<std::string>{}, listDir(scratch));
@@ -275,9 +283,16 @@ TEST_P(ToolE2E, ClassPathApplication) {
     }
     EXPECT_FALSE(fileExists(m.home + "/include"));
     EXPECT_FALSE(fileExists(m.home + "/man"));
+    // The launcher's name for the runtime's library is the runtime's own, or a link beside it.
+    const std::string own = kRuntimeLauncherLibrary;
     std::string jli;
-    EXPECT_TRUE(isSymlink(m.home + "/lib/libjli.dylib", &jli));
-    EXPECT_EQ("libjli.so", jli);
+    if (own == kLauncherLibrary) {
+        EXPECT_TRUE(fileExists(m.home + "/" + own));
+        EXPECT_FALSE(isSymlink(m.home + "/" + own));
+    } else {
+        EXPECT_TRUE(isSymlink(m.home + "/" + kLauncherLibrary, &jli));
+        EXPECT_EQ(own.substr(own.rfind('/') + 1), jli);
+    }
     EXPECT_EQ(0, access(m.exe.c_str(), X_OK));
 
     // Configured arguments and options have their macros expanded by the launcher; the base

@@ -11,9 +11,6 @@ using namespace testsupport;
 
 namespace {
 
-// Where the launcher loads a runtime's launcher library, below the runtime's home.
-const char* const kLauncherLibrary = "lib/libjli.dylib";
-
 std::string javaDir() {
     return VX_E2E_JAVA_DIR;
 }

@@ -10,6 +10,7 @@
 
 namespace testsupport {
 
+const char* const kLauncherLibrary = "lib/libjli.dylib";
 const char* const kNoJavaHome = "none";
 
 std::vector<std::string> javaHomes(const std::vector<std::string>& required) {

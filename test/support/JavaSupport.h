@@ -19,6 +19,8 @@ extern const char* const kJvmDir;
 extern const char* const kJavaHomeInDir;
 // A runtime's own launcher library, below its home.
 extern const char* const kRuntimeLauncherLibrary;
+// Where the launcher loads a runtime's launcher library, below the runtime's home.
+extern const char* const kLauncherLibrary;
 // The one parameter javaHomes() gives when no runtime fits, so that its tests skip, not vanish.
 extern const char* const kNoJavaHome;
 

@@ -19,9 +19,6 @@ using namespace testsupport;
 
 namespace {
 
-// Where the launcher loads a runtime's launcher library, below the runtime's home.
-const char* const kLauncherLibrary = "lib/libjli.dylib";
-
 // What the program prints on standard error: the only standard error a bundle's start may have.
 const char* const kAppStderr = "tool-app: running\n";
 

@@ -60,6 +60,7 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
         if (!release.containsKey("JAVA_VERSION")) {
             throw new BundleException(what + ": its release file gives no JAVA_VERSION");
         }
+        checkLinks(home, what);
         BinaryInfo binary = BinaryInfo.read(library);
         Optional<MacOsVersion> minimum = binary.os() == BinaryInfo.Os.MACOS
                 ? highestMinimumMacOs(home.resolve("lib"), binary) : Optional.empty();
@@ -118,14 +119,19 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
         return values;
     }
 
-    /** The highest minimum macOS of the launcher library and every other Mach-O file in lib/. */
+    /**
+     * The highest minimum macOS of every Mach-O file in lib/, the launcher library among them,
+     * in the slices of the launcher library's architectures (the only ones ever loaded).
+     */
     private static Optional<MacOsVersion> highestMinimumMacOs(Path lib, BinaryInfo library) {
+        Set<String> loaded = library.architectures();
         List<MacOsVersion> found = new ArrayList<>();
-        library.minimumMacOs().ifPresent(found::add);
         try (Stream<Path> files = Files.walk(lib)) {
             files.filter(f -> Files.isRegularFile(f, LinkOption.NOFOLLOW_LINKS))
-                    .forEach(f -> BinaryInfo.readMachO(f)
-                            .flatMap(BinaryInfo::minimumMacOs).ifPresent(found::add));
+                    .flatMap(f -> BinaryInfo.readMachO(f).stream())
+                    .flatMap(b -> b.slices().stream())
+                    .filter(s -> loaded.contains(s.architecture()))
+                    .forEach(s -> s.minimumMacOs().ifPresent(found::add));
         } catch (IOException | java.io.UncheckedIOException e) {
             throw new BundleException(OPTION + " " + lib.getParent() + ": cannot read lib/: "
                     + e.getMessage());
@@ -134,10 +140,21 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
     }
 
     /**
+     * Refuses, before anything is copied, a link whose target lies outside the home or that
+     * points at nothing: the bundle would carry a link into the packager's machine, or a file
+     * picked from outside the runtime.
+     */
+    private static void checkLinks(Path home, String what) {
+        try (Stream<Path> files = Files.walk(home)) {
+            files.filter(Files::isSymbolicLink).forEach(link -> linkTarget(home, link, what));
+        } catch (IOException | java.io.UncheckedIOException e) {
+            throw new BundleException(what + ": cannot read it: " + e.getMessage());
+        }
+    }
+
+    /**
      * Copies the home to {@code target} (which must not exist): directories, files and their
-     * modes and modification times (class-data archives check them), links as links. A link
-     * whose target lies outside the home, or that points at nothing, is refused: the bundle
-     * would carry a link into the packager's machine or a file picked from outside the runtime.
+     * modes and modification times (class-data archives check them), links as links.
      */
     void copyTo(Path target) {
         String what = OPTION + " " + home;
@@ -155,10 +172,12 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
                         throws IOException {
                     Path copy = target.resolve(home.relativize(file).toString());
                     if (attrs.isSymbolicLink()) {
-                        Files.createSymbolicLink(copy, linkTarget(file, what));
+                        Files.createSymbolicLink(copy, linkTarget(home, file, what));
                     } else if (attrs.isRegularFile()) {
                         Files.copy(file, copy, StandardCopyOption.COPY_ATTRIBUTES,
                                 LinkOption.NOFOLLOW_LINKS);
+                        // Some runtimes' copy keeps only microseconds of the time.
+                        Files.setLastModifiedTime(copy, attrs.lastModifiedTime());
                     } else {
                         throw new BundleException(what + ": " + home.relativize(file)
                                 + " is neither a file, a directory nor a link");
@@ -196,8 +215,13 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
     }
 
     /** The target to write for a link of the home: as it stands, relative when it was absolute. */
-    private Path linkTarget(Path link, String what) throws IOException {
-        Path written = Files.readSymbolicLink(link);
+    private static Path linkTarget(Path home, Path link, String what) {
+        Path written;
+        try {
+            written = Files.readSymbolicLink(link);
+        } catch (IOException e) {
+            throw new BundleException(what + ": cannot read the link " + link + ": " + reason(e));
+        }
         String name = home.relativize(link) + " -> " + written;
         Path resolved;
         try {

@@ -40,9 +40,18 @@ final class Binaries {
      * architecture and stands in for code and signature, so copied slices can be told apart.
      */
     static byte[] machO(int cpuType, byte[]... commands) {
+        return machO(BinaryInfo.MH_EXECUTE, cpuType, commands);
+    }
+
+    /** The same as an MH_DYLIB. */
+    static byte[] dylib(int cpuType, byte[]... commands) {
+        return machO(6, cpuType, commands);
+    }
+
+    private static byte[] machO(int fileType, int cpuType, byte[]... commands) {
         ByteArrayOutputStream out = new ByteArrayOutputStream();
         int sizeofcmds = Arrays.stream(commands).mapToInt(c -> c.length).sum();
-        out.writeBytes(le(0xfeedfacf, cpuType, 0, 2, commands.length, sizeofcmds, 0, 0));
+        out.writeBytes(le(0xfeedfacf, cpuType, 0, fileType, commands.length, sizeofcmds, 0, 0));
         Arrays.stream(commands).forEach(out::writeBytes);
         for (int i = 0; i < 200; i++) {
             out.write((cpuType * 31 + i) & 0xff);

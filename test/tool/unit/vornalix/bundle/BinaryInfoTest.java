@@ -107,6 +107,15 @@ public final class BinaryInfoTest {
                 Check.fails(BundleException.class, c.message(), c.what(),
                         () -> BinaryInfo.read(file));
             }
+            // Signing gives executables the launcher's entitlements.
+            for (Object[] c : new Object[][] {{"a thin executable", arm12, true},
+                    {"a thin library", Binaries.dylib(ARM64, buildVersion(1, "11.0")), false},
+                    {"a universal executable", universal(false, arm12, 14, x86Old, 12), true},
+                    {"an ELF file", Binaries.elf(62, false), false}}) {
+                Check.run("isMachOExecutable: " + c[0], () -> Check.eq(c[2], BinaryInfo.read(
+                        Binaries.write(tmp.resolve("kind"), (byte[]) c[1])).isMachOExecutable(),
+                        "isMachOExecutable: " + c[0]));
+            }
             Check.fails(BundleException.class, "missing: no such file", "a missing file",
                     () -> BinaryInfo.read(tmp.resolve("missing")));
 

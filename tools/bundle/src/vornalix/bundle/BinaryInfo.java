@@ -45,9 +45,12 @@ record BinaryInfo(Os os, Format format, List<Slice> slices) {
         ELF
     }
 
-    /** A thin part of the file: all of it, or one architecture of a universal file. */
+    /**
+     * A thin part of the file: all of it, or one architecture of a universal file. The file type
+     * is Mach-O's (MH_EXECUTE, MH_DYLIB, ...) or ELF's e_type.
+     */
     record Slice(String architecture, int cpuType, int cpuSubtype, long offset, long size,
-                 int align, Optional<MacOsVersion> minimumMacOs) {}
+                 int align, int fileType, Optional<MacOsVersion> minimumMacOs) {}
 
     static final int MH_MAGIC_64 = 0xfeedfacf;
     static final int MH_MAGIC = 0xfeedface;
@@ -55,6 +58,7 @@ record BinaryInfo(Os os, Format format, List<Slice> slices) {
     static final int FAT_MAGIC_64 = 0xcafebabf;
     static final int CPU_TYPE_X86_64 = 0x01000007;
     static final int CPU_TYPE_ARM64 = 0x0100000c;
+    static final int MH_EXECUTE = 2;
     private static final int LC_VERSION_MIN_MACOSX = 0x24;
     private static final int LC_BUILD_VERSION = 0x32;
     private static final int PLATFORM_MACOS = 1;
@@ -80,6 +84,11 @@ record BinaryInfo(Os os, Format format, List<Slice> slices) {
 
     Optional<Slice> slice(String architecture) {
         return slices.stream().filter(s -> s.architecture().equals(architecture)).findFirst();
+    }
+
+    /** Whether this is a Mach-O executable (signed with the launcher's entitlements). */
+    boolean isMachOExecutable() {
+        return os == Os.MACOS && slices.stream().anyMatch(s -> s.fileType() == MH_EXECUTE);
     }
 
     /** "macOS arm64, x86_64", the form the tool's messages use. */
@@ -251,7 +260,7 @@ record BinaryInfo(Os os, Format format, List<Slice> slices) {
                     throw fault("two slices for " + name);
                 }
                 slices.add(thin(offset, length, new Slice(name, cpuType, cpuSubtype, offset,
-                        length, align, Optional.empty())));
+                        length, align, 0, Optional.empty())));
             }
             return new BinaryInfo(Os.MACOS, wide ? Format.UNIVERSAL_64 : Format.UNIVERSAL, slices);
         }
@@ -274,7 +283,7 @@ record BinaryInfo(Os os, Format format, List<Slice> slices) {
             header.getInt();
             int cpuType = header.getInt();
             int cpuSubtype = header.getInt();
-            header.getInt(); // filetype
+            int fileType = header.getInt();
             long ncmds = Integer.toUnsignedLong(header.getInt());
             long sizeofcmds = Integer.toUnsignedLong(header.getInt());
             if (sizeofcmds > length - headerSize) {
@@ -289,9 +298,9 @@ record BinaryInfo(Os os, Format format, List<Slice> slices) {
                     read(offset + headerSize, (int) sizeofcmds, order), ncmds, where);
             return entry == null
                     ? new Slice(machOArchitecture(cpuType), cpuType, cpuSubtype, 0, length, 0,
-                            minimum)
+                            fileType, minimum)
                     : new Slice(entry.architecture(), entry.cpuType(), entry.cpuSubtype(),
-                            entry.offset(), entry.size(), entry.align(), minimum);
+                            entry.offset(), entry.size(), entry.align(), fileType, minimum);
         }
 
         private Optional<MacOsVersion> minimumMacOs(ByteBuffer commands, long ncmds, String where) {
@@ -329,8 +338,9 @@ record BinaryInfo(Os os, Format format, List<Slice> slices) {
                 case 2 -> ByteOrder.BIG_ENDIAN;
                 default -> throw fault("an ELF file of unknown byte order " + ident.get(5));
             };
+            int type = Short.toUnsignedInt(ident.order(order).getShort(16));
             int machine = Short.toUnsignedInt(ident.order(order).getShort(18));
-            Slice slice = new Slice(elfArchitecture(machine), machine, 0, 0, size, 0,
+            Slice slice = new Slice(elfArchitecture(machine), machine, 0, 0, size, 0, type,
                     Optional.empty());
             return new BinaryInfo(Os.LINUX, Format.ELF, List.of(slice));
         }

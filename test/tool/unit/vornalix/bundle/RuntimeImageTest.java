@@ -46,6 +46,9 @@ public final class RuntimeImageTest {
             Check.eq(Optional.of(new MacOsVersion(11, 0, 0)), image.minimumMacOs(),
                     "its minimum macOS, the highest of its slices");
             Check.eq(image.home(), RuntimeImage.locate(home).home(), "its home given directly");
+            if (System.getProperty("os.name").startsWith("Linux")) {
+                Check.isTrue(!image.runsHere(), "a macOS runtime does not run on Linux");
+            }
         });
 
         // The highest minimum of every Mach-O file in lib/; other files there are not binaries.
@@ -195,6 +198,7 @@ public final class RuntimeImageTest {
                 Check.eq(0, status, "jlink made the runtime");
                 RuntimeImage runtime = RuntimeImage.locate(image);
                 Check.eq(Runtime.version().feature(), runtime.feature(), "its version");
+                Check.isTrue(runtime.runsHere(), "a runtime jlinked here runs here");
                 Path copy = tmp.resolve("copy");
                 runtime.copyTo(copy);
                 Process p = new ProcessBuilder(copy.resolve("bin/java").toString(), "-version")

@@ -23,12 +23,15 @@ record LauncherFit(Path launcher, BinaryInfo binary, Set<String> architectures,
         architectures = Set.copyOf(architectures);
     }
 
-    /** The fit of {@code launcher} to {@code runtime}, or a refusal in one line naming both. */
-    static LauncherFit of(Path launcher, RuntimeImage runtime) {
+    /**
+     * The fit of {@code launcher} to {@code runtime}, or a refusal in one line naming both;
+     * {@code label} says where the launcher came from ("--launcher", "the installed launcher").
+     */
+    static LauncherFit of(String label, Path launcher, RuntimeImage runtime) {
         BinaryInfo binary = BinaryInfo.read(launcher);
         BinaryInfo wanted = runtime.binary();
-        String both = "--launcher " + launcher + " (" + binary.describe()
-                + ") cannot start the " + runtime.describe();
+        String both = label + " " + launcher + " (" + binary.describe() + ") cannot start the "
+                + runtime.describe();
         if (binary.os() != wanted.os()) {
             throw new BundleException(both + ": give --launcher a " + wanted.os() + " launcher");
         }

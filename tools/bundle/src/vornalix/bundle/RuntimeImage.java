@@ -85,6 +85,22 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
         return list.isEmpty() ? Set.of() : new TreeSet<>(List.of(list.split("\\s+")));
     }
 
+    /**
+     * Whether this machine can run the runtime: its operating system, and an architecture this
+     * JVM runs as. Nothing of a runtime that cannot is run (no archive dump, no training).
+     */
+    boolean runsHere() {
+        String os = System.getProperty("os.name", "");
+        BinaryInfo.Os here = os.startsWith("Mac") ? BinaryInfo.Os.MACOS
+                : os.startsWith("Linux") ? BinaryInfo.Os.LINUX : null;
+        String arch = switch (System.getProperty("os.arch", "")) {
+            case "amd64", "x86_64" -> "x86_64";
+            case "aarch64", "arm64" -> "arm64";
+            default -> System.getProperty("os.arch", "");
+        };
+        return binary.os() == here && binary.architectures().contains(arch);
+    }
+
     /** "macOS arm64, x86_64 runtime /path (Java 21.0.2)", for messages. */
     String describe() {
         return binary.describe() + " runtime " + home + " (Java " + javaVersion() + ")";

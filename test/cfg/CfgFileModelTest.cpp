@@ -1,7 +1,6 @@
 // The configuration model: lookups, the override of one property, macro expansion, readers.
 #include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,8 +22,7 @@ typedef std::map<std::string, std::string> Macros;
 typedef std::vector<std::string> Values;
 
 CfgFile loadText(const std::string& text) {
-    std::istringstream input(text);
-    return CfgFile::load(input, "test.cfg");
+    return CfgFile::parse(text, "test.cfg");
 }
 
 // A model whose Application section holds `value` as "app.classpath".
@@ -145,6 +143,11 @@ TEST(CfgFileExpandMacros, ValuesThatSettleLongOrLate) {
         const std::string expected = referenceExpansion(value, macros);
         EXPECT_EQ(repeated("/Apps/A", repetitions) + root, expected);
         EXPECT_EQ(expected, expandedClasspath(value, macros));
+    }
+    {
+        SCOPED_TRACE("a chain back to '$' eats one letter per round of four passes");
+        const Macros macros = {{"$A00", "$"}, {"$A01", "$A00"}, {"$A02", "$A01"}, {"$B", "$A02"}};
+        EXPECT_EQ("$", expandedClasspath("$B" + std::string(1000, 'B'), macros));
     }
 }
 

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildControl.h"
 #include "JavaSupport.h"
 #include "PlistCheck.h"
 #include "TestSupport.h"
@@ -498,6 +501,46 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
         EXPECT_EQ(1u, splitLines(r.err).size()) << r.err;
         EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
         EXPECT_EQ(std::vector<std::string>{}, listDir(scratch));
+    }
+}
+
+// A run stopped by SIGINT or SIGTERM while its training run sleeps leaves nothing at OUT or
+// beside it, and ends the program it started.
+TEST_P(ToolE2E, InterruptedRunLeavesNothing) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The tool's own handling, shown on one JDK";
+    }
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        const std::string parent = tmp / ("signal-" + std::to_string(sig));
+        makeDirs(parent);
+        const std::string marker = "interrupted-" + std::to_string(sig);
+        std::vector<std::string> args = {
+            "--launcher", launcherPath(), "--jdk",   GetParam(),         "--jar",   jar("main.jar"),
+            "--jar",      jar("lib.jar"), "--train", "--train-arg",      "--sleep", "--train-arg",
+            "100",        "--arg",        marker,    parent + "/App.app"};
+        ChildControl control;
+        bool signalled = false;
+        control.started = [&](pid_t pid, int&) {
+            // The training run has started once the program's log has its first line.
+            for (int i = 0; i < 600 && !signalled; ++i) {
+                for (const std::string& work : listDir(parent)) {
+                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"),
+                                 "tool-app")) {
+                        signalled = kill(pid, sig) == 0;
+                    }
+                }
+                usleep(100 * 1000);
+            }
+            return true;
+        };
+        ProcessOptions opts = quietEnv();
+        const ProcessResult r = runControlledProcess(toolPath(), args, opts, "", control);
+        EXPECT_TRUE(signalled) << r.out << r.err;
+        EXPECT_NE(0, r.exitCode);
+        EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
+        const ProcessResult ps = runProcess("/bin/ps", {"-eo", "args"});
+        EXPECT_FALSE(contains(ps.out, parent)) << ps.out;
     }
 }
 

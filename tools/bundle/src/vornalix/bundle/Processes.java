@@ -19,6 +19,8 @@ final class Processes {
     private static final long GRACE_SECONDS = 3;
 
     private static final Set<ProcessHandle> LIVE = ConcurrentHashMap.newKeySet();
+    /** Set once the tool is stopping: no child is started after that. */
+    private static boolean stopping;
 
     /** How a run ended: its exit status, or that it ran out of time (and was ended). */
     record Result(int exitCode, boolean timedOut) {}
@@ -39,13 +41,7 @@ final class Processes {
         pb.redirectOutput(ProcessBuilder.Redirect.appendTo(log.toFile()));
         pb.redirectInput(input == null ? ProcessBuilder.Redirect.from(new File("/dev/null"))
                                        : ProcessBuilder.Redirect.from(input.toFile()));
-        Process p;
-        try {
-            p = pb.start();
-        } catch (IOException e) {
-            throw new BundleException("cannot run " + command.get(0) + ": " + e.getMessage());
-        }
-        LIVE.add(p.toHandle());
+        Process p = start(pb);
         try {
             if (p.waitFor(seconds, TimeUnit.SECONDS)) {
                 return new Result(p.exitValue(), false);
@@ -71,8 +67,7 @@ final class Processes {
             SCRUBBED.forEach(pb.environment()::remove);
             pb.redirectError(ProcessBuilder.Redirect.DISCARD);
             pb.redirectInput(ProcessBuilder.Redirect.from(new File("/dev/null")));
-            Process p = pb.start();
-            LIVE.add(p.toHandle());
+            Process p = start(pb);
             try {
                 byte[] out = p.getInputStream().readAllBytes();
                 if (!p.waitFor(30, TimeUnit.SECONDS) || p.exitValue() != 0) {
@@ -83,11 +78,24 @@ final class Processes {
             } finally {
                 LIVE.remove(p.toHandle());
             }
-        } catch (IOException e) {
+        } catch (IOException | BundleException e) {
             return null;
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
             return null;
+        }
+    }
+
+    private static synchronized Process start(ProcessBuilder pb) {
+        if (stopping) {
+            throw new BundleException("interrupted");
+        }
+        try {
+            Process p = pb.start();
+            LIVE.add(p.toHandle());
+            return p;
+        } catch (IOException e) {
+            throw new BundleException("cannot run " + pb.command().get(0) + ": " + e.getMessage());
         }
     }
 
@@ -111,6 +119,9 @@ final class Processes {
 
     /** Ends every child still running: the tool is stopping. */
     static void endAll() {
+        synchronized (Processes.class) {
+            stopping = true;
+        }
         for (ProcessHandle p : Set.copyOf(LIVE)) {
             end(p);
         }

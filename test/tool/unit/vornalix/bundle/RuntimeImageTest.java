@@ -63,11 +63,11 @@ public final class RuntimeImageTest {
 
         Path jli = tmp.resolve("jli");
         Binaries.write(jli.resolve("lib/jli/libjli.dylib"), arm11);
-        Files.writeString(jli.resolve("release"), "JAVA_VERSION=1.8.0_402\n");
-        Check.run("lib/jli/libjli.dylib, an unquoted old version", () -> {
+        Files.writeString(jli.resolve("release"), "JAVA_VERSION=17.0.2\n");
+        Check.run("lib/jli/libjli.dylib, an unquoted version", () -> {
             RuntimeImage image = RuntimeImage.locate(jli);
             Check.eq(jli.resolve("lib/jli/libjli.dylib"), image.launcherLibrary(), "lib/jli/");
-            Check.eq(8, image.feature(), "1.8 is Java 8");
+            Check.eq(17, image.feature(), "its feature version");
         });
     }
 

@@ -133,7 +133,7 @@ record BinaryInfo(Os os, Format format, List<Slice> slices) {
         } catch (NoSuchFileException e) {
             throw new BundleException(file + ": no such file");
         } catch (IOException e) {
-            throw new BundleException(file + ": cannot read: " + e.getMessage());
+            throw new BundleException(file + ": cannot read: " + FileOps.reason(e));
         }
     }
 

@@ -56,7 +56,7 @@ record LauncherFit(Path launcher, BinaryInfo binary, Set<String> architectures,
         try {
             Files.setPosixFilePermissions(target, PosixFilePermissions.fromString("rwxr-xr-x"));
         } catch (IOException e) {
-            throw new BundleException("cannot make " + target + " executable: " + e.getMessage());
+            throw new BundleException("cannot make " + target + " executable: " + FileOps.reason(e));
         }
     }
 }

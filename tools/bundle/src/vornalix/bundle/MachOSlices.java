@@ -41,7 +41,8 @@ final class MachOSlices {
                 writeUniversal(in, info.format() == BinaryInfo.Format.UNIVERSAL_64, kept, out);
             }
         } catch (IOException e) {
-            throw new BundleException("cannot write " + target + " from " + source + ": " + e.getMessage());
+            throw new BundleException("cannot write " + target + " from " + source + ": "
+                    + FileOps.reason(e));
         }
     }
 

@@ -2,6 +2,7 @@
 package vornalix.bundle;
 
 import java.io.IOException;
+import java.nio.file.FileSystemException;
 import java.nio.file.FileVisitResult;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
@@ -51,7 +52,7 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
         try {
             home = home.toRealPath();
         } catch (IOException e) {
-            throw new BundleException(what + ": cannot read: " + e.getMessage());
+            throw new BundleException(what + ": cannot read: " + FileOps.reason(e));
         }
         Path library = launcherLibrary(home).orElseThrow(() -> new BundleException(what
                 + ": not a Java runtime: no " + String.join(", ", LAUNCHER_LIBRARIES)
@@ -72,11 +73,9 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
         return release.get("JAVA_VERSION");
     }
 
-    /** The version's first number (25 for "25.0.3"; 8 for "1.8.0_402"), 0 when it has none. */
+    /** The version's first number (25 for "25.0.3"), 0 when it has none. */
     int feature() {
-        String[] parts = javaVersion().split("[^0-9]+");
-        int first = parts.length > 0 && !parts[0].isEmpty() ? Integer.parseInt(parts[0]) : 0;
-        return first == 1 && parts.length > 1 ? Integer.parseInt(parts[1]) : first;
+        return Jdk.feature(javaVersion());
     }
 
     /** The modules its release file lists (empty when it lists none). */
@@ -118,7 +117,7 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
         } catch (NoSuchFileException e) {
             throw new BundleException(what + ": no release file in " + home);
         } catch (IOException e) {
-            throw new BundleException(what + ": cannot read its release file: " + e.getMessage());
+            throw new BundleException(what + ": cannot read its release file: " + FileOps.reason(e));
         }
         Map<String, String> values = new LinkedHashMap<>();
         for (String line : lines) {
@@ -215,19 +214,11 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
                 }
             });
         } catch (IOException e) {
-            throw new BundleException(what + ": cannot copy it to " + target + ": "
-                    + reason(e));
+            String file = e instanceof FileSystemException f && f.getFile() != null
+                    ? f.getFile() + ": " : "";
+            throw new BundleException(what + ": cannot copy it to " + target + ": " + file
+                    + FileOps.reason(e));
         }
-    }
-
-    /** An I/O failure in words: "/x/y: Permission denied" rather than the bare path. */
-    private static String reason(IOException e) {
-        if (e instanceof java.nio.file.FileSystemException f) {
-            String why = f.getReason() != null ? f.getReason()
-                    : f.getClass().getSimpleName().replace("Exception", "");
-            return (f.getFile() != null ? f.getFile() + ": " : "") + why;
-        }
-        return e.getMessage();
     }
 
     /** The target to write for a link of the home: as it stands, relative when it was absolute. */
@@ -236,7 +227,8 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
         try {
             written = Files.readSymbolicLink(link);
         } catch (IOException e) {
-            throw new BundleException(what + ": cannot read the link " + link + ": " + reason(e));
+            throw new BundleException(what + ": cannot read the link " + link + ": "
+                    + FileOps.reason(e));
         }
         String name = home.relativize(link) + " -> " + written;
         Path resolved;

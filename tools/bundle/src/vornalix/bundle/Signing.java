@@ -4,8 +4,8 @@ package vornalix.bundle;
 
 import java.io.File;
 import java.io.IOException;
-import java.io.InputStream;
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
@@ -64,24 +64,26 @@ final class Signing {
             Main.say("not signed: codesign is not on this system");
             return;
         }
-        Signing s = new Signing(codesign, in.signId(), entitlements(in.entitlements()), scratch.resolve("sign.log"));
+        sign(codesign, bundle, in.name(), in.signId(), entitlements(in.entitlements()), scratch);
+    }
+
+    /** Signs the bundle whose launcher is Contents/MacOS/{@code executable}, then verifies it. */
+    static void sign(Path codesign, Path bundle, String executable, String identity, Path entitlements,
+            Path scratch) {
+        Signing s = new Signing(codesign, identity, entitlements, scratch.resolve("sign.log"));
         Path runtime = bundle.resolve("Contents/runtime");
         List<Path> files;
         try (Stream<Path> walk = Files.walk(runtime)) {
-            files = walk.filter(Files::isRegularFile).sorted().toList();
+            // Links are signed where they point, not once more through the link.
+            files = walk.filter(f -> Files.isRegularFile(f, LinkOption.NOFOLLOW_LINKS)).sorted().toList();
         } catch (IOException e) {
             throw new BundleException("cannot list " + runtime + ": " + FileOps.reason(e));
         }
         for (Path f : files) {
-            MachO kind = MachO.of(f);
-            if (kind == MachO.EXECUTABLE) {
-                s.sign(f, true);
-            } else if (kind == MachO.OTHER) {
-                s.sign(f, false);
-            }
+            BinaryInfo.readMachO(f).ifPresent(b -> s.sign(f, b.isMachOExecutable()));
         }
         s.sign(runtime, false);
-        s.sign(bundle.resolve("Contents/MacOS").resolve(in.name()), true);
+        s.sign(bundle.resolve("Contents/MacOS").resolve(executable), true);
         s.sign(bundle, true);
         Processes.Result r = Processes.run(List.of(codesign.toString(), "--verify", "--deep", "--strict", bundle.toString()),
                 null, s.log, null, SIGN_SECONDS);
@@ -89,7 +91,7 @@ final class Signing {
             throw new BundleException("codesign --verify --deep --strict failed on " + bundle.getFileName() + ": "
                     + Logs.cause(s.log));
         }
-        Main.say("signed as " + in.signId());
+        Main.say("signed as " + identity);
     }
 
     private void sign(Path file, boolean withEntitlements) {
@@ -101,55 +103,6 @@ final class Signing {
         Processes.Result r = Processes.run(command, null, log, null, SIGN_SECONDS);
         if (r.timedOut() || r.exitCode() != 0) {
             throw new BundleException("codesign failed on " + file + ": " + Logs.cause(log));
-        }
-    }
-
-    /** What a file is to the signer, from its first bytes. */
-    enum MachO {
-        NONE, EXECUTABLE, OTHER;
-
-        private static final int MH_EXECUTE = 2;
-
-        static MachO of(Path file) {
-            try (InputStream in = Files.newInputStream(file)) {
-                byte[] h = in.readNBytes(32);
-                if (h.length < 16) {
-                    return NONE;
-                }
-                long magicBE = u32(h, 0, false);
-                long magicLE = u32(h, 0, true);
-                if (magicLE == 0xfeedfacfL || magicLE == 0xfeedfaceL) {
-                    return u32(h, 12, true) == MH_EXECUTE ? EXECUTABLE : OTHER;
-                }
-                if (magicBE == 0xfeedfacfL || magicBE == 0xfeedfaceL) {
-                    return u32(h, 12, false) == MH_EXECUTE ? EXECUTABLE : OTHER;
-                }
-                // A universal file; a Java class file has the same magic but a version above 40.
-                if ((magicBE == 0xcafebabeL || magicBE == 0xcafebabfL) && u32(h, 4, false) < 40) {
-                    long offset = u32(h, 8 + 8, false);
-                    return firstSliceType(file, offset) == MH_EXECUTE ? EXECUTABLE : OTHER;
-                }
-                return NONE;
-            } catch (IOException e) {
-                return NONE;
-            }
-        }
-
-        private static long firstSliceType(Path file, long offset) throws IOException {
-            try (InputStream in = Files.newInputStream(file)) {
-                in.skipNBytes(offset);
-                byte[] h = in.readNBytes(16);
-                return h.length < 16 ? -1 : u32(h, 12, u32(h, 0, true) == 0xfeedfacfL || u32(h, 0, true) == 0xfeedfaceL);
-            }
-        }
-
-        private static long u32(byte[] b, int at, boolean little) {
-            long v = 0;
-            for (int i = 0; i < 4; i++) {
-                int byteAt = little ? at + 3 - i : at + i;
-                v = (v << 8) | (b[byteAt] & 0xff);
-            }
-            return v;
         }
     }
 }

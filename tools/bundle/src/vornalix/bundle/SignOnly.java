@@ -10,8 +10,8 @@ import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
 final class SignOnly {
-    /** The options that go with --sign-only. */
-    private static final List<String> OPTIONS = List.of("--sign-only", "--sign", "--entitlements");
+    /** The options that go with --sign-only; --jdk picks the runtime that runs the tool. */
+    private static final List<String> OPTIONS = List.of("--sign-only", "--sign", "--entitlements", "--jdk");
     private static final Pattern EXECUTABLE =
             Pattern.compile("<key>CFBundleExecutable</key>\\s*<string>([^<]*)</string>");
 

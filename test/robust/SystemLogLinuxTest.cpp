@@ -5,8 +5,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -132,7 +134,9 @@ TEST_F(SystemLog, FailedLaunchSendsItsErrorLineOnce) {
             GTEST_SKIP() << "the machine allows no private /dev/log: " << r.err;
         }
         const std::vector<std::string> records = log.received();
-        const bool traced = !c.env.empty() && c.env[0].first == "VORNALIX_DEBUG";
+        const bool traced = std::find(c.env.begin(), c.env.end(),
+                                      std::make_pair(std::string("VORNALIX_DEBUG"),
+                                                     std::string("true"))) != c.env.end();
         if (c.line.empty()) {
             EXPECT_EQ(0, r.exitCode) << r.err;
             EXPECT_TRUE(records.empty()) << records.front();

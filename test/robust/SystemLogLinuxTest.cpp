@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "RobustSupport.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
@@ -78,16 +77,11 @@ std::string recordBody(const std::string& datagram) {
 class SystemLog : public ::testing::Test {
 protected:
     TempDir tmp;
+    StandinRuns runs;
 
     // Starts `exe` in the namespace, /dev/log being `socketPath` ("-": none).
-    ProcessResult run(const std::string& socketPath, const std::string& exe, Launch launch) {
-        const std::string record = tmp / "record";
-        ::unlink(record.c_str());
-        ProcessResult r =
-            runWithRecord({VX_DEVLOG_NAMESPACE_PATH, socketPath, exe}, launch, record, 60);
-        EXPECT_FALSE(r.timedOut);
-        EXPECT_EQ(0, r.signal);
-        return r;
+    ProcessResult run(const std::string& socketPath, const std::string& exe, const Launch& launch) {
+        return runs.run({VX_DEVLOG_NAMESPACE_PATH, socketPath, exe}, launch);
     }
 };
 
@@ -126,7 +120,7 @@ TEST_F(SystemLog, FailedLaunchSendsItsErrorLineOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dir = tmp / ("case" + std::to_string(++n));
-        const StandinBundle b(dir, "MyApp", c.cfg);
+        const Bundle b = makeStandinBundle(dir, "MyApp", c.cfg);
         std::string exe = b.exe;
         if (c.throughLink) {
             exe = dir + "/Other";
@@ -161,8 +155,8 @@ TEST_F(SystemLog, FailedLaunchSendsItsErrorLineOnce) {
 
 TEST_F(SystemLog, WithoutASystemLogTheFailureLooksAsBefore) {
     const std::string missing = tmp / "no runtime";
-    const StandinBundle b(tmp.path(), "MyApp",
-                          "[Application]\napp.mainclass=Main\napp.runtime=" + missing + "\n");
+    const Bundle b = makeStandinBundle(
+        tmp.path(), "MyApp", "[Application]\napp.mainclass=Main\napp.runtime=" + missing + "\n");
     const ProcessResult r = run("-", b.exe, Launch());
     if (r.exitCode == kNoNamespace) {
         GTEST_SKIP() << "the machine allows no private /dev: " << r.err;

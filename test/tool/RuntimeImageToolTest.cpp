@@ -337,6 +337,9 @@ TEST_F(RuntimeImageTool, RefusedBeforeAnythingIsMade) {
          {"--runtime-image", runtime, "--launcher", elfLauncher(tmp / "elf")},
          "--launcher " + tmp / "elf" + " (Linux x86_64) cannot start the macOS arm64 runtime " +
              runtime + "/Contents/Home (Java 25.0.1): give --launcher a macOS launcher"},
+        {"a macOS launcher for the JDK's runtime",
+         {},
+         "--launcher " + launcher + " (macOS arm64, x86_64) cannot start the Linux "},
         {"a class only the runtime could have",
          {"--runtime-image", runtime, "--main", "java.lang.Object"},
          "--main java.lang.Object: no such class in the jars"},

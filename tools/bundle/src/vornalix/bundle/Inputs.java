@@ -136,6 +136,8 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             jdkModules = image.modules();
             feature = image.feature();
         } else {
+            // Refused now rather than after jlink; the bundle gets the fit to what jlink makes.
+            launcherFit(p.has("--launcher"), launcher, RuntimeImage.ofJdk(jdk));
             jdkModules = jdk.moduleNames();
             feature = jdk.feature();
         }

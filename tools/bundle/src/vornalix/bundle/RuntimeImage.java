@@ -40,7 +40,16 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
 
     /** The runtime at {@code dir}, the value of {@code --runtime-image}. */
     static RuntimeImage locate(Path dir) {
-        String what = OPTION + " " + dir;
+        return read(dir, OPTION + " " + dir, true);
+    }
+
+    /** What the JDK that jlinks the runtime runs on: a jlinked runtime is the same. */
+    static RuntimeImage ofJdk(Jdk jdk) {
+        return read(jdk.home(), "--jdk " + jdk.home(), false);
+    }
+
+    /** The runtime at {@code dir}; only one to be copied has its links checked. */
+    private static RuntimeImage read(Path dir, String what, boolean copied) {
         if (!Files.isDirectory(dir)) {
             throw new BundleException(what + ": " + (Files.exists(dir, LinkOption.NOFOLLOW_LINKS)
                     ? "not a directory" : "no such directory"));
@@ -61,7 +70,9 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
         if (!release.containsKey("JAVA_VERSION")) {
             throw new BundleException(what + ": its release file gives no JAVA_VERSION");
         }
-        checkLinks(home, what);
+        if (copied) {
+            checkLinks(home, what);
+        }
         BinaryInfo binary = BinaryInfo.read(library);
         Optional<MacOsVersion> minimum = binary.os() == BinaryInfo.Os.MACOS
                 ? highestMinimumMacOs(home.resolve("lib"), binary) : Optional.empty();

@@ -191,7 +191,7 @@ private:
             out[path] = "array of " + std::to_string(n);
             return true;
         }
-        return fail(path + " without a string, true, false, array or dict value");
+        return fail("key " + path + " without a string, true, false, array or dict value");
     }
 
     const std::string& s;

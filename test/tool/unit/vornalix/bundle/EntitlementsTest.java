@@ -29,7 +29,8 @@ final class EntitlementsTest {
     }
 
     private static void merged(Path dir) throws Exception {
-        Path launcher = Path.of(System.getProperty("vx.entitlements",
+        // The launcher's own file, as the tool is given it.
+        Path launcher = Path.of(System.getProperty("vornalix.entitlements",
                 "src/macosx/native/launcher/launcher.entitlements"));
         if (Files.exists(launcher)) {
             Check.run("the launcher's file", () -> {

@@ -55,7 +55,8 @@ final class Signing {
 
     /**
      * Signs the bundle: each Mach-O file of the runtime (executables with the launcher's
-     * entitlements, since they run a JVM too), the runtime bundle, the launcher, the application
+     * entitlements and the added ones, since they run a JVM too), the runtime bundle, the extra
+     * launchers and the launcher, the application
      * (which signs its main executable again, so the entitlements are given there too).
      */
     static void sign(Inputs in, Path bundle, Path scratch) {
@@ -64,7 +65,8 @@ final class Signing {
             Main.say("not signed: codesign is not on this system");
             return;
         }
-        Signing s = new Signing(codesign, in.signId(), entitlements(in.entitlements()), scratch.resolve("sign.log"));
+        Path entitlements = in.shipping().entitlementsFile(entitlements(in.entitlements()), scratch);
+        Signing s = new Signing(codesign, in.signId(), entitlements, scratch.resolve("sign.log"));
         Path runtime = bundle.resolve("Contents/runtime");
         List<Path> files;
         try (Stream<Path> walk = Files.walk(runtime)) {
@@ -81,6 +83,9 @@ final class Signing {
             }
         }
         s.sign(runtime, false);
+        for (ExtraLauncher l : in.shipping().launchers()) {
+            s.sign(bundle.resolve("Contents/MacOS").resolve(l.name()), true);
+        }
         s.sign(bundle.resolve("Contents/MacOS").resolve(in.name()), true);
         s.sign(bundle, true);
         Processes.Result r = Processes.run(List.of(codesign.toString(), "--verify", "--deep", "--strict", bundle.toString()),

@@ -325,7 +325,7 @@ TEST_P(ShippingE2E, OneRunWithEverything) {
             runProcess("/bin/sh", {"-c", "exec unzip -q \"$0\" -d \"$1\"", zip, unzipped});
         ASSERT_EQ(0, u.exitCode) << u.out << u.err;
         EXPECT_EQ(std::vector<std::string>{"App.app"}, topNames(unzipped));
-        EXPECT_EQ(tree(app), tree(unzipped + "/App.app"));
+        EXPECT_EQ(tree(app), tree(unzipped + "/App.app"));  // links, modes, contents
     } else {
         ADD_FAILURE() << "no unzip on PATH: the zip is not unpacked";
     }

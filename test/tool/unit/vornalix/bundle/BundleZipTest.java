@@ -178,7 +178,7 @@ final class BundleZipTest {
     }
 
     private static void unzipped(Path dir) throws Exception {
-        if (!onPath("unzip")) {
+        if (Processes.onPath("unzip", System.getenv("PATH")).isEmpty()) {
             System.out.println("skipped: no unzip on PATH");
             return;
         }
@@ -218,22 +218,13 @@ final class BundleZipTest {
         Files.writeString(blocker, "a file where a folder should be");
         Check.fails(BundleException.class, "cannot write the zip " + blocker.resolve("App.zip"),
                 "zip under a file", () -> BundleZip.write(app, blocker.resolve("App.zip")));
-        if (onPath("mkfifo")) {
+        if (Processes.onPath("mkfifo", System.getenv("PATH")).isPresent()) {
             Path fifo = app.resolve("Contents/app/pipe");
             Check.eq(0, new ProcessBuilder("mkfifo", fifo.toString()).start().waitFor(), "mkfifo");
             Check.fails(BundleException.class, "cannot zip " + fifo + ": not a file, directory or link",
                     "a pipe in the bundle", () -> BundleZip.write(app, work.resolve("App.zip")));
             Check.isTrue(!Files.exists(work.resolve("App.zip")), "no zip after a refusal");
         }
-    }
-
-    static boolean onPath(String command) {
-        for (String d : System.getenv().getOrDefault("PATH", "").split(":")) {
-            if (!d.isEmpty() && Files.isExecutable(Path.of(d, command))) {
-                return true;
-            }
-        }
-        return false;
     }
 
     static void delete(Path dir) throws IOException {

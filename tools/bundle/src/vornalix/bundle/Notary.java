@@ -1,12 +1,9 @@
 // Notarization of a zipped bundle through Apple's notary service, and the ticket stapled to it.
 package vornalix.bundle;
 
-import java.io.IOException;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.List;
-import java.util.Optional;
 import java.util.function.Consumer;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
@@ -18,6 +15,8 @@ import java.util.regex.Pattern;
  */
 record Notary(Path xcrun, String profile) {
     static final String OPTION = "--notarize";
+    /** The service takes minutes as a rule; a bound still ends a run that hangs. */
+    private static final long SECONDS = 6 * 3600;
     private static final Pattern STATUS = Pattern.compile("^\\s*status:\\s*(.*?)\\s*$", Pattern.MULTILINE);
     private static final Pattern ID = Pattern.compile("^\\s*id:\\s*(\\S+)\\s*$", Pattern.MULTILINE);
 
@@ -26,29 +25,16 @@ record Notary(Path xcrun, String profile) {
         if (profile.isBlank()) {
             throw new BundleException(OPTION + " needs the name of a notarytool keychain profile");
         }
-        Path xcrun = onPath("xcrun", pathVariable).orElseThrow(() -> new BundleException(OPTION
+        Path xcrun = Processes.onPath("xcrun", pathVariable).orElseThrow(() -> new BundleException(OPTION
                 + " needs macOS with the Xcode command-line tools: there is no xcrun on PATH"));
         return new Notary(xcrun, profile);
-    }
-
-    /** The first executable {@code command} in the directories of a PATH value. */
-    static Optional<Path> onPath(String command, String pathVariable) {
-        if (pathVariable == null) {
-            return Optional.empty();
-        }
-        for (String dir : pathVariable.split(":")) {
-            Path candidate = Path.of(dir.isEmpty() ? "." : dir, command);
-            if (!dir.isEmpty() && Files.isRegularFile(candidate) && Files.isExecutable(candidate)) {
-                return Optional.of(candidate);
-            }
-        }
-        return Optional.empty();
     }
 
     /** Notarizes {@code zip} (made of {@code bundle}) and staples the ticket to the bundle. */
     void notarize(Path zip, Path bundle, Consumer<String> say) {
         say.accept("notarizing " + zip.getFileName() + " (keychain profile " + profile + "), waiting for the service");
-        Run submit = run(List.of("notarytool", "submit", zip.toString(), "--keychain-profile", profile, "--wait"));
+        Path log = zip.resolveSibling("xcrun.log");
+        Run submit = run(List.of("notarytool", "submit", zip.toString(), "--keychain-profile", profile, "--wait"), log);
         String status = last(STATUS, submit.output());
         if (status == null) {
             System.err.print(submit.output());
@@ -61,7 +47,7 @@ record Notary(Path xcrun, String profile) {
                     + (id == null ? "" : "; the reasons: xcrun notarytool log " + id
                     + " --keychain-profile " + quoted(profile)));
         }
-        Run staple = run(List.of("stapler", "staple", bundle.toString()));
+        Run staple = run(List.of("stapler", "staple", bundle.toString()), log);
         if (staple.status() != 0) {
             System.err.print(staple.output());
             throw new BundleException("xcrun stapler staple failed on " + bundle.getFileName()
@@ -74,22 +60,18 @@ record Notary(Path xcrun, String profile) {
 
     private record Run(int status, String output) {}
 
-    private Run run(List<String> arguments) {
-        List<String> command = new java.util.ArrayList<>();
+    /** One xcrun command, its output in a log beside the zip (the workspace's). */
+    private Run run(List<String> arguments, Path log) {
+        List<String> command = new ArrayList<>();
         command.add(xcrun.toString());
         command.addAll(arguments);
-        try {
-            Process process = new ProcessBuilder(command).redirectErrorStream(true)
-                                      .redirectInput(ProcessBuilder.Redirect.from(Path.of("/dev/null").toFile()))
-                                      .start();
-            String output = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-            return new Run(process.waitFor(), output);
-        } catch (IOException e) {
-            throw new BundleException("cannot run " + xcrun + ": " + e.getMessage(), e);
-        } catch (InterruptedException e) {
-            Thread.currentThread().interrupt();
-            throw new BundleException("interrupted while " + xcrun + " " + arguments.get(0) + " ran", e);
+        FileOps.deleteTree(log);
+        Processes.Result r = Processes.run(command, null, log, null, SECONDS);
+        String output = String.join("\n", Logs.lines(log)) + "\n";
+        if (r.timedOut()) {
+            throw new BundleException("xcrun " + arguments.get(0) + " took longer than " + SECONDS / 3600 + " hours");
         }
+        return new Run(r.exitCode(), output);
     }
 
     private static String last(Pattern pattern, String text) {

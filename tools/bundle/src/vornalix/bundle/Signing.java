@@ -2,7 +2,6 @@
 // verification of the whole bundle.
 package vornalix.bundle;
 
-import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.file.Files;
@@ -28,17 +27,7 @@ final class Signing {
 
     /** The codesign command on PATH, or null. */
     static Path codesign() {
-        String path = System.getenv("PATH");
-        if (path == null) {
-            return null;
-        }
-        for (String dir : path.split(File.pathSeparator)) {
-            Path p = Path.of(dir.isEmpty() ? "." : dir, "codesign");
-            if (!dir.isEmpty() && Files.isRegularFile(p) && Files.isExecutable(p)) {
-                return p;
-            }
-        }
-        return null;
+        return Processes.onPath("codesign", System.getenv("PATH")).orElse(null);
     }
 
     /** The entitlements: as given, else the installed ones. */

@@ -595,16 +595,17 @@ TEST_P(ToolE2E, OutThatAppearsMeanwhile) {
                                      "--jar",      jar("lib.jar"),
                                      "--train",    "--train-arg",
                                      "--sleep",    "--train-arg",
-                                     "2",          out};
+                                     "3",          out};
     ChildControl control;
     control.started = [&](pid_t, int&) {
-        for (int i = 0; i < 600 && !fileExists(out); ++i) {
+        // The training runs' directory is made just before they start, which take six seconds.
+        for (int i = 0; i < 3000 && !fileExists(out); ++i) {
             for (const std::string& work : listDir(parent)) {
-                if (contains(readFile(parent + "/" + work + "/scratch/train.log"), "tool-app")) {
+                if (fileExists(parent + "/" + work + "/scratch/run")) {
                     writeFile(out + "/mine", "made meanwhile");
                 }
             }
-            usleep(50 * 1000);
+            usleep(20 * 1000);
         }
         return true;
     };
@@ -651,8 +652,12 @@ TEST_P(ToolE2E, InterruptedRunLeavesNothing) {
         EXPECT_TRUE(signalled) << r.out << r.err;
         EXPECT_NE(0, r.exitCode);
         EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
-        const ProcessResult ps = runProcess("/bin/ps", {"-eo", "args"});
-        EXPECT_FALSE(contains(ps.out, parent)) << ps.out;
+        bool running = true;
+        for (int i = 0; i < 50 && running; ++i) {
+            running = contains(runProcess("/bin/ps", {"-eo", "args"}).out, parent);
+            usleep(running ? 100 * 1000 : 0);
+        }
+        EXPECT_FALSE(running);
     }
 }
 

@@ -131,6 +131,14 @@ final class Processes {
             }
             h.destroyForcibly();
         }
+        // Gone for good before the tool goes on, or ends.
+        for (ProcessHandle h : all) {
+            try {
+                h.onExit().get(GRACE_SECONDS, TimeUnit.SECONDS);
+            } catch (Exception e) {
+                // Killed; the system removes it.
+            }
+        }
     }
 
     /** Ends every child still running: the tool is stopping. */

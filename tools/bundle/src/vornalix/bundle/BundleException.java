@@ -1,0 +1,13 @@
+// A failure the user sees: one line, already worded for them.
+package vornalix.bundle;
+
+/** A failure reported to the user as one line on standard error, exit status 1. */
+public final class BundleException extends RuntimeException {
+    public BundleException(String line) {
+        super(line);
+    }
+
+    public BundleException(String line, Throwable cause) {
+        super(line, cause);
+    }
+}

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up of bundles made by the packaging tool, against the full JDK's own java.
 
-For each JDK found (JAVA_HOME and /usr/lib/jvm), tools/vornalix-bundle makes three bundles with the
+For each JDK found (JAVA_HOME and /usr/lib/jvm), the bundle tool (built from tools/bundle) makes three bundles with the
 launcher of this clone, each then copied elsewhere (modification times kept) and the original
 removed, as a user installs an application; the benchmark starts the moved copy:
 
@@ -35,9 +35,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run import BENCH, CLEAN_ENV, ROOT, build_launcher, cpu_model, spawn, verdict  # noqa: E402
+from run import BENCH, BUILD, CLEAN_ENV, ROOT, build_launcher, cpu_model, spawn, verdict  # noqa: E402
 
-TOOL = os.path.join(ROOT, "tools", "vornalix-bundle")
+TOOL = os.path.join(BUILD, "tools", "bundle", "vornalix-bundle")
 JAVAC_MAIN = "jdk.compiler/com.sun.tools.javac.Main"
 # Options by which the tool points the runtime at the archive it made in training.
 ARCHIVE_OPTIONS = ("-XX:AOTCache=", "-XX:SharedArchiveFile=")
@@ -260,10 +260,12 @@ def main():
     args = parser.parse_args()
     runs = 5 if args.quick else 21
     launcher = build_launcher()
+    subprocess.run(["cmake", "--build", BUILD, "--target", "bundle_tool"], check=True,
+                   stdout=subprocess.DEVNULL)
     jdks = find_jdks()
     print("machine: %s, %d cores, Linux %s; load average %s"
           % (cpu_model(), os.cpu_count(), os.uname().release, load_average()))
-    print("Bundles made by tools/vornalix-bundle, started from a moved copy, against the full")
+    print("Bundles made by the bundle tool, started from a moved copy, against the full")
     print("JDK's own java with the same options and arguments")
     if not jdks:
         print("   skipped: no JDK with java, javac, jar and jlink found (JAVA_HOME or /usr/lib/jvm)")

@@ -17,7 +17,10 @@ set(CMAKE_SYSTEM_VERSION ${vx_darwin_major}.1)
 # CMake passes these on as -arch and -mmacosx-version-min, also to its compiler checks.
 set(CMAKE_OSX_ARCHITECTURES ${CMAKE_SYSTEM_PROCESSOR})
 set(CMAKE_OSX_DEPLOYMENT_TARGET ${VX_MACOS_MIN_VERSION})
-set(VX_LAUNCHER_ARCHITECTURES ${VX_MACOS_ARCHITECTURES})
+# The launcher's slices: all of them unless the builder names fewer.
+if(NOT VX_LAUNCHER_ARCHITECTURES)
+  set(VX_LAUNCHER_ARCHITECTURES ${VX_MACOS_ARCHITECTURES})
+endif()
 
 # LLVM's tools, all of one version.
 set(VX_LLVM_VERSION 14)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the sample application, makes its bundle with the bundle tool and starts it.
 #
-#   run-demo.sh LAUNCHER OUTPUT_DIR
+#   run-demo.sh TOOL LAUNCHER OUTPUT_DIR
 set -euo pipefail
-launcher=$1 out=$2
+tool=$1 launcher=$2 out=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
 is_jdk() { [ -x "$1/bin/javac" ] && [ -x "$1/bin/jar" ] && [ -x "$1/bin/jlink" ]; }
@@ -29,7 +29,7 @@ rm -rf "$out/classes"
 "$jdk/bin/jar" --create --file "$out/sample.jar" -C "$out/classes" .
 
 # $ROOTDIR stays in the configuration; the launcher puts the bundle's path in its place.
-"$here/../tools/vornalix-bundle" --launcher "$launcher" --jdk "$jdk" --force \
+"$tool" --launcher "$launcher" --jdk "$jdk" --force \
   --jar "$out/sample.jar" --main sample.Sample \
   --jvm-option -Xss2m --jvm-option '-Dsample.bundle=$ROOTDIR' \
   --arg "first default argument" --arg second \

@@ -5,14 +5,11 @@
 // expanded with the launcher's three macros, turned into a Jvm, flattened
 // through the exported functions, and the block is read back byte by byte
 // (with memcpy: its pointer arrays are not aligned) against the description.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +17,6 @@
 #include "ErrorHandling.h"
 #include "FuzzCheck.h"
 #include "JvmLauncher.h"
-#include "LoadOutcome.h"
 #include "Log.h"
 #include "tstrings.h"
 
@@ -196,64 +192,23 @@ void checkBlock(const Jvm& jvm) {
     std::free(block);
 }
 
-// A scratch file for the loader that reads from a path, kept open: rewriting
-// it in place is much cheaper than truncating it on open.
-std::string scratchPath;
-int scratchFd = -1;
-
-void writeScratch(const std::string& bytes) {
-    FUZZ_CHECK(pwrite(scratchFd, bytes.data(), bytes.size(), 0) ==
-               static_cast<ssize_t>(bytes.size()));
-    FUZZ_CHECK(ftruncate(scratchFd, static_cast<off_t>(bytes.size())) == 0);
-}
-
-// Reading the file at a path and reading a stream of the same bytes give the
-// same model or the same error, also when lines cross the file reader's chunks.
-void checkLoadersAgree(const std::string& bytes) {
-    writeScratch(bytes);
-    const testsupport::Loaded fromFile =
-        testsupport::loadWith([] { return CfgFile::load(scratchPath); });
-    std::istringstream stream(bytes);
-    const testsupport::Loaded fromStream =
-        testsupport::loadWith([&] { return CfgFile::load(stream, scratchPath); });
-    FUZZ_CHECK(fromFile.failed == fromStream.failed);
-    FUZZ_CHECK(fromFile.error == fromStream.error);
-    for (const SectionId* section : sections) {
-        FUZZ_CHECK(fromFile.cfg.getProperties(*section) == fromStream.cfg.getProperties(*section));
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Traces are still built (the level stays TRACE); only their output is dropped.
     static NopLogAppender nop;
     Logger::defaultLogger().setAppender(nop);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_cfg.XXXXXX";
-    scratchFd = mkstemp(&pattern[0]);
-    FUZZ_CHECK(scratchFd >= 0);
-    scratchPath = pattern;
-    std::atexit([] { unlink(scratchPath.c_str()); });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    checkLoadersAgree(bytes);
-    if (!bytes.empty()) {
-        // A comment line first, so that the file reader's first chunk of 8 KiB
-        // ends inside the input, at an offset the input chooses.
-        const std::size_t offset = static_cast<unsigned char>(bytes[0]) % (bytes.size() + 1);
-        checkLoadersAgree(";" + std::string(8192 - offset - 2, 'c') + "\n" + bytes);
-    }
-    std::istringstream input(bytes);
 
     CfgFile cfg;
     try {
-        cfg = CfgFile::load(input, cfgPath);
+        cfg = CfgFile::parse(bytes, cfgPath);
     } catch (const VxErrorBase& e) {
-        // The only error a stream that reads to its end can give.
+        // The only error parsing bytes can give.
         FUZZ_CHECK(tstrings::startsWith(e.rawMessage(),
                                         std::string("Error parsing [") + cfgPath + "] file at "));
         FUZZ_CHECK(tstrings::endsWith(e.rawMessage(), ": Missing ']' character"));

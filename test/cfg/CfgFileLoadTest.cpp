@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include "CfgFile.h"
 #include "CfgModel.h"
 #include "ErrorHandling.h"
+#include "LoadOutcome.h"
 #include "TestSupport.h"
 
 using cfgtest::Model;
@@ -19,8 +19,7 @@ using cfgtest::modelOf;
 namespace {
 
 CfgFile loadText(const std::string& text, const std::string& path = "test.cfg") {
-    std::istringstream input(text);
-    return CfgFile::load(input, path);
+    return CfgFile::parse(text, path);
 }
 
 struct LoadCase {
@@ -114,12 +113,50 @@ TEST(CfgFileLoad, FileTextToModel) {
     }
 }
 
-TEST(CfgFileLoad, ReadsTheFileAtThePath) {
-    testsupport::TempDir dir;
-    const std::string path = dir / "app.cfg";
-    testsupport::writeFile(path, "[Application]\r\napp.mainjar=x" + NUL + ".jar\r\n[ArgOptions]\n");
+// `count` property lines of `width` bytes each in [JavaOptions].
+std::string optionLines(int count, std::size_t width) {
+    std::string out = "[JavaOptions]\n";
+    for (int i = 0; i < count; ++i) {
+        std::string line = "java-options=-D" + std::to_string(i) + "=";
+        line.resize(width - 1, 'v');
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The file is read in chunks: whatever way its lines fall on them, the model or the error is
+// the one its bytes give.
+TEST(CfgFileLoad, ReadsTheWholeFileAtThePath) {
+    const std::string header = "[ArgOptions]\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"carriage returns and NUL bytes", "[Application]\r\napp.mainjar=x" + NUL + ".jar\r\n"},
+        {"empty", ""},
+        {"lines that cross every 8 KiB boundary", optionLines(2000, 37)},
+        {"a line feed right at 8 KiB",
+         header + "arguments=" + std::string(8192 - header.size() - 11, 'x') + "\narguments=y\n"},
+        {"a 100 KiB line without a line feed",
+         header + "arguments=" + std::string(100 * 1024, 'z')},
+        {"a header without ']' far beyond the first chunk",
+         optionLines(1000, 50) + "[Application\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string path = dir / "app.cfg";
+        testsupport::writeFile(path, c.bytes);
+        const testsupport::Loaded fromFile =
+            testsupport::loadWith([&] { return CfgFile::load(path); });
+        const testsupport::Loaded fromBytes =
+            testsupport::loadWith([&] { return CfgFile::parse(c.bytes, path); });
+        EXPECT_EQ(fromBytes.failed, fromFile.failed);
+        EXPECT_EQ(fromBytes.error, fromFile.error);
+        EXPECT_EQ(modelOf(fromBytes.cfg), modelOf(fromFile.cfg));
+    }
     const Model expected = {{"Application", {{"app.mainjar", {"x" + NUL + ".jar\r"}}}}};
-    EXPECT_EQ(expected, modelOf(CfgFile::load(path)));
+    EXPECT_EQ(expected, modelOf(loadText(cases[0].bytes)));
 }
 
 // The error, its site's text and the position that what() shows.
@@ -171,35 +208,6 @@ TEST(CfgFileLoad, OnlyARegularFileIsRead) {
     testsupport::makeSymlink("real/app.cfg", link);
     const Model expected = {{"Application", {{"app.mainclass", {"a.Main"}}}}};
     EXPECT_EQ(expected, modelOf(CfgFile::load(link)));
-}
-
-// A stream that gives some lines and then fails as a broken device would.
-class FailingBuf : public std::streambuf {
-public:
-    explicit FailingBuf(const std::string& text) : text(text) {
-        setg(&this->text[0], &this->text[0], &this->text[0] + this->text.size());
-    }
-
-protected:
-    int_type underflow() override {
-        errno = EIO;
-        throw std::ios_base::failure("device gone");
-    }
-
-private:
-    std::string text;
-};
-
-TEST(CfgFileLoad, ReadErrorAfterGoodLinesGivesNoPartialModel) {
-    FailingBuf buf("[Application]\napp.mainjar=x.jar\n");
-    std::istream input(&buf);
-    try {
-        CfgFile::load(input, "a.cfg");
-        FAIL() << "no error";
-    } catch (const VxErrorBase& e) {
-        expectLoadError(
-            e, std::string("Failed to read \"a.cfg\" file up to the end: ") + std::strerror(EIO));
-    }
 }
 
 }  // namespace

@@ -1,17 +1,18 @@
 // The configuration model: lookups, the override of one property, macro expansion, readers.
 #include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "AllocationPeak.h"
 #include "CfgFile.h"
 #include "CfgModel.h"
 #include "ErrorHandling.h"
 #include "ReferenceExpansion.h"
 
+using cfgtest::AllocationPeak;
 using cfgtest::Model;
 using cfgtest::modelOf;
 using testsupport::referenceExpansion;
@@ -23,8 +24,7 @@ typedef std::map<std::string, std::string> Macros;
 typedef std::vector<std::string> Values;
 
 CfgFile loadText(const std::string& text) {
-    std::istringstream input(text);
-    return CfgFile::load(input, "test.cfg");
+    return CfgFile::parse(text, "test.cfg");
 }
 
 // A model whose Application section holds `value` as "app.classpath".
@@ -146,6 +146,11 @@ TEST(CfgFileExpandMacros, ValuesThatSettleLongOrLate) {
         EXPECT_EQ(repeated("/Apps/A", repetitions) + root, expected);
         EXPECT_EQ(expected, expandedClasspath(value, macros));
     }
+    {
+        SCOPED_TRACE("a chain back to '$' eats one letter per round of four passes");
+        const Macros macros = {{"$A00", "$"}, {"$A01", "$A00"}, {"$A02", "$A01"}, {"$B", "$A02"}};
+        EXPECT_EQ("$", expandedClasspath("$B" + std::string(1000, 'B'), macros));
+    }
 }
 
 TEST(CfgFileExpandMacros, CopiesTheModelAndLeavesTheOriginal) {
@@ -180,7 +185,16 @@ TEST(CfgFileExpandMacros, ValueThatNeverSettlesEndsWithAnError) {
          {{"$ROOTDIR", "/x/$ROOTDIR/$ROOTDIR/A.app"}},
          "$ROOTDIR/Contents/runtime"},
         {"through another macro", {{"$A", "$B/a"}, {"$B", "/b/$A"}}, "$A"},
-        {"a cycle of two values of the same length", {{"$D", "x$D"}, {"xx", ""}}, "$D"},
+        {"a cycle of two values of different lengths", {{"$D", "x$D"}, {"xx", ""}}, "$D"},
+        {"a cycle of two values of the same length", {{"$A", "x$Ax"}, {"xxx", "x"}}, "$Ax"},
+        {"a cycle that starts after thousands of passes",
+         {{"$A00", "$"},
+          {"$A01", "$A00"},
+          {"$A02", "$A01"},
+          {"$B", "$A02"},
+          {"$D", "x$D"},
+          {"xx", ""}},
+         "$B" + std::string(1000, 'B') + "$D"},
         {"a long value that grows by one byte per pass",
          {{"$A", "x$A"}},
          std::string(std::size_t(1) << 20, '-') + "$A"},
@@ -204,12 +218,14 @@ TEST(CfgFileExpandMacros, ValueThatNeverSettlesEndsWithAnError) {
 
 TEST(CfgFileExpandMacros, ValueThatMultipliesInOnePassStopsBeforeItIsBuilt) {
     // A million names, each replaced by 4 KiB: 4 GiB, more than any value may grow to.
-    std::string value;
-    for (int i = 0; i < (1 << 20); ++i) {
-        value += "$A:";
-    }
+    const std::string value = repeated("$A:", std::size_t(1) << 20);
     const Macros macros = {{"$A", std::string(4096, 'x') + "$A"}};
-    EXPECT_THROW(withClasspath(value).expandMacros(macros), VxError<std::runtime_error>);
+    const CfgFile cfg = withClasspath(value);
+    const AllocationPeak memory;
+    EXPECT_THROW(cfg.expandMacros(macros), VxError<std::runtime_error>);
+    // The copies of the model and of the value, and the message that quotes it: a few times
+    // the 3 MiB value, never the grown one.
+    EXPECT_LT(memory.peak(), 16 * value.size());
 }
 
 TEST(CfgFileReaders, AsStringAndAsPathList) {

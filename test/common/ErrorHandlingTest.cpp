@@ -66,17 +66,24 @@ TEST(ErrorHandling, ThrowSitesRecordTheirOwnPosition) {
     EXPECT_EQ(posLine, pos.line);
 }
 
-TEST(ErrorHandling, PositionsShowTheBaseNameOfTheirFile) {
+// Every place that shows a source file: an error's position, an error report and a log record.
+TEST(ErrorHandling, PositionsAndRecordsShowTheBaseNameOfTheirFile) {
     const struct {
         const char* file;
         const char* fileName;
     } cases[] = {
-        {"a/b\\c", "c"}, {"a\\b/c.cpp", "c.cpp"}, {"plain", "plain"},
-        {"dir/", ""},    {"dir\\", ""},           {"", ""},
+        {"/src/share/native/common/Log.cpp", "Log.cpp"},
+        {"a/b\\c", "c"},
+        {"a\\b/c.cpp", "c.cpp"},
+        {"plain", "plain"},
+        {"dir/", ""},
+        {"dir\\", ""},
+        {"", ""},
     };
     const DefaultLoggerGuard restore;
     RecordingAppender sink;
-    Logger::defaultLogger().setAppender(sink);
+    Logger& logger = Logger::defaultLogger();
+    logger.setAppender(sink);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const SourceCodePos pos(c.file, "f", 1);
@@ -84,8 +91,10 @@ TEST(ErrorHandling, PositionsShowTheBaseNameOfTheirFile) {
 
         sink.events.clear();
         reportUnknownError(pos);
-        ASSERT_EQ(1u, sink.events.size());
+        logger.log(Logger::INFO, c.file, 1, "f", std::string("m"));
+        ASSERT_EQ(2u, sink.events.size());
         EXPECT_EQ(c.fileName, sink.events[0].fileName);
+        EXPECT_EQ(c.fileName, sink.events[1].fileName);
     }
 }
 

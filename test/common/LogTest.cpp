@@ -87,33 +87,18 @@ TEST(Log, LevelNamesAndNumericComparison) {
     }
 }
 
+// Other paths: the table in ErrorHandlingTest covers every place that shows a source file.
 TEST(Log, RecordCarriesTheBaseNameOfTheSourceFile) {
-    const struct {
-        const char* path;
-        const char* fileName;
-    } cases[] = {
-        {"/src/share/native/common/Log.cpp", "Log.cpp"},
-        {"a/b\\c", "c"},
-        {"a\\b/c", "c"},
-        {"plain.cpp", "plain.cpp"},
-        {"dir/", ""},
-        {"dir\\", ""},
-        {"", ""},
-    };
     RecordingAppender sink;
     const Logger logger(sink);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        sink.events.clear();
-        logger.log(Logger::INFO, c.path, 7, "Cls::fn(int)", std::string("msg"));
-        ASSERT_EQ(1u, sink.events.size());
-        const LogEvent& e = sink.events[0];
-        EXPECT_EQ(c.fileName, e.fileName);
-        EXPECT_EQ("INFO", e.levelName);
-        EXPECT_EQ(7, e.line);
-        EXPECT_EQ("Cls::fn(int)", e.functionName);
-        EXPECT_EQ("msg", e.message);
-    }
+    logger.log(Logger::INFO, "/src/share\\native/Log.cpp", 7, "Cls::fn(int)", std::string("msg"));
+    ASSERT_EQ(1u, sink.events.size());
+    const LogEvent& e = sink.events[0];
+    EXPECT_EQ("Log.cpp", e.fileName);
+    EXPECT_EQ("INFO", e.levelName);
+    EXPECT_EQ(7, e.line);
+    EXPECT_EQ("Cls::fn(int)", e.functionName);
+    EXPECT_EQ("msg", e.message);
 }
 
 TEST(Log, TeeFeedsFirstThenSecondAndSkipsNullSlots) {

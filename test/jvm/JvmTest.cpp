@@ -94,8 +94,7 @@ TEST(JvmInitFromConfigFile, ArgumentVectorFollowsTheStepOrder) {
             return substitute(substitute(substitute(s, "$SPLASH", splash), "$MISSING", missing),
                               "$APPPATH", appPath);
         };
-        std::istringstream input(expand(c.cfg));
-        const CfgFile cfg = CfgFile::load(input, "test.cfg");
+        const CfgFile cfg = CfgFile::parse(expand(c.cfg), "test.cfg");
 
         LogRecorder log;
         Jvm jvm;

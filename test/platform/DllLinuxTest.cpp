@@ -26,6 +26,15 @@ TEST(DllTest, NameResolvingToNullIsNotFoundWithoutALoaderReason) {
         EXPECT_EQ(std::string(e.rawMessage()),
                   "dlsym(" + withoutFunction + ", vxPlatformNull) failed. Error: ");
     }
+
+    // So a DllFunction of it fails when it is made, before any conversion could see null.
+    try {
+        const DllFunction<void*> fn(lib, "vxPlatformNull");
+        FAIL() << "made a DllFunction of a null address";
+    } catch (const VxErrorBase& e) {
+        EXPECT_EQ(std::string(e.rawMessage()),
+                  "dlsym(" + withoutFunction + ", vxPlatformNull) failed. Error: ");
+    }
 }
 
 }  // namespace

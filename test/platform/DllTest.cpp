@@ -122,9 +122,13 @@ TEST(DllTest, CopyHoldsItsOwnReference) {
     Dll::freeLibrary(nullptr);
 }
 
-TEST(DllTest, ConvertingANullFunctionNamesFunctionAndLibrary) {
+// A DllFunction never holds a null address (its constructor fails first, as the Linux half
+// shows with a name that resolves to null), so the error its conversion would throw is
+// checked by throwing it directly.
+TEST(DllTest, FunctionNotAvailableNamesFunctionAndLibrary) {
     try {
         throwFunctionNotAvailable("JLI_Launch", "/r/lib/libjli.dylib");
+        FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(dynamic_cast<const VxErrorBase&>(e).rawMessage()),
                   "JLI_Launch() function is not available in /r/lib/libjli.dylib");

@@ -35,15 +35,9 @@ protected:
                                    int timeoutSeconds = 60) {
         record = tmp / ("record" + std::to_string(++runs));
         const std::string exe = launch.exe.empty() ? b.exe : launch.exe;
-        testsupport::ProcessResult r =
-            runWithRecord({exe}, withArgs(exe, launch), record, timeoutSeconds);
+        testsupport::ProcessResult r = runWithRecord({exe}, launch, record, timeoutSeconds);
         checkEnded(r);
         return r;
-    }
-
-    Launch withArgs(const std::string& exe, Launch launch) {
-        launch.exe = exe;
-        return launch;
     }
 
     void checkEnded(const testsupport::ProcessResult& r) {

@@ -187,19 +187,13 @@ std::string TempDir::operator/(const std::string& rel) const {
 }
 
 void makeDirs(const std::string& path) {
-    std::string sofar;
-    std::stringstream ss(path);
-    std::string part;
-    if (!path.empty() && path[0] == '/') {
-        sofar = "";
-    }
     size_t pos = 0;
     while (pos <= path.size()) {
         size_t next = path.find('/', pos);
         if (next == std::string::npos) {
             next = path.size();
         }
-        sofar = path.substr(0, next);
+        const std::string sofar = path.substr(0, next);
         if (!sofar.empty() && mkdir(sofar.c_str(), 0755) != 0 && errno != EEXIST) {
             fail("mkdir " + sofar);
         }

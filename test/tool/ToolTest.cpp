@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildControl.h"
 #include "JavaSupport.h"
 #include "PlistCheck.h"
 #include "TestSupport.h"
@@ -120,13 +123,24 @@ void addJavaOption(const std::string& cfg, const std::string& option) {
     writeFile(cfg, text);
 }
 
+// The class-data archives in a Java home's lib/server.
+std::vector<std::string> archivesOf(const std::string& home) {
+    std::vector<std::string> archives;
+    for (const std::string& f : listDir(home + "/lib/server")) {
+        if (f.size() > 4 && f.compare(f.size() - 4, 4, ".jsa") == 0) {
+            archives.push_back(f);
+        }
+    }
+    return archives;
+}
+
 class ToolE2E : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         if (GetParam() == kNoJavaHome) {
             GTEST_SKIP() << "No JDK with jlink under " << kJvmDir;
         }
-        if (javaDir().empty()) {
+        if (javaDir().empty() || toolPath().empty()) {
             GTEST_SKIP() << "No javac was found when the tests were configured";
         }
         feature = javaFeatureVersion(GetParam());
@@ -198,9 +212,9 @@ protected:
 };
 
 // A class path application with options and arguments that hold spaces, '=' and the macros,
-// a name and version that need XML escapes; the tool run by bash, as macOS's /bin/sh is.
+// a name that needs XML escapes; the tool run by bash, as macOS's /bin/sh is.
 TEST_P(ToolE2E, ClassPathApplication) {
-    const Made m(tmp / "out", "Tool & Co");
+    const Made m(tmp / "out", "Tool & <Co>");
     const ProcessResult r = tool({"--jar",
                                   jar("app.jar"),
                                   "--jar",
@@ -219,14 +233,14 @@ TEST_P(ToolE2E, ClassPathApplication) {
                                   "--arg",
                                   "",
                                   "--version",
-                                  "2.5 <beta> & \"q\"",
+                                  "2.5.1",
                                   m.root},
                                  fileExists("/bin/bash") ? "/bin/bash" : "");
     expectMade(r, m);
 
     EXPECT_EQ(
         "[Application]\n"
-        "app.version=2.5 <beta> & \"q\"\n"
+        "app.version=2.5.1\n"
         "app.classpath=$APPDIR/app.jar\n"
         "app.classpath=$APPDIR/lib.jar\n"
         "app.mainclass=vx.tool.Main\n"
@@ -246,19 +260,14 @@ TEST_P(ToolE2E, ClassPathApplication) {
     const plistcheck::Plist plist = plistcheck::readPlist(plistText);
     ASSERT_TRUE(plist.ok) << plist.error << "\n" << plistText;
     const std::map<std::string, std::string> keys = {
-        {"CFBundleDevelopmentRegion", "en"},
-        {"CFBundleExecutable", "Tool & Co"},
-        {"CFBundleIdentifier", "Tool-Co"},
-        {"CFBundleInfoDictionaryVersion", "6.0"},
-        {"CFBundleName", "Tool & Co"},
-        {"CFBundlePackageType", "APPL"},
-        {"CFBundleShortVersionString", "2.5 <beta> & \"q\""},
-        {"CFBundleVersion", "2.5 <beta> & \"q\""},
-        {"LSMinimumSystemVersion", "11.0"},
-        {"NSHighResolutionCapable", "true"},
+        {"CFBundleDevelopmentRegion", "en"},     {"CFBundleExecutable", "Tool & <Co>"},
+        {"CFBundleIdentifier", "Tool-Co"},       {"CFBundleInfoDictionaryVersion", "6.0"},
+        {"CFBundleName", "Tool & <Co>"},         {"CFBundlePackageType", "APPL"},
+        {"CFBundleShortVersionString", "2.5.1"}, {"CFBundleVersion", "2.5.1"},
+        {"LSMinimumSystemVersion", "11.0"},      {"NSHighResolutionCapable", "true"},
     };
     EXPECT_EQ(keys, plist.entries);
-    EXPECT_TRUE(contains(plistText, "<string>Tool &amp; Co</string>")) << plistText;
+    EXPECT_TRUE(contains(plistText, "<string>Tool &amp; &lt;Co&gt;</string>")) << plistText;
 
     const std::string runtimePlistText = readFile(m.root + "/Contents/runtime/Contents/Info.plist");
     const plistcheck::Plist runtimePlist = plistcheck::readPlist(runtimePlistText);
@@ -266,18 +275,9 @@ TEST_P(ToolE2E, ClassPathApplication) {
     EXPECT_EQ("BNDL", runtimePlist.entries.at("CFBundlePackageType"));
     EXPECT_EQ("Tool-Co.runtime", runtimePlist.entries.at("CFBundleIdentifier"));
 
-    // The runtime: jlink's, with the base class-data archive of every heap layout the JDK has
-    // one for, and its launcher library.
-    std::vector<std::string> archives;
-    for (const std::string& f : listDir(GetParam() + "/lib/server")) {
-        if (f.size() > 4 && f.compare(f.size() - 4, 4, ".jsa") == 0) {
-            archives.push_back(f);
-        }
-    }
-    EXPECT_NE(archives.end(), std::find(archives.begin(), archives.end(), "classes.jsa"));
-    for (const std::string& archive : archives) {
-        EXPECT_TRUE(fileExists(m.home + "/lib/server/" + archive)) << archive;
-    }
+    // The runtime: jlink's, with the base class-data archive of the default heap layout only,
+    // and its launcher library.
+    EXPECT_EQ(std::vector<std::string>{"classes.jsa"}, archivesOf(m.home));
     EXPECT_FALSE(fileExists(m.home + "/include"));
     EXPECT_FALSE(fileExists(m.home + "/man"));
     // The launcher's name for the runtime's library is the runtime's own, or a link beside it.
@@ -312,8 +312,8 @@ TEST_P(ToolE2E, ClassPathApplication) {
     EXPECT_EQ(realPath(moved.home), realPath(mo.value("java.home")));
 }
 
-// A main jar that names its class and its library jar in its manifest, with a splash screen; a
-// main module. Each is made over a bundle already there.
+// A main jar that names its class in its manifest, with its library jar and a splash screen: both
+// jars on the class path; a main module. Each is made over a bundle already there.
 TEST_P(ToolE2E, MainJarAndMainModule) {
     const std::string splash = tmp / "in/splash.gif";
     writeFile(splash, std::string("GIF89a\1\0\1\0\0\0\0;", 14));
@@ -327,7 +327,8 @@ TEST_P(ToolE2E, MainJarAndMainModule) {
     const std::vector<Case> cases = {
         {"MainJar",
          {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--splash", splash},
-         "app.splash=$APPDIR/splash.gif\napp.mainjar=$APPDIR/main.jar\n",
+         "app.classpath=$APPDIR/main.jar\napp.classpath=$APPDIR/lib.jar\n"
+         "app.splash=$APPDIR/splash.gif\napp.mainclass=vx.tool.Main\n",
          {"main.jar", "lib.jar", "splash.gif"},
          "null",
          "java.desktop"},
@@ -342,6 +343,7 @@ TEST_P(ToolE2E, MainJarAndMainModule) {
         SCOPED_TRACE(tc.name);
         const Made m(tmp / tc.name, tc.name);
         writeFile(m.root + "/old", "an earlier bundle");
+        writeFile(m.root + "/Contents/Info.plist", "<plist/>");
         std::vector<std::string> args = tc.args;
         args.insert(args.end(), {"--arg", "a b", "--force", m.root});
         expectMade(tool(args), m);
@@ -405,23 +407,78 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
     }
 }
 
-// A training run that fails or outlasts its bound ends the tool with an error and leaves nothing.
-TEST_P(ToolE2E, FailedTrainingLeavesNothing) {
+// Beside the default layout's base archive, the runtime has the archive of the one heap layout
+// the configured Java options select, and a start with those options maps it.
+TEST_P(ToolE2E, BaseArchiveOfTheSelectedLayout) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> archives;
+        int minFeature;
+    };
+    const std::vector<Case> cases = {
+        {"no compressed oops",
+         {"-XX:-UseCompressedOops"},
+         {"classes.jsa", "classes_nocoops.jsa"},
+         17},
+        {"a heap too large for them", {"-Xmx40g"}, {"classes.jsa", "classes_nocoops.jsa"}, 17},
+        {"compact object headers",
+         {"-XX:+UseCompactObjectHeaders"},
+         {"classes.jsa", "classes_coh.jsa"},
+         25},
+    };
+    for (const Case& tc : cases) {
+        if (feature < tc.minFeature) {
+            continue;
+        }
+        SCOPED_TRACE(tc.name);
+        const Made m(tmp / tc.name, "Layout");
+        std::vector<std::string> args = {"--jar",  jar("app.jar"), "--jar",     jar("lib.jar"),
+                                         "--main", "vx.tool.Main", "--modules", "java.base"};
+        for (const std::string& o : tc.options) {
+            args.insert(args.end(), {"--jvm-option", o});
+        }
+        args.push_back(m.root);
+        expectMade(tool(args), m);
+        EXPECT_EQ(tc.archives, archivesOf(m.home));
+        addJavaOption(m.cfg, "-Xshare:on");
+        expectClean(start(m.exe));
+    }
+}
+
+// Training judges the archive, not the application: a program that exits with a status of its
+// own is trained (and the status reported); a run that writes no archive or outlasts its bound
+// ends the tool with an error and leaves nothing.
+TEST_P(ToolE2E, TrainingJudgesTheArchive) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        std::string error;
+        std::string line;  // the last line on standard error, or a line of standard output
+        bool made;
     };
+    const std::string archive = feature >= 25 ? "AOT cache at Contents/app/App.aot"
+                                              : "class-data archive at Contents/app/App.jsa";
+    // Java 17's archive records the jars' paths: it is kept only where the runtime maps it after a
+    // move, else dropped; either way the bundle is made.
+    const std::string dropped17 = "vornalix-bundle: dropped the class-data archive";
     const std::vector<Case> cases = {
-        {"fails",
+        {"exits with a status of its own",
          {"--arg", "--exit", "--arg", "3"},
-         "vornalix-bundle: the training run failed with exit code 3"},
-        {"outlasts",
-         {"--arg", "--sleep", "--arg", "100", "--train-timeout", "2"},
-         "vornalix-bundle: the training run took longer than 2 seconds (--train-timeout)"},
+         ", accepted after a move, the application exited with 3\n",
+         true},
         {"training arguments replace the defaults",
          {"--arg", "--exit", "--arg", "0", "--train-arg", "--exit", "--train-arg", "4"},
-         "vornalix-bundle: the training run failed with exit code 4"},
+         ", accepted after a move, the application exited with 4\n",
+         true},
+        {"writes no archive",
+         {"--jvm-option", "-Xshare:off"},
+         "vornalix-bundle: the training run (exit status 1) made no " + archive +
+             ": Error occurred during initialization of VM: ",
+         false},
+        {"outlasts",
+         {"--arg", "--sleep", "--arg", "100", "--train-timeout", "2"},
+         "vornalix-bundle: the training run took longer than 2 seconds (--train-timeout)",
+         false},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -430,12 +487,60 @@ TEST_P(ToolE2E, FailedTrainingLeavesNothing) {
         std::vector<std::string> args = {"--jar", jar("main.jar"), "--jar", jar("lib.jar"),
                                          "--train"};
         args.insert(args.end(), tc.args.begin(), tc.args.end());
-        args.push_back(parent + "/App.app");
+        const Made m(parent, "App");
+        args.push_back(m.root);
         const ProcessResult r = tool(args);
+        if (tc.made) {
+            expectMade(r, m);
+            EXPECT_TRUE(contains(r.out, tc.line) || (feature < 25 && contains(r.out, dropped17)))
+                << r.out;
+            continue;
+        }
         EXPECT_EQ(1, r.exitCode) << r.out << r.err;
-        EXPECT_EQ(tc.error, lastLine(r.err)) << r.err;
+        EXPECT_EQ(0u, lastLine(r.err).rfind(tc.line, 0)) << r.err;
+        EXPECT_EQ(1u, splitLines(r.err).size()) << r.err;
         EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
         EXPECT_EQ(std::vector<std::string>{}, listDir(scratch));
+    }
+}
+
+// A run stopped by SIGINT or SIGTERM while its training run sleeps leaves nothing at OUT or
+// beside it, and ends the program it started.
+TEST_P(ToolE2E, InterruptedRunLeavesNothing) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The tool's own handling, shown on one JDK";
+    }
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        const std::string parent = tmp / ("signal-" + std::to_string(sig));
+        makeDirs(parent);
+        const std::string marker = "interrupted-" + std::to_string(sig);
+        std::vector<std::string> args = {
+            "--launcher", launcherPath(), "--jdk",   GetParam(),         "--jar",   jar("main.jar"),
+            "--jar",      jar("lib.jar"), "--train", "--train-arg",      "--sleep", "--train-arg",
+            "100",        "--arg",        marker,    parent + "/App.app"};
+        ChildControl control;
+        bool signalled = false;
+        control.started = [&](pid_t pid, int&) {
+            // The training run has started once the program's log has its first line.
+            for (int i = 0; i < 600 && !signalled; ++i) {
+                for (const std::string& work : listDir(parent)) {
+                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"),
+                                 "tool-app")) {
+                        signalled = kill(pid, sig) == 0;
+                    }
+                }
+                usleep(100 * 1000);
+            }
+            return true;
+        };
+        ProcessOptions opts = quietEnv();
+        const ProcessResult r = runControlledProcess(toolPath(), args, opts, "", control);
+        EXPECT_TRUE(signalled) << r.out << r.err;
+        EXPECT_NE(0, r.exitCode);
+        EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
+        const ProcessResult ps = runProcess("/bin/ps", {"-eo", "args"});
+        EXPECT_FALSE(contains(ps.out, parent)) << ps.out;
     }
 }
 
@@ -444,11 +549,16 @@ INSTANTIATE_TEST_SUITE_P(Jdks, ToolE2E, ::testing::ValuesIn(jdks()), javaHomeNam
 // Bad input: one line on standard error, exit 1, nothing made. None of these needs a JDK: the
 // tool checks everything before it makes anything.
 TEST(ToolBadInput, OneLineAndNothingMade) {
+    if (toolPath().empty()) {
+        GTEST_SKIP() << "No javac was found when the tests were configured: no tool was built";
+    }
     TempDir tmp;
     const std::string out = tmp / "out/App.app";
     const std::string jar = tmp / "in/app.jar";
-    writeFile(jar, "not looked into before the runtime is made");
-    writeFile(tmp / "in/other/app.jar", "the same name");
+    // An empty zip archive: a jar as far as the checks before the runtime's go.
+    const std::string emptyZip = std::string("PK\5\6", 4) + std::string(18, '\0');
+    writeFile(jar, emptyZip);
+    writeFile(tmp / "in/other/app.jar", emptyZip);
     makeDirs(tmp / "in/dir.jar");
     makeDirs(tmp / "out/Exists.app");
     // A Java runtime, not a JDK: no jlink.
@@ -553,12 +663,13 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         {"identifier outside its alphabet",
          {"--jar", jar, "--id", "org.example/app"},
          out,
-         p + "--id may hold only letters, digits, '-' and '.': org.example/app",
+         p + "--id may hold only letters, digits, '-' and '.', with no empty part: "
+             "org.example/app",
          {}},
         {"training bound of zero",
          {"--jar", jar, "--train-timeout", "0"},
          out,
-         p + "--train-timeout needs a whole number of seconds above 0: 0",
+         p + "--train-timeout needs a whole number of seconds from 1 to 86400: 0",
          {}},
         {"missing launcher",
          {"--launcher", tmp / "no-launcher", "--jar", jar},
@@ -610,12 +721,16 @@ TEST(ToolInstalled, MakesABundleThatRuns) {
     ProcessResult installed =
         runProcess(VX_CMAKE_COMMAND, {"--install", binaryDir(), "--prefix", prefix});
     ASSERT_EQ(0, installed.exitCode) << installed.out << installed.err;
-    for (const char* file : {"bin/vornalix-bundle", "libexec/vornalix/vornalix-launcher",
-                             "share/vornalix/launcher.entitlements"}) {
+    for (const char* file :
+         {"libexec/vornalix/vornalix-launcher", "share/vornalix/launcher.entitlements"}) {
         EXPECT_TRUE(fileExists(prefix + "/" + file)) << file;
     }
-    EXPECT_EQ(0, access((prefix + "/bin/vornalix-bundle").c_str(), X_OK));
     EXPECT_EQ(0, access((prefix + "/libexec/vornalix/vornalix-launcher").c_str(), X_OK));
+    if (toolPath().empty()) {
+        GTEST_SKIP() << "No javac was found when the tests were configured: no tool was built";
+    }
+    EXPECT_TRUE(fileExists(prefix + "/share/vornalix/vornalix-bundle.jar"));
+    EXPECT_EQ(0, access((prefix + "/bin/vornalix-bundle").c_str(), X_OK));
 
     const std::vector<std::string> found = jdks();
     if (found.front() == kNoJavaHome || javaDir().empty()) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <istream>
 
 #include "ErrorHandling.h"
 #include "FileUtils.h"
@@ -66,31 +65,31 @@ const IdType* findName(const IdType (&names)[N], const char* text, std::size_t s
     return nullptr;
 }
 
-// Values that never settle (an installation directory named like a macro) are
-// ended by caps that the values a launcher meets stay far within:
-// - No value grows past 1 GiB, in any pass: a launch copies each value several
-//   times on its way to the runtime, so a longer one would only exhaust memory.
-//   The first pass has no other cap. It always ends, and a long value of macro
-//   names may grow many times over in it and settle there: a megabyte of
-//   "$APPDIR" names becomes tens of megabytes.
-// - Later passes may grow the value to twice the first pass's result (at least
-//   16 MiB), which ends values that multiply on every pass.
-// - Later passes scan at most 4 times the first pass's result in all (at least
-//   256 MiB), so that a long value which grows by a few bytes on every pass
-//   ends as quickly as a short one.
-// - The number of passes is one per macro and one per byte of the value as
-//   written, plus 64; it ends values that cycle. No count of passes fixed by
-//   the macros alone lets every settling value settle: a replacement that names
-//   an earlier macro takes a pass per link of the chain, and one that ends in
-//   the start of a macro name completes a name with the text behind it, one
-//   piece of the value per pass (a bundle root ending in "$" and a value of
-//   "$ROOTDIR" followed by "ROOTDIR" a hundred times settles after 102 passes).
+// A value that never settles (an installation directory named like a macro)
+// either comes back to a text it had before or keeps changing into new texts.
+// - A repeat is found exactly: the value after a pass is compared with a
+//   checkpoint, renewed after the first, second, fourth, eighth, ... pass, so a
+//   value that enters a cycle of any length is caught within a few times that
+//   length of passes. No count of passes could tell the two apart: a
+//   replacement that names an earlier macro takes a pass per link of the chain,
+//   and one that ends in the start of a macro name completes a name with the
+//   text behind it, one piece of the value per pass, so the passes a settling
+//   value takes have no bound that the macros or the value's length give.
+// - New texts without end are ended by resource limits that the values a
+//   launcher meets stay far within. No value grows past 1 GiB, in any pass: a
+//   launch copies each value several times on its way to the runtime, so a
+//   longer one would only exhaust memory. The first pass has no other limit:
+//   it always ends, and a long value of macro names may grow many times over in
+//   it and settle there (a megabyte of "$APPDIR" names becomes tens of
+//   megabytes). Later passes may grow the value to twice the first pass's
+//   result (at least 16 MiB), which ends values that multiply on every pass,
+//   and scan at most 4 times the first pass's result in all (at least 256 MiB),
+//   which ends values that grow by a few bytes on every pass, long or short.
 const std::size_t maxValueLength = std::size_t(1) << 30;
 const std::size_t minLengthCap = std::size_t(16) << 20;
 const std::size_t lengthCapFactor = 2;
 const std::size_t minScanCap = std::size_t(256) << 20;
 const std::size_t scanCapFactor = 4;
-const std::size_t extraPasses = 64;
 
 // Same scan as tstrings::replace: left to right, non-overlapping.
 std::size_t countOccurrences(const std::string& s, const std::string& search) {
@@ -143,8 +142,8 @@ PassResult applyPass(std::string& value, std::string& before,
     return replaced && value != before ? PassResult::Changed : PassResult::Unchanged;
 }
 
-// Expands `original` into `value` pass by pass; returns false when it does not settle
-// within the caps.
+// Expands `original` into `value` pass by pass; returns false when it repeats or does not settle
+// within the limits.
 bool expandValue(const std::string& original, const std::map<std::string, std::string>& macros,
                  std::string& value) {
     value = original;
@@ -157,9 +156,12 @@ bool expandValue(const std::string& original, const std::map<std::string, std::s
     const std::size_t lengthCap =
         std::min(maxValueLength, std::max(minLengthCap, lengthCapFactor * first));
     const std::size_t scanCap = std::max(minScanCap, scanCapFactor * first);
-    const std::size_t maxPasses = macros.size() + original.size() + extraPasses;
     std::size_t scanned = 0;
-    for (std::size_t pass = 1; pass < maxPasses; ++pass) {
+    std::string checkpoint;
+    for (std::size_t pass = 1;; ++pass) {
+        if ((pass & (pass - 1)) == 0) {
+            checkpoint = value;
+        }
         scanned += value.size();
         if (scanned > scanCap) {
             return false;
@@ -168,8 +170,10 @@ bool expandValue(const std::string& original, const std::map<std::string, std::s
         if (result != PassResult::Changed) {
             return result == PassResult::Unchanged;
         }
+        if (value == checkpoint) {
+            return false;
+        }
     }
-    return false;
 }
 
 }  // namespace
@@ -231,81 +235,22 @@ private:
 
 namespace {
 
-// Lines of a std::istream; the input ended well when the stream reached its end.
-class StreamLines {
-public:
-    explicit StreamLines(std::istream& input) : input(input) {}
-
-    bool next(std::string& line) { return static_cast<bool>(std::getline(input, line, '\n')); }
-    bool reachedEnd() const { return input.eof(); }
-
-private:
-    std::istream& input;
-};
-
-// Lines of a file read with FileUtils::InputFile: a C++ file stream would set
-// up the locale, which costs more than the rest of a launch.
-class FileLines {
-public:
-    // REQUIRES: `file` is open.
-    explicit FileLines(FileUtils::InputFile& file) : file(file) {}
-
-    FileLines(const FileLines&) = delete;
-    FileLines& operator=(const FileLines&) = delete;
-
-    bool next(std::string& line) {
-        for (;;) {
-            const std::string::size_type feed = buffer.find('\n', scanned);
-            if (feed != std::string::npos) {
-                line.assign(buffer, start, feed - start);
-                start = feed + 1;
-                scanned = start;
-                return true;
-            }
-            scanned = buffer.size();
-            if (failed) {
-                return false;
-            }
-            if (ended) {
-                // The last line needs no line feed.
-                if (start == buffer.size()) {
-                    return false;
-                }
-                line.assign(buffer, start, std::string::npos);
-                start = scanned = buffer.size();
-                return true;
-            }
-            fill();
-        }
-    }
-
-    bool reachedEnd() const { return ended; }
-
-private:
-    void fill() {
-        // Only the line under way is kept.
-        buffer.erase(0, start);
-        scanned -= start;
-        start = 0;
-        char chunk[8192];
+// Reads the rest of `file` into `bytes`; false on a read error, with errno as the read left it.
+// FileUtils::InputFile: a C++ file stream would set up the locale, which costs more than the
+// rest of a launch.
+bool readAll(FileUtils::InputFile& file, std::string& bytes) {
+    char chunk[8192];
+    for (;;) {
         const long n = file.read(chunk, sizeof(chunk));
-        if (n > 0) {
-            buffer.append(chunk, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            ended = true;
-        } else {
-            // errno stays as the failed read left it, for the caller's message.
-            failed = true;
+        if (n == 0) {
+            return true;
         }
+        if (n < 0) {
+            return false;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
     }
-
-    FileUtils::InputFile& file;
-    std::string buffer;
-    std::string::size_type start = 0;    // where the next line begins
-    std::string::size_type scanned = 0;  // no line feed before this
-    bool ended = false;
-    bool failed = false;
-};
+}
 
 }  // namespace
 
@@ -319,17 +264,16 @@ CfgFile CfgFile::load(const std::string& path) {
         VX_THROW(tstrings::any() << "Launcher config file \"" << path
                                  << "\" is not a regular file");
     }
-    FileLines lines(file);
-    return parse(lines, path);
+    std::string bytes;
+    if (!readAll(file, bytes)) {
+        const std::string error = lastCRTError();
+        VX_THROW(tstrings::any() << "Failed to read \"" << path
+                                 << "\" file up to the end: " << error);
+    }
+    return parse(bytes, path);
 }
 
-CfgFile CfgFile::load(std::istream& input, const std::string& path) {
-    StreamLines lines(input);
-    return parse(lines, path);
-}
-
-template <class Lines>
-CfgFile CfgFile::parse(Lines& lines, const std::string& path) {
+CfgFile CfgFile::parse(const std::string& bytes, const std::string& path) {
     CfgFile result;
     SectionId currentSection = UnknownSection;
     SectionProperties pending;
@@ -339,7 +283,14 @@ CfgFile CfgFile::parse(Lines& lines, const std::string& path) {
     // 64 bits: a file may hold more lines than an int counts.
     std::uint64_t lineCounter = 0;
     std::string line;
-    while (lines.next(line)) {
+    // The last line needs no line feed.
+    for (std::string::size_type start = 0; start < bytes.size();) {
+        std::string::size_type feed = bytes.find('\n', start);
+        if (feed == std::string::npos) {
+            feed = bytes.size();
+        }
+        line.assign(bytes, start, feed - start);
+        start = feed + 1;
         ++lineCounter;
         if (line.empty() || line[0] == ';') {
             continue;
@@ -356,12 +307,6 @@ CfgFile CfgFile::parse(Lines& lines, const std::string& path) {
         } else {
             addProperty(line);
         }
-    }
-
-    if (!lines.reachedEnd()) {
-        const std::string error = lastCRTError();
-        VX_THROW_IN("load", tstrings::any() << "Failed to read \"" << path
-                                            << "\" file up to the end: " << error);
     }
     purgeSection();
     return result;

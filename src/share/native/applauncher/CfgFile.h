@@ -3,7 +3,6 @@
 #define CFGFILE_H
 
 #include <cstring>
-#include <istream>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,13 +39,14 @@ public:
                               const std::vector<std::string>& value);
 
     // A copy with every macro name replaced until the values settle; throws a
-    // VxError for a value that never settles (it keeps growing or changing).
+    // VxError for a value that never settles (it repeats or keeps growing).
     CfgFile expandMacros(const std::map<std::string, std::string>& macros) const;
 
+    // Reads the whole file at `path`, then parses its bytes.
     static CfgFile load(const std::string& path);
 
-    // Parses the bytes of `input`; `path` only names the file in messages.
-    static CfgFile load(std::istream& input, const std::string& path);
+    // Parses configuration bytes; `path` only names the file in messages.
+    static CfgFile parse(const std::string& bytes, const std::string& path);
 
     // REQUIRES: the property has at least one value (an empty list reads as "").
     static std::string asString(const SectionProperties::value_type& property);
@@ -56,10 +56,6 @@ private:
     // The loader's steps; nested to reach `sections`.
     class PurgeSection;
     class AddProperty;
-
-    // The loader over any source of lines: a file or a stream.
-    template <class Lines>
-    static CfgFile parse(Lines& lines, const std::string& path);
 
     typedef std::map<Id<SectionNameTag>, SectionProperties> PropertyMap;
     PropertyMap sections;

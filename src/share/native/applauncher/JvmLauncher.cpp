@@ -71,24 +71,21 @@ private:
 };
 
 // The copy of a launch description that a handle points to.
-class JliLaunchData {
+class JliLaunchData : private JvmDescription {
 public:
-    std::string libraryPath;
-    std::vector<std::string> arguments;
-    std::vector<std::string> envNames;
-    std::vector<std::string> envValues;
+    explicit JliLaunchData(const JvmDescription& description) : JvmDescription(description) {}
 
     // Measures the block with a null `block`; otherwise fills it and returns its size.
     // REQUIRES: a non-null `block` is aligned for JvmlLauncherData and holds the size.
     int initJvmlLauncherData(JvmlLauncherData* block) const;
 
-    // Places `strings` from offset `pos` and fills the array named by `array`;
+private:
+    // Places `strings` from offset `pos` of `block` and fills the array named by `array`;
     // returns the offset after the last string.
     static std::int64_t copyStrings(const std::vector<std::string>& strings,
                                     JvmlLauncherData* block, char** JvmlLauncherData::*array,
                                     std::int64_t pos);
 
-private:
     JvmlLauncherDataCounts counts() const {
         return JvmlLauncherDataCounts{
             libraryPath.size(),    arguments.size(), totalLength(arguments), envNames.size(),
@@ -99,13 +96,12 @@ private:
 std::int64_t JliLaunchData::copyStrings(const std::vector<std::string>& strings,
                                         JvmlLauncherData* block, char** JvmlLauncherData::*array,
                                         std::int64_t pos) {
+    char* const entries = arrayAddress(block->*array);
     for (std::size_t i = 0; i < strings.size(); ++i) {
         const std::int64_t size = static_cast<std::int64_t>(strings[i].size()) + 1;
-        if (block) {
-            char* const dst = reinterpret_cast<char*>(block) + pos;
-            std::memcpy(dst, strings[i].c_str(), static_cast<std::size_t>(size));
-            storeEntry(arrayAddress(block->*array), i, dst);
-        }
+        char* const dst = reinterpret_cast<char*>(block) + pos;
+        std::memcpy(dst, strings[i].c_str(), static_cast<std::size_t>(size));
+        storeEntry(entries, i, dst);
         pos += size;
     }
     return pos;
@@ -336,7 +332,7 @@ void Jvm::setEnvVariables() {
 }
 
 LaunchDataHandle Jvm::exportLauncher() const {
-    return new JliLaunchData{libraryPath, arguments, envNames, envValues};
+    return new JliLaunchData(*this);
 }
 
 void Jvm::launch() {

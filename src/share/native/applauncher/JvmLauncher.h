@@ -62,7 +62,15 @@ struct JvmlLauncherDataCounts {
 // fit a 32-bit signed size, the type every user of the block measures it in.
 int jvmlLauncherDataSize(const JvmlLauncherDataCounts& counts);
 
-class Jvm {
+// The four fields of a launch description: what a Jvm holds and a handle gets a copy of.
+struct JvmDescription {
+    std::string libraryPath;
+    std::vector<std::string> arguments;
+    std::vector<std::string> envNames;
+    std::vector<std::string> envValues;
+};
+
+class Jvm : private JvmDescription {
 public:
     Jvm();
     ~Jvm();
@@ -92,11 +100,6 @@ public:
 
 private:
     friend class AppLauncher;
-
-    std::string libraryPath;
-    std::vector<std::string> arguments;
-    std::vector<std::string> envNames;
-    std::vector<std::string> envValues;
 };
 
 #endif  // JVMLAUNCHER_H

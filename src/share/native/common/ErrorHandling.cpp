@@ -7,24 +7,16 @@
 #include <limits>
 #include <sstream>
 
+#include "FileUtils.h"
 #include "Log.h"
 
 namespace {
 
 enum TrimMode { TrimLeading = 16, TrimTrailing = 32 };
 
-std::string getFilename(const SourceCodePos& pos) {
-    const std::string buf(pos.file);
-    const std::string::size_type idx = buf.find_last_of("\\/");
-    if (idx == std::string::npos) {
-        return buf;
-    }
-    return buf.substr(idx + 1);
-}
-
+// The logger takes the base name of the file.
 void reportError(const SourceCodePos& pos, const std::string& msg) {
-    Logger::defaultLogger().log(Logger::ERROR, getFilename(pos).c_str(), pos.line, pos.function,
-                                msg);
+    Logger::defaultLogger().log(Logger::ERROR, pos.file, pos.line, pos.function, msg);
 }
 
 bool isWhitespace(char c) {
@@ -56,8 +48,8 @@ std::string::size_type printWithoutWhitespaces(std::ostream& out, const std::str
 }  // namespace
 
 std::string makeMessage(const std::runtime_error& e, const SourceCodePos& pos) {
-    return (tstrings::any() << getFilename(pos) << "(" << pos.line << ") at " << pos.function
-                            << "(): " << e.what())
+    return (tstrings::any() << FileUtils::basename(pos.file) << "(" << pos.line << ") at "
+                            << pos.function << "(): " << e.what())
         .str();
 }
 

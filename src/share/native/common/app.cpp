@@ -6,8 +6,10 @@
 #include <new>
 
 #include "ErrorHandling.h"
+#include "FileUtils.h"
 #include "Log.h"
 #include "SysInfo.h"
+#include "SystemLog.h"
 
 namespace {
 
@@ -31,10 +33,25 @@ public:
     }
 };
 
-// Prints the current last error message once per event it receives.
+// The launcher's file name, which also names its configuration; empty when the executable's
+// path cannot be had, which may be the very failure being reported.
+std::string launcherName() {
+    try {
+        return FileUtils::basename(SysInfo::getProcessModulePath());
+    } catch (...) {
+        return std::string();
+    }
+}
+
+// Prints the current last error message once per event it receives, on standard error and in
+// the system log: started from Finder or the Dock, the launcher's standard error goes nowhere.
 class LastErrorLogAppender : public LogAppender {
 public:
-    void append(const LogEvent&) override { writeToStandardError(app::lastErrorMsg() + "\n"); }
+    void append(const LogEvent&) override {
+        const std::string message = app::lastErrorMsg();
+        writeToStandardError(message + "\n");
+        SystemLog::error(launcherName(), message);
+    }
 };
 
 // The frame's sinks live in raw static storage, built on first use and never

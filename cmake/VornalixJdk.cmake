@@ -1,0 +1,25 @@
+# The JDK the build uses for Java: javac 17 or later from JAVA_HOME, the PATH or the machine's
+# JDKs. Sets VX_JAVAC, VX_JAR and VX_JAVA (its java); VX_JAVAC is empty when there is none.
+if(DEFINED VX_JDK_CHECKED)
+  return()
+endif()
+set(VX_JDK_CHECKED TRUE)
+
+file(GLOB vx_jvm_bins /usr/lib/jvm/*/bin /Library/Java/JavaVirtualMachines/*/Contents/Home/bin)
+find_program(VX_JAVAC javac HINTS ENV JAVA_HOME PATH_SUFFIXES bin PATHS ${vx_jvm_bins})
+set(VX_JAR "")
+set(VX_JAVA "")
+if(VX_JAVAC)
+  execute_process(COMMAND ${VX_JAVAC} -version OUTPUT_VARIABLE vx_javac_out ERROR_VARIABLE vx_javac_out
+                  RESULT_VARIABLE vx_javac_status)
+  string(REGEX MATCH "javac ([0-9]+)" vx_javac_match "${vx_javac_out}")
+  if(NOT vx_javac_status EQUAL 0 OR NOT CMAKE_MATCH_1 OR CMAKE_MATCH_1 LESS 17)
+    message(STATUS "${VX_JAVAC} is not javac 17 or later: Java is not built")
+    set(VX_JAVAC "")
+  else()
+    get_filename_component(vx_jdk_bin "${VX_JAVAC}" REALPATH)
+    get_filename_component(vx_jdk_bin "${vx_jdk_bin}" DIRECTORY)
+    set(VX_JAR "${vx_jdk_bin}/jar")
+    set(VX_JAVA "${vx_jdk_bin}/java")
+  endif()
+endif()

@@ -1,0 +1,41 @@
+// Checks of the command line parsing: values, flags, operands and each refusal.
+package vornalix.bundle;
+
+import java.util.List;
+
+final class OptionsTest {
+    private OptionsTest() {}
+
+    public static void main(String[] args) {
+        Check.run("values in order, the last of a single option, operands", () -> {
+            Options.Parsed p = Options.parse(List.of("--jar", "a.jar", "--jar=b.jar", "--main", "x.A", "--main=x.B",
+                    "--train", "Out.app", "--", "--not-an-option"));
+            Check.eq(List.of("a.jar", "b.jar"), p.all("--jar"), "--jar values");
+            Check.eq("x.B", p.value("--main").orElse(null), "--main");
+            Check.isTrue(p.has("--train"), "--train");
+            Check.eq(List.of("Out.app", "--not-an-option"), p.operands(), "operands");
+        });
+        Check.run("an empty value and a value that begins with '-'", () -> {
+            Options.Parsed p = Options.parse(List.of("--arg", "", "--arg", "--x", "-h"));
+            Check.eq(List.of("", "--x"), p.all("--arg"), "--arg");
+            Check.isTrue(p.has("--help"), "-h is --help");
+        });
+        record Refusal(List<String> args, String message) {}
+        for (Refusal r : List.of(
+                new Refusal(List.of("--bogus"), "unknown option: --bogus (see --help)"),
+                new Refusal(List.of("--bogus=1"), "unknown option: --bogus (see --help)"),
+                new Refusal(List.of("-x"), "unknown option: -x (see --help)"),
+                new Refusal(List.of("--jar"), "--jar needs a value"),
+                new Refusal(List.of("--force=yes"), "--force takes no value"),
+                new Refusal(List.of("--arg", "a\rb"), "--arg value must not contain a line break: a..."))) {
+            Check.fails(BundleException.class, r.message(), String.join(" ", r.args()), () -> Options.parse(r.args()));
+        }
+        Check.run("the help names every option of the table", () -> {
+            String help = Options.help("");
+            for (Options.Option o : Options.TABLE) {
+                Check.isTrue(help.contains("  " + o.name() + (o.takesValue() ? " " + o.valueName() : "")), o.name());
+            }
+        });
+        Check.done();
+    }
+}

@@ -1,0 +1,76 @@
+// The bundle, step by step, in a workspace beside OUT that is moved into place at the end.
+package vornalix.bundle;
+
+import java.nio.file.Path;
+import java.util.List;
+
+final class Bundler {
+    /** The oldest macOS the launcher runs on. */
+    static final String LAUNCHER_MINIMUM_MACOS = "11.0";
+
+    private final Inputs in;
+
+    Bundler(Inputs in) {
+        this.in = in;
+    }
+
+    void make() {
+        try (Workspace ws = Workspace.open(in.out())) {
+            Path contents = ws.bundle.resolve("Contents");
+            Path appDir = contents.resolve("app");
+            Path home = contents.resolve("runtime/Contents/Home");
+            FileOps.makeDirs(contents.resolve("MacOS"));
+            FileOps.makeDirs(home.getParent());
+            FileOps.makeDirs(appDir);
+
+            String minimumSystem = installLauncher(contents.resolve("MacOS").resolve(in.name()));
+            copyApplication(appDir);
+            JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
+
+            Path cfg = appDir.resolve(in.name() + ".cfg");
+            writeConfig(cfg, List.of());
+            FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(in, minimumSystem));
+            FileOps.write(contents.resolve("runtime/Contents/Info.plist"), InfoPlist.runtime(in, runtime));
+            if (in.train()) {
+                new Training(in, ws, runtime, this::writeConfig).run();
+            }
+            Signing.sign(in, ws.bundle, ws.scratch);
+            ws.place(in.force());
+            Main.say("made " + ws.out);
+        }
+    }
+
+    /** The launcher as Contents/MacOS/Name; returns the oldest macOS it runs on. */
+    String installLauncher(Path exe) {
+        FileOps.copyFile(in.launcher(), exe);
+        exe.toFile().setExecutable(true, false);
+        return LAUNCHER_MINIMUM_MACOS;
+    }
+
+    /** The jars and the splash screen; they keep their modification times, which archives check. */
+    void copyApplication(Path appDir) {
+        for (Path j : in.jars()) {
+            FileOps.copyFile(j, appDir.resolve(j.getFileName().toString()));
+        }
+        if (!in.moduleJars().isEmpty()) {
+            FileOps.makeDirs(appDir.resolve("mods"));
+            for (Path j : in.moduleJars()) {
+                FileOps.copyFile(j, appDir.resolve("mods").resolve(j.getFileName().toString()));
+            }
+        }
+        if (in.splash() != null) {
+            FileOps.copyFile(in.splash(), appDir.resolve(in.splash().getFileName().toString()));
+        }
+    }
+
+    /** The runtime at {@code home}, with its base class-data archives. */
+    JavaRuntime makeRuntime(Path appDir, Path home, Path scratch) {
+        JavaRuntime runtime = RuntimeLink.make(in, appDir, home, new JdkTools(in.jdk(), scratch));
+        BaseArchives.dump(runtime, in.jvmOptions(), scratch);
+        return runtime;
+    }
+
+    void writeConfig(Path cfg, List<String> extraOptions) {
+        FileOps.write(cfg, LauncherConfig.text(in, extraOptions));
+    }
+}

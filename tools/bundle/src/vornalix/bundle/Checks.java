@@ -1,0 +1,130 @@
+// Rules for the texts that reach the configuration and the property lists.
+package vornalix.bundle;
+
+import java.util.List;
+import java.util.regex.Pattern;
+
+final class Checks {
+    /** The macros the launcher expands in the configuration. */
+    static final List<String> MACROS = List.of("$APPDIR", "$ROOTDIR", "$BINDIR");
+
+    private static final Pattern VERSION = Pattern.compile("[0-9]+(\\.[0-9]+){0,2}");
+    private static final Pattern ID = Pattern.compile("[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*");
+    private static final Pattern JAVA_NAME =
+            Pattern.compile("\\p{javaJavaIdentifierStart}\\p{javaJavaIdentifierPart}*"
+                    + "(\\.\\p{javaJavaIdentifierStart}\\p{javaJavaIdentifierPart}*)*");
+
+    private Checks() {}
+
+    /** A value goes into the configuration as one line, so it cannot hold a line break. */
+    static void oneLine(String what, String value) {
+        int cut = lineBreak(value);
+        if (cut >= 0) {
+            throw new BundleException(
+                    what + " must not contain a line break: " + value.substring(0, cut) + "...");
+        }
+    }
+
+    private static int lineBreak(String value) {
+        for (int i = 0; i < value.length(); i++) {
+            char c = value.charAt(i);
+            if (c == '\n' || c == '\r') {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    /**
+     * Why a text cannot be a name, version or id in a property list and a file name: control
+     * characters, what XML 1.0 forbids, and what a name that was not valid UTF-8 decodes to.
+     * Null when it can.
+     */
+    static String badCharacter(String text) {
+        for (int i = 0; i < text.length(); ) {
+            int c = text.codePointAt(i);
+            if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) {
+                return "control characters";
+            }
+            if (c == 0xfffd || Character.isSurrogate((char) c)) {
+                return "bytes that are not valid UTF-8";
+            }
+            if (c == 0xfffe || c == 0xffff) {
+                return "characters XML forbids";
+            }
+            i += Character.charCount(c);
+        }
+        return null;
+    }
+
+    static String macroIn(String text) {
+        for (String m : MACROS) {
+            if (text.contains(m)) {
+                return m;
+            }
+        }
+        return null;
+    }
+
+    static void name(String name) {
+        if (name.isEmpty()) {
+            throw new BundleException("the application's name is empty");
+        }
+        if (name.contains("/")) {
+            throw new BundleException("the application's name must not contain '/': " + name);
+        }
+        if (name.equals(".") || name.equals("..")) {
+            throw new BundleException("the application's name must not be '" + name + "'");
+        }
+        String bad = badCharacter(name);
+        if (bad != null) {
+            throw new BundleException("the application's name must not contain " + bad);
+        }
+        String macro = macroIn(name);
+        if (macro != null) {
+            throw new BundleException(
+                    "the application's name must not contain the macro " + macro + ": " + name);
+        }
+    }
+
+    static void version(String version) {
+        if (!VERSION.matcher(version).matches()) {
+            throw new BundleException("--version needs one to three non-negative integers "
+                    + "separated by periods, such as 1.2.3: " + printable(version));
+        }
+    }
+
+    static void id(String id) {
+        if (!ID.matcher(id).matches()) {
+            throw new BundleException(
+                    "--id may hold only letters, digits, '-' and '.', with no empty part: "
+                            + printable(id));
+        }
+    }
+
+    /** The identifier made from a name: runs of other characters become '-'. */
+    static String idFrom(String name) {
+        String id = name.replaceAll("[^A-Za-z0-9.-]+", "-")
+                .replaceAll("\\.{2,}", ".")
+                .replaceAll("-*\\.-*", ".")
+                .replaceAll("^[.-]+|[.-]+$", "");
+        return id.isEmpty() ? "app" : id;
+    }
+
+    static boolean javaName(String name) {
+        return JAVA_NAME.matcher(name).matches();
+    }
+
+    /** A text fit for the one line of a message. */
+    static String printable(String text) {
+        StringBuilder b = new StringBuilder();
+        text.codePoints().forEach(c -> {
+            if (c < 0x20 || c == 0x7f) {
+                b.append(String.format("\\x%02x", c));
+            } else {
+                b.appendCodePoint(c);
+            }
+        });
+        return b.toString();
+    }
+}

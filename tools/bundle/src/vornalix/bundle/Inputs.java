@@ -1,0 +1,293 @@
+// What to make, from the command line: every input checked before anything is built.
+package vornalix.bundle;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.lang.module.FindException;
+import java.lang.module.ModuleDescriptor;
+import java.lang.module.ModuleFinder;
+import java.lang.module.ModuleReference;
+import java.nio.file.Files;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.HashSet;
+import java.util.LinkedHashSet;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+
+/**
+ * A checked request. {@code main} and {@code mainModule} are null when not given;
+ * {@code modules} is null when the runtime's modules are to be found; {@code entitlements} is
+ * null for the installed ones. {@code startClass} is the class the bundle starts: --main, or
+ * the main jar's Main-Class; {@code requiredModules} are the JDK modules the module jars'
+ * descriptors and the start need.
+ */
+record Inputs(Path out, String name, String id, String version, List<Path> jars, List<Path> moduleJars,
+        String main, String mainModule, String startClass, List<String> jvmOptions, List<String> args,
+        Path splash, Jdk jdk, List<String> modules, List<String> addModules, Set<String> requiredModules,
+        boolean train, List<String> trainArgs, int trainTimeout, Path launcher, Path entitlements,
+        String signId, boolean force) {
+
+    static final int DEFAULT_TRAIN_TIMEOUT = 120;
+    static final int MAX_TRAIN_TIMEOUT = 86400;
+
+    static Inputs from(Options.Parsed p, Map<String, String> env) {
+        List<String> operands = p.operands();
+        if (operands.isEmpty() || operands.get(0).isEmpty()) {
+            throw new BundleException("no OUT/Name.app given (see --help)");
+        }
+        if (operands.size() > 1) {
+            throw new BundleException("one OUT/Name.app expected, got also: " + operands.get(1));
+        }
+        String outText = operands.get(0);
+        Checks.oneLine("OUT", outText);
+        while (outText.length() > 1 && outText.endsWith("/")) {
+            outText = outText.substring(0, outText.length() - 1);
+        }
+        Path out = Path.of(outText);
+        String base = out.getFileName() == null ? "" : out.getFileName().toString();
+        if (base.equals(".") || base.equals("..") || outText.equals("/")) {
+            throw new BundleException("OUT must name the bundle, not the directory '" + outText + "'");
+        }
+        String bad = Checks.badCharacter(base);
+        if (bad != null) {
+            throw new BundleException("OUT's name must not contain " + bad + ": " + Checks.printable(outText));
+        }
+        String name = p.value("--name").orElse(base.endsWith(".app") ? base.substring(0, base.length() - 4) : base);
+        Checks.name(name);
+
+        String version = p.value("--version").orElse("1.0");
+        Checks.version(version);
+        String id = p.value("--id").orElse(null);
+        if (id != null) {
+            Checks.id(id);
+        } else {
+            id = Checks.idFrom(name);
+        }
+
+        boolean force = p.has("--force");
+        if (Files.exists(out, LinkOption.NOFOLLOW_LINKS)) {
+            if (!force) {
+                throw new BundleException(outText + " already exists (--force replaces it)");
+            }
+            replaceable(outText, out);
+        }
+
+        boolean train = p.has("--train");
+        int trainTimeout = trainTimeout(p.value("--train-timeout"));
+        if (p.has("--train-arg") && !train) {
+            throw new BundleException("--train-arg needs --train");
+        }
+        String main = p.value("--main").orElse(null);
+        String mainModule = p.value("--main-module").orElse(null);
+        if (main != null && mainModule != null) {
+            throw new BundleException("give --main or --main-module, not both");
+        }
+        if (main != null && !Checks.javaName(main)) {
+            throw new BundleException("--main " + main + ": not a class name");
+        }
+        if (mainModule != null && !mainModule.matches("[^/]+(/[^/]+)?")) {
+            throw new BundleException("--main-module " + mainModule + ": not MODULE or MODULE/CLASS");
+        }
+        for (String o : p.all("--jvm-option")) {
+            if (!o.startsWith("-")) {
+                throw new BundleException("--jvm-option " + o + ": a Java option begins with '-'");
+            }
+        }
+
+        Set<String> inBundle = new HashSet<>();
+        List<Path> jars = inputFiles("--jar", p.all("--jar"), "", inBundle);
+        List<Path> moduleJars = inputFiles("--module-jar", p.all("--module-jar"), "mods/", inBundle);
+        Path splash = p.value("--splash").map(s -> checkedFile("--splash", s)).orElse(null);
+        if (splash != null && !Splash.isImage(splash)) {
+            throw new BundleException("--splash " + splash + ": not a PNG, GIF or JPEG image");
+        }
+        if (jars.isEmpty() && mainModule == null) {
+            throw new BundleException("nothing to start: give --jar, or --main-module");
+        }
+
+        Path launcher = p.value("--launcher").map(s -> checkedFile("--launcher", s)).orElseGet(Inputs::installedLauncher);
+        if (!Files.isExecutable(launcher)) {
+            throw new BundleException("--launcher " + launcher + ": not executable");
+        }
+        Path entitlements = p.value("--entitlements").map(s -> checkedFile("--entitlements", s)).orElse(null);
+
+        Jdk jdk = Jdk.locate(p.value("--jdk"), env.get("JAVA_HOME"));
+
+        List<String> modules = p.value("--modules").map(Inputs::moduleList).orElse(null);
+        List<String> addModules = new ArrayList<>();
+        p.all("--add-modules").forEach(l -> addModules.addAll(moduleList(l)));
+        Set<String> jdkModules = jdk.moduleNames();
+        for (String m : addModules) {
+            if (!jdkModules.contains(m)) {
+                throw new BundleException("--add-modules " + m + ": the JDK " + jdk.home() + " has no such module");
+            }
+        }
+
+        // What the jars hold, as the runtime will see them.
+        List<JarFacts> facts = new ArrayList<>();
+        for (Path j : jars) {
+            facts.add(JarFacts.read("--jar", j, jdk.feature()));
+        }
+        for (Path j : moduleJars) {
+            facts.add(JarFacts.read("--module-jar", j, jdk.feature()));
+        }
+        if (jdk.feature() > 0) {
+            for (JarFacts f : facts) {
+                int release = JarFacts.releaseOf(f.newestMajor());
+                if (release > jdk.feature()) {
+                    throw new BundleException(f.file() + ": " + f.newestClass() + " is compiled for Java "
+                            + release + ", newer than the runtime's Java " + jdk.feature());
+                }
+            }
+        }
+
+        Set<String> required = new LinkedHashSet<>();
+        Map<String, ModuleDescriptor> appModules = descriptors(moduleJars);
+        String startClass = main;
+        if (mainModule != null) {
+            String module = mainModule.split("/", 2)[0];
+            if (!appModules.containsKey(module)) {
+                if (!jdkModules.contains(module)) {
+                    throw new BundleException("--main-module " + mainModule + ": no module " + module
+                            + " among the --module-jar files or the JDK's modules");
+                }
+                required.add(module);
+            }
+        } else {
+            if (startClass == null) {
+                startClass = facts.get(0).mainClass();
+                if (startClass == null || startClass.isEmpty()) {
+                    throw new BundleException("--jar " + jars.get(0)
+                            + ": its manifest names no Main-Class: give --main CLASS");
+                }
+            }
+            String wanted = startClass;
+            boolean inJars = facts.stream().anyMatch(f -> f.classes().contains(wanted));
+            if (!inJars) {
+                String module = jdk.moduleOfClass(wanted).orElseThrow(() -> new BundleException(
+                        (main != null ? "--main " : "Main-Class ") + wanted
+                                + ": no such class in the jars or the JDK's modules"));
+                required.add(module);
+            }
+        }
+        // A modular application needs every JDK module its descriptors require, transitively
+        // through its own modules (the runtime's resolver follows the JDK's own requires).
+        for (ModuleDescriptor d : appModules.values()) {
+            for (ModuleDescriptor.Requires r : d.requires()) {
+                if (!appModules.containsKey(r.name()) && jdkModules.contains(r.name())
+                        && !r.modifiers().contains(ModuleDescriptor.Requires.Modifier.STATIC)) {
+                    required.add(r.name());
+                }
+            }
+        }
+
+        return new Inputs(out, name, id, version, jars, moduleJars, main, mainModule, startClass,
+                p.all("--jvm-option"), p.all("--arg"), splash, jdk, modules, addModules, required, train,
+                p.all("--train-arg"), trainTimeout, launcher, entitlements, p.value("--sign").orElse("-"), force);
+    }
+
+    /** OUT may be replaced only when it is a bundle: a directory holding Contents/Info.plist. */
+    static void replaceable(String outText, Path out) {
+        if (Files.isSymbolicLink(out) || !Files.isDirectory(out)
+                || !Files.isRegularFile(out.resolve("Contents/Info.plist"), LinkOption.NOFOLLOW_LINKS)) {
+            throw new BundleException(outText + " is not a bundle (a directory with Contents/Info.plist): "
+                    + "not replaced, with --force or without");
+        }
+    }
+
+    private static int trainTimeout(java.util.Optional<String> given) {
+        if (given.isEmpty()) {
+            return DEFAULT_TRAIN_TIMEOUT;
+        }
+        String s = given.get();
+        if (s.matches("[0-9]{1,6}")) {
+            int n = Integer.parseInt(s);
+            if (n >= 1 && n <= MAX_TRAIN_TIMEOUT) {
+                return n;
+            }
+        }
+        throw new BundleException("--train-timeout needs a whole number of seconds from 1 to "
+                + MAX_TRAIN_TIMEOUT + ": " + Checks.printable(s));
+    }
+
+    private static List<String> moduleList(String list) {
+        List<String> names = new ArrayList<>();
+        for (String m : list.split(",")) {
+            if (!m.strip().isEmpty()) {
+                names.add(m.strip());
+            }
+        }
+        return names;
+    }
+
+    private static List<Path> inputFiles(String option, List<String> given, String dir, Set<String> inBundle) {
+        List<Path> files = new ArrayList<>();
+        for (String s : given) {
+            Path f = checkedFile(option, s);
+            String fileName = f.getFileName().toString();
+            if (fileName.contains(":")) {
+                throw new BundleException(option + " " + s + ": the name holds ':', which separates the entries of a path list");
+            }
+            String macro = Checks.macroIn(fileName);
+            if (macro != null) {
+                throw new BundleException(option + " " + s + ": the name holds the macro " + macro);
+            }
+            if (!JarFacts.isZip(f)) {
+                throw new BundleException(option + " " + s + ": not a jar (no zip archive)");
+            }
+            if (!inBundle.add(dir + fileName)) {
+                throw new BundleException("two jars would be named " + dir + fileName + " in the bundle");
+            }
+            files.add(f);
+        }
+        return files;
+    }
+
+    static Path checkedFile(String option, String s) {
+        Path f = Path.of(s);
+        if (!Files.exists(f)) {
+            throw new BundleException(option + " " + s + ": no such file");
+        }
+        if (!Files.isRegularFile(f)) {
+            throw new BundleException(option + " " + s + ": not a regular file");
+        }
+        if (!Files.isReadable(f)) {
+            throw new BundleException(option + " " + s + ": not readable");
+        }
+        return f;
+    }
+
+    private static Path installedLauncher() {
+        String installed = System.getProperty("vornalix.launcher", "");
+        Path f = Path.of(installed.isEmpty() ? "vornalix-launcher" : installed);
+        if (installed.isEmpty() || !Files.isRegularFile(f)) {
+            throw new BundleException("no installed launcher at " + f + ": give --launcher FILE");
+        }
+        return f;
+    }
+
+    private static Map<String, ModuleDescriptor> descriptors(List<Path> moduleJars) {
+        Map<String, ModuleDescriptor> found = new java.util.LinkedHashMap<>();
+        for (Path j : moduleJars) {
+            try {
+                for (ModuleReference r : ModuleFinder.of(j).findAll()) {
+                    found.put(r.descriptor().name(), r.descriptor());
+                }
+            } catch (FindException e) {
+                throw new BundleException("--module-jar " + j + ": not a module: "
+                        + (e.getCause() != null ? e.getCause().getMessage() : e.getMessage()));
+            }
+        }
+        return found;
+    }
+
+    /** The names the bundle gives the jars, in order: class path, then module path. */
+    List<String> jarNames() {
+        List<String> names = new ArrayList<>();
+        jars.forEach(j -> names.add(j.getFileName().toString()));
+        return names;
+    }
+}

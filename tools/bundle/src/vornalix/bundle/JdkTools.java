@@ -1,0 +1,78 @@
+// jlink and jdeps of the chosen JDK: in this process when it is the JDK running the tool, else
+// as that JDK's programs. Their output goes to a log, never to the user.
+package vornalix.bundle;
+
+import java.io.IOException;
+import java.io.PrintWriter;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.StandardOpenOption;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Optional;
+import java.util.spi.ToolProvider;
+
+final class JdkTools {
+    /** Bound of one jlink or jdeps process. */
+    private static final long TOOL_SECONDS = 600;
+
+    private final Jdk jdk;
+    private final Path scratch;
+
+    JdkTools(Jdk jdk, Path scratch) {
+        this.jdk = jdk;
+        this.scratch = scratch;
+    }
+
+    /** Runs a tool; its output is in the returned log, which it returns only on success. */
+    Path run(String tool, List<String> args) {
+        Path log = scratch.resolve(tool + ".log");
+        int status;
+        Optional<ToolProvider> inProcess = jdk.runsThisTool() ? ToolProvider.findFirst(tool) : Optional.empty();
+        if (inProcess.isPresent()) {
+            try (PrintWriter w = new PrintWriter(Files.newBufferedWriter(log, StandardCharsets.UTF_8,
+                    StandardOpenOption.CREATE, StandardOpenOption.TRUNCATE_EXISTING))) {
+                status = inProcess.get().run(w, w, args.toArray(String[]::new));
+            } catch (IOException e) {
+                throw new BundleException("cannot write " + log);
+            } catch (RuntimeException e) {
+                status = 1;
+                appendQuietly(log, e.toString());
+            }
+        } else {
+            List<String> command = new ArrayList<>();
+            command.add(jdk.home().resolve("bin").resolve(tool).toString());
+            command.addAll(args);
+            Processes.Result r = Processes.run(command, null, log, null, TOOL_SECONDS);
+            status = r.timedOut() ? -1 : r.exitCode();
+        }
+        if (status != 0) {
+            throw new ToolFailure(tool, log);
+        }
+        return log;
+    }
+
+    /** A tool that failed: the log holds why. */
+    static final class ToolFailure extends RuntimeException {
+        final Path log;
+
+        ToolFailure(String tool, Path log) {
+            super(tool);
+            this.log = log;
+        }
+
+        /** The line of the log that says what went wrong, best guess: the first error line. */
+        String cause() {
+            return Logs.cause(log);
+        }
+    }
+
+    private static void appendQuietly(Path log, String line) {
+        try {
+            Files.writeString(log, line + "\n", StandardOpenOption.APPEND);
+        } catch (IOException e) {
+            // The failure is reported anyway.
+        }
+    }
+}

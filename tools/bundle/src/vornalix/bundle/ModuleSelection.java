@@ -1,0 +1,90 @@
+// Which JDK modules go into the runtime: what the jars and module descriptors need, the
+// service modules no analysis sees, and what the packager adds.
+package vornalix.bundle;
+
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.LinkedHashSet;
+import java.util.List;
+import java.util.Set;
+
+final class ModuleSelection {
+    /** A module found only through a service lookup, with what an application loses without it. */
+    record ServiceModule(String name, String size, String loses) {}
+
+    /** Added by default: a desktop application that lacks them fails quietly at run time. */
+    static final List<ServiceModule> SERVICE_MODULES = List.of(
+            new ServiceModule("jdk.crypto.ec", "0.2 MB", "elliptic-curve TLS (a module of its own up to Java 21)"),
+            new ServiceModule("jdk.charsets", "2 MB", "the charsets beyond the standard ones (Shift_JIS, EUC-KR, IBM...)"),
+            new ServiceModule("jdk.localedata", "22-26 MB", "dates, numbers and names in every language but English"),
+            new ServiceModule("jdk.zipfs", "0.2 MB", "zip and jar files as file systems"));
+
+    private ModuleSelection() {}
+
+    static String helpText() {
+        StringBuilder b = new StringBuilder("Without --modules the runtime also gets these service modules (sizes in a\n"
+                + "runtime made by jlink):\n");
+        for (ServiceModule m : SERVICE_MODULES) {
+            String head = "  " + m.name() + " (" + m.size() + ")";
+            b.append(head).append(" ".repeat(Math.max(1, 30 - head.length()))).append(m.loses()).append('\n');
+        }
+        return b.toString();
+    }
+
+    /** The modules for a runtime of the bundle whose jars are in {@code appDir}. */
+    static List<String> choose(Inputs in, Path appDir, JdkTools tools) {
+        Set<String> jdkModules = in.jdk().moduleNames();
+        Set<String> chosen = new LinkedHashSet<>();
+        if (in.modules() != null) {
+            chosen.addAll(in.modules());
+        } else {
+            chosen.add("java.base");
+            chosen.addAll(jdepsFinds(in, appDir, tools));
+            chosen.addAll(in.requiredModules());
+            if (in.splash() != null) {
+                chosen.add("java.desktop");
+            }
+            SERVICE_MODULES.forEach(m -> chosen.add(m.name()));
+        }
+        chosen.addAll(in.addModules());
+        // jdeps may name application modules too; the runtime takes only the JDK's.
+        List<String> kept = new ArrayList<>();
+        for (String m : chosen) {
+            if (jdkModules.contains(m) || in.modules() != null) {
+                kept.add(m);
+            }
+        }
+        return kept;
+    }
+
+    private static List<String> jdepsFinds(Inputs in, Path appDir, JdkTools tools) {
+        List<String> args = new ArrayList<>(List.of("--print-module-deps", "--ignore-missing-deps"));
+        if (in.jdk().feature() > 0) {
+            args.addAll(List.of("--multi-release", Integer.toString(in.jdk().feature())));
+        }
+        if (!in.moduleJars().isEmpty()) {
+            args.addAll(List.of("--module-path", appDir.resolve("mods").toString()));
+        }
+        in.jars().forEach(j -> args.add(appDir.resolve(j.getFileName().toString()).toString()));
+        in.moduleJars().forEach(j -> args.add(appDir.resolve("mods").resolve(j.getFileName().toString()).toString()));
+        if (in.jars().isEmpty() && in.moduleJars().isEmpty()) {
+            return List.of();
+        }
+        Path log;
+        try {
+            log = tools.run("jdeps", args);
+        } catch (JdkTools.ToolFailure f) {
+            throw new BundleException("jdeps could not read the jars (" + f.cause() + "): name the modules with --modules");
+        }
+        List<String> lines = Logs.lines(log);
+        List<String> found = new ArrayList<>();
+        if (!lines.isEmpty()) {
+            for (String m : lines.get(lines.size() - 1).split(",")) {
+                if (!m.isBlank()) {
+                    found.add(m.strip());
+                }
+            }
+        }
+        return found;
+    }
+}

@@ -1,0 +1,165 @@
+// The command line: one table of options drives the parsing and the help text.
+package vornalix.bundle;
+
+import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.Optional;
+
+final class Options {
+    /** One option: a flag, or one that takes a value (named {@code valueName} in the help). */
+    record Option(String name, String valueName, boolean repeatable, String help) {
+        boolean takesValue() {
+            return valueName != null;
+        }
+    }
+
+    static final String USAGE = "usage: vornalix-bundle [options] OUT/Name.app";
+
+    static final List<Option> TABLE = List.of(
+            new Option("--jar", "FILE", true,
+                    "class path jar, copied to Contents/app (repeatable, in order)"),
+            new Option("--module-jar", "FILE", true,
+                    "module path entry, copied to Contents/app/mods (repeatable)"),
+            new Option("--main", "CLASS", false,
+                    "main class; --main-module for a module; with neither, the first --jar is\n"
+                            + "the main jar (its manifest names the class; every --jar is on the\n"
+                            + "class path)"),
+            new Option("--main-module", "MODULE[/CLASS]", false,
+                    "main module, from --module-jar or the JDK"),
+            new Option("--jvm-option", "OPT", true,
+                    "a java-options line (repeatable; $APPDIR, $ROOTDIR, $BINDIR allowed)"),
+            new Option("--arg", "ARG", true,
+                    "a default argument (repeatable; the same macros allowed)"),
+            new Option("--splash", "FILE", false,
+                    "PNG, GIF or JPEG copied to Contents/app, app.splash=$APPDIR/<file>"),
+            new Option("--jdk", "DIR", false,
+                    "JDK whose jlink/jdeps make the runtime (default: JAVA_HOME, else one found)"),
+            new Option("--modules", "LIST", false,
+                    "the runtime's modules exactly, comma-separated (default: what the jars and\n"
+                            + "module descriptors need, with the service modules below)"),
+            new Option("--add-modules", "LIST", true,
+                    "modules added to those found (repeatable, comma-separated)"),
+            new Option("--version", "V", false,
+                    "app.version, CFBundleShortVersionString, CFBundleVersion: one to three\n"
+                            + "non-negative integers separated by periods (default 1.0)"),
+            new Option("--id", "ID", false,
+                    "CFBundleIdentifier (default derived from the name)"),
+            new Option("--name", "NAME", false,
+                    "the application's name (default: OUT's file name without .app)"),
+            new Option("--train", null, false,
+                    "run the application once with its default arguments to make the\n"
+                            + "class-data archive or AOT cache, then prove the bundle accepts it\n"
+                            + "after a move"),
+            new Option("--train-arg", "ARG", true,
+                    "an argument of the training runs only, in place of the default\n"
+                            + "arguments (repeatable; not written to the bundle)"),
+            new Option("--train-timeout", "SECS", false,
+                    "bound of each training or proof run, 1 to 86400 (default 120)"),
+            new Option("--launcher", "FILE", false,
+                    "the launcher executable (default: the installed one)"),
+            new Option("--entitlements", "FILE", false,
+                    "the launcher's entitlements for signing (default: the installed ones)"),
+            new Option("--sign", "IDENTITY", false,
+                    "macOS: the signing identity (default \"-\", ad hoc)"),
+            new Option("--force", null, false,
+                    "replace OUT if it is a bundle (a directory with Contents/Info.plist)"),
+            new Option("--help", null, false, "this text (also -h)"));
+
+    /** What the command line gave: values by option name, in order, and the operands. */
+    record Parsed(Map<String, List<String>> values, List<String> operands) {
+        boolean has(String name) {
+            return values.containsKey(name);
+        }
+
+        /** The last value given (a non-repeatable option given twice keeps the later one). */
+        Optional<String> value(String name) {
+            List<String> all = values.get(name);
+            return all == null ? Optional.empty() : Optional.of(all.get(all.size() - 1));
+        }
+
+        List<String> all(String name) {
+            return values.getOrDefault(name, List.of());
+        }
+    }
+
+    private Options() {}
+
+    static Option find(String name) {
+        for (Option o : TABLE) {
+            if (o.name().equals(name)) {
+                return o;
+            }
+        }
+        return null;
+    }
+
+    static Parsed parse(List<String> args) {
+        Map<String, List<String>> values = new LinkedHashMap<>();
+        List<String> operands = new ArrayList<>();
+        for (int i = 0; i < args.size(); i++) {
+            String arg = args.get(i);
+            if (arg.equals("--")) {
+                operands.addAll(args.subList(i + 1, args.size()));
+                break;
+            }
+            if (!arg.startsWith("-") || arg.equals("-")) {
+                operands.add(arg);
+                continue;
+            }
+            String name = arg;
+            String value = null;
+            int eq = arg.indexOf('=');
+            if (arg.startsWith("--") && eq > 0) {
+                name = arg.substring(0, eq);
+                value = arg.substring(eq + 1);
+            }
+            if (name.equals("-h")) {
+                name = "--help";
+            }
+            Option option = find(name);
+            if (option == null) {
+                throw new BundleException("unknown option: " + name + " (see --help)");
+            }
+            if (!option.takesValue()) {
+                if (value != null) {
+                    throw new BundleException(name + " takes no value");
+                }
+                value = "";
+            } else if (value == null) {
+                if (i + 1 >= args.size()) {
+                    throw new BundleException(name + " needs a value");
+                }
+                value = args.get(++i);
+            }
+            Checks.oneLine(name + " value", value);
+            values.computeIfAbsent(name, k -> new ArrayList<>()).add(value);
+        }
+        return new Parsed(values, operands);
+    }
+
+    /** The help text, from the table; {@code serviceModules} lists the default service modules. */
+    static String help(String serviceModules) {
+        StringBuilder b = new StringBuilder(USAGE).append("\n\n");
+        b.append("Makes OUT/Name.app: the launcher as Contents/MacOS/Name, the jars and\n"
+                + "Contents/app/Name.cfg, Contents/Info.plist, and Contents/runtime, a Java runtime\n"
+                + "made by jlink with its class-data archive.\n\n");
+        for (Option o : TABLE) {
+            String head = "  " + o.name() + (o.takesValue() ? " " + o.valueName() : "");
+            String[] lines = o.help().split("\n");
+            int column = 24;
+            if (head.length() + 2 > column) {
+                b.append(head).append('\n').append(" ".repeat(column));
+            } else {
+                b.append(head).append(" ".repeat(column - head.length()));
+            }
+            b.append(lines[0]).append('\n');
+            for (int i = 1; i < lines.length; i++) {
+                b.append(" ".repeat(column)).append(lines[i]).append('\n');
+            }
+        }
+        b.append('\n').append(serviceModules);
+        return b.toString();
+    }
+}

@@ -1,0 +1,129 @@
+// Child processes: a cleaned environment, output to a log, a time bound, and none left running.
+package vornalix.bundle;
+
+import java.io.File;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
+import java.util.List;
+import java.util.Set;
+import java.util.concurrent.ConcurrentHashMap;
+import java.util.concurrent.TimeUnit;
+
+final class Processes {
+    /** What changes how a JVM starts or what the launcher prints: never passed to a child. */
+    static final List<String> SCRUBBED =
+            List.of("JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS", "VORNALIX_DEBUG");
+
+    /** How long a child may take to end after SIGTERM before it is killed. */
+    private static final long GRACE_SECONDS = 3;
+
+    private static final Set<ProcessHandle> LIVE = ConcurrentHashMap.newKeySet();
+    /** Set once the tool is stopping: no child is started after that. */
+    private static boolean stopping;
+
+    /** How a run ended: its exit status, or that it ran out of time (and was ended). */
+    record Result(int exitCode, boolean timedOut) {}
+
+    private Processes() {}
+
+    /**
+     * Runs a command, standard output and error appended to {@code log}, standard input from
+     * {@code input} (null: empty), in {@code dir} (null: the tool's), ended after {@code seconds}.
+     */
+    static Result run(List<String> command, Path dir, Path log, Path input, long seconds) {
+        ProcessBuilder pb = new ProcessBuilder(command);
+        SCRUBBED.forEach(pb.environment()::remove);
+        if (dir != null) {
+            pb.directory(dir.toFile());
+        }
+        pb.redirectErrorStream(true);
+        pb.redirectOutput(ProcessBuilder.Redirect.appendTo(log.toFile()));
+        pb.redirectInput(input == null ? ProcessBuilder.Redirect.from(new File("/dev/null"))
+                                       : ProcessBuilder.Redirect.from(input.toFile()));
+        Process p = start(pb);
+        try {
+            if (p.waitFor(seconds, TimeUnit.SECONDS)) {
+                return new Result(p.exitValue(), false);
+            }
+            end(p.toHandle());
+            return new Result(-1, true);
+        } catch (InterruptedException e) {
+            end(p.toHandle());
+            Thread.currentThread().interrupt();
+            throw new BundleException("interrupted while running " + command.get(0));
+        } finally {
+            LIVE.remove(p.toHandle());
+        }
+    }
+
+    /** The trimmed standard output of a short command, or null when it cannot run or fails. */
+    static String outputOf(List<String> command) {
+        if (!new File(command.get(0)).canExecute()) {
+            return null;
+        }
+        try {
+            ProcessBuilder pb = new ProcessBuilder(command);
+            SCRUBBED.forEach(pb.environment()::remove);
+            pb.redirectError(ProcessBuilder.Redirect.DISCARD);
+            pb.redirectInput(ProcessBuilder.Redirect.from(new File("/dev/null")));
+            Process p = start(pb);
+            try {
+                byte[] out = p.getInputStream().readAllBytes();
+                if (!p.waitFor(30, TimeUnit.SECONDS) || p.exitValue() != 0) {
+                    end(p.toHandle());
+                    return null;
+                }
+                return new String(out, StandardCharsets.UTF_8).strip();
+            } finally {
+                LIVE.remove(p.toHandle());
+            }
+        } catch (IOException | BundleException e) {
+            return null;
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            return null;
+        }
+    }
+
+    private static synchronized Process start(ProcessBuilder pb) {
+        if (stopping) {
+            throw new BundleException("interrupted");
+        }
+        try {
+            Process p = pb.start();
+            LIVE.add(p.toHandle());
+            return p;
+        } catch (IOException e) {
+            throw new BundleException("cannot run " + pb.command().get(0) + ": " + e.getMessage());
+        }
+    }
+
+    /** SIGTERM to the process and what it started, SIGKILL to whatever outlasts the grace. */
+    static void end(ProcessHandle p) {
+        List<ProcessHandle> all = new java.util.ArrayList<>(p.descendants().toList());
+        all.add(p);
+        all.forEach(ProcessHandle::destroy);
+        long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(GRACE_SECONDS);
+        for (ProcessHandle h : all) {
+            while (h.isAlive() && System.nanoTime() < deadline) {
+                try {
+                    Thread.sleep(20);
+                } catch (InterruptedException e) {
+                    break;
+                }
+            }
+            h.destroyForcibly();
+        }
+    }
+
+    /** Ends every child still running: the tool is stopping. */
+    static void endAll() {
+        synchronized (Processes.class) {
+            stopping = true;
+        }
+        for (ProcessHandle p : Set.copyOf(LIVE)) {
+            end(p);
+        }
+    }
+}

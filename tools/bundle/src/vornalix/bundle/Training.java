@@ -1,0 +1,160 @@
+// Training: one bounded run of the application makes its archive; a copy of the bundle moved
+// elsewhere must then start with the runtime told to fail when it cannot use the archive. The
+// archive is judged by the JVM's own log, not by what the application prints or returns.
+package vornalix.bundle;
+
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.function.BiConsumer;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
+
+final class Training {
+    /** The kinds of application archive, by the runtime that makes them. */
+    enum Kind {
+        AOT_CACHE("AOT cache", ".aot", "AOTCacheOutput", "-XX:AOTCacheOutput=", "-XX:AOTCache=",
+                "-XX:AOTMode=on", "aot*=warning,cds*=warning"),
+        CLASS_DATA("class-data archive", ".jsa", "ArchiveClassesAtExit", "-XX:ArchiveClassesAtExit=",
+                "-XX:SharedArchiveFile=", "-Xshare:on", "cds*=warning");
+
+        final String what, suffix, flag, make, use, strict, logTags;
+
+        Kind(String what, String suffix, String flag, String make, String use, String strict, String logTags) {
+            this.what = what;
+            this.suffix = suffix;
+            this.flag = flag;
+            this.make = make;
+            this.use = use;
+            this.strict = strict;
+            this.logTags = logTags;
+        }
+    }
+
+    /** An archive message of the JVM's log: "[0.01s][warning][cds] text". */
+    private static final Pattern ARCHIVE_PROBLEM =
+            Pattern.compile("^(?:\\[[^\\]]*\\])*?\\[(?:warning|error)\\s*\\]\\[(?:aot|cds)[^\\]]*\\]\\s*(.*)$");
+    /** Loaded once the JVM has initialised, to find and start the main class. */
+    private static final String STARTED = " sun.launcher.LauncherHelper ";
+    private static final String JVM_LOG = "jvm.log";
+
+    private final Inputs in;
+    private final Workspace ws;
+    private final JavaRuntime runtime;
+    private final BiConsumer<Path, List<String>> writeConfig;
+    private final Path runDir;
+
+    /** {@code writeConfig} writes the configuration at a path with extra Java options last. */
+    Training(Inputs in, Workspace ws, JavaRuntime runtime, BiConsumer<Path, List<String>> writeConfig) {
+        this.in = in;
+        this.ws = ws;
+        this.runtime = runtime;
+        this.writeConfig = writeConfig;
+        this.runDir = ws.scratch.resolve("run");
+    }
+
+    static Kind kindOf(JavaRuntime runtime, Path scratch) {
+        Path log = scratch.resolve("flags.log");
+        Processes.run(List.of(runtime.home().resolve("bin/java").toString(), "-XX:+PrintFlagsFinal", "-version"),
+                scratch, log, null, 120);
+        List<String> lines = Logs.lines(log);
+        for (Kind k : Kind.values()) {
+            if (lines.stream().anyMatch(l -> l.contains(" " + k.flag + " "))) {
+                return k;
+            }
+        }
+        return null;
+    }
+
+    /** Trains the bundle at {@code ws.bundle}; on return its configuration names the archive or none. */
+    void run() {
+        Kind kind = kindOf(runtime, ws.scratch);
+        if (kind == null) {
+            Main.say("not trained: this runtime (Java " + runtime.versionOr("unknown") + ") makes no application archive");
+            return;
+        }
+        FileOps.makeDirs(runDir);
+        String base = ws.bundle.getFileName().toString();
+        String archive = in.name() + kind.suffix;
+        Path appDir = ws.bundle.resolve("Contents/app");
+        Path cfg = appDir.resolve(in.name() + ".cfg");
+        Path exe = ws.bundle.resolve("Contents/MacOS").resolve(in.name());
+
+        Path jvmLog = runDir.resolve(JVM_LOG);
+        writeConfig.accept(cfg, List.of(kind.make + "$APPDIR/" + archive, "-Xlog:" + kind.logTags + ":file=" + JVM_LOG));
+        Processes.Result trained = start(exe, ws.scratch.resolve("train.log"));
+        if (trained.timedOut()) {
+            throw new BundleException("the training run took longer than " + in.trainTimeout() + " seconds (--train-timeout)");
+        }
+        if (!Files.isRegularFile(appDir.resolve(archive))) {
+            String cause = firstProblem(jvmLog);
+            if (cause == null) {
+                cause = Logs.cause(ws.scratch.resolve("train.log"));
+            }
+            throw new BundleException("the training run (exit status " + trained.exitCode() + ") made no "
+                    + kind.what + " at Contents/app/" + archive + (cause.isEmpty() ? "" : ": " + cause));
+        }
+        String useOption = kind.use + "$APPDIR/" + archive;
+        writeConfig.accept(cfg, List.of(useOption));
+
+        // The copy runs while the trained bundle is renamed, so that nothing the archive recorded
+        // is found where it was; the copy keeps the modification times, which the runtime checks.
+        Path movedDir = ws.spare("moved/elsewhere");
+        FileOps.makeDirs(movedDir);
+        Path moved = movedDir.resolve(base);
+        FileOps.copyTree(ws.bundle, moved);
+        FileOps.deleteTree(jvmLog);
+        writeConfig.accept(moved.resolve("Contents/app").resolve(in.name() + ".cfg"),
+                List.of(useOption, kind.strict, "-Xlog:" + kind.logTags + ",class+load=info:file=" + JVM_LOG));
+        Path away = ws.spare("away");
+        FileOps.moveNoReplace(ws.bundle, away);
+        Processes.Result proof;
+        try {
+            proof = start(moved.resolve("Contents/MacOS").resolve(in.name()), ws.scratch.resolve("proof.log"));
+        } finally {
+            FileOps.moveNoReplace(away, ws.bundle);
+        }
+        FileOps.deleteTree(ws.spare("moved"));
+        if (proof.timedOut()) {
+            throw new BundleException("the run of the moved bundle took longer than " + in.trainTimeout()
+                    + " seconds (--train-timeout)");
+        }
+        String problem = firstProblem(jvmLog);
+        if (problem == null && !Logs.lines(jvmLog).stream().anyMatch(l -> l.contains(STARTED))) {
+            String cause = Logs.cause(ws.scratch.resolve("proof.log"));
+            problem = "the JVM did not start" + (cause.isEmpty() ? "" : " (" + cause + ")");
+        }
+        if (problem != null) {
+            FileOps.deleteTree(appDir.resolve(archive));
+            writeConfig.accept(cfg, List.of());
+            Main.say("dropped the " + kind.what + ": the runtime (Java " + runtime.versionOr("unknown")
+                    + ") refuses it once the bundle moves: " + problem);
+            return;
+        }
+        Main.say("trained: " + kind.what + " Contents/app/" + archive + ", accepted after a move" + exited(trained));
+    }
+
+    private static String exited(Processes.Result r) {
+        return r.exitCode() == 0 ? "" : ", the application exited with " + r.exitCode();
+    }
+
+    /** A run of the bundle's launcher with the training arguments (none: the configured ones). */
+    private Processes.Result start(Path exe, Path log) {
+        List<String> command = new ArrayList<>();
+        command.add(exe.toString());
+        command.addAll(in.trainArgs());
+        return Processes.run(command, runDir, log, null, in.trainTimeout());
+    }
+
+    /** The first archive warning or error the JVM logged, null when none. */
+    static String firstProblem(Path jvmLog) {
+        for (String line : Logs.lines(jvmLog)) {
+            Matcher m = ARCHIVE_PROBLEM.matcher(line);
+            if (m.matches()) {
+                return Logs.shorten(m.group(1));
+            }
+        }
+        return null;
+    }
+}

@@ -8,7 +8,6 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.SimpleFileVisitor;
-import java.nio.file.StandardCopyOption;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.text.Normalizer;
 import java.util.ArrayList;
@@ -88,7 +87,7 @@ final class AppContent {
         List<Path> copies = new ArrayList<>();
         for (Item item : items) {
             Path to = appDir.resolve(item.name());
-            copyTree(item.source(), to);
+            FileOps.copyTree(item.source(), to);
             copies.add(to);
         }
         return copies;
@@ -128,53 +127,12 @@ final class AppContent {
 
                 @Override
                 public FileVisitResult visitFileFailed(Path file, IOException e) {
-                    throw fail(given, file + ": " + reason(e));
+                    throw fail(given, file + ": " + FileOps.reason(e));
                 }
             });
         } catch (IOException e) {
-            throw fail(given, reason(e));
+            throw fail(given, FileOps.reason(e));
         }
-    }
-
-    // A copy of a tree: links stay links, files and directories keep their times and modes; a
-    // directory gets its mode once filled, so a read-only one can be filled.
-    private static void copyTree(Path from, Path to) {
-        List<Path[]> dirs = new ArrayList<>();
-        try {
-            Files.walkFileTree(from, new SimpleFileVisitor<>() {
-                @Override
-                public FileVisitResult preVisitDirectory(Path dir, BasicFileAttributes a) throws IOException {
-                    Path target = to.resolve(from.relativize(dir).toString());
-                    Files.createDirectory(target);
-                    dirs.add(new Path[] {dir, target});
-                    return FileVisitResult.CONTINUE;
-                }
-
-                @Override
-                public FileVisitResult visitFile(Path file, BasicFileAttributes a) throws IOException {
-                    Path target = to.resolve(from.relativize(file).toString());
-                    Files.copy(file, target, StandardCopyOption.COPY_ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
-                    if (a.isRegularFile()) {
-                        // The copy may have kept the time to the microsecond only.
-                        Files.setLastModifiedTime(target, a.lastModifiedTime());
-                    }
-                    return FileVisitResult.CONTINUE;
-                }
-            });
-            for (int i = dirs.size() - 1; i >= 0; i--) {
-                Path dir = dirs.get(i)[0];
-                Path target = dirs.get(i)[1];
-                Files.setPosixFilePermissions(target, Files.getPosixFilePermissions(dir));
-                Files.setLastModifiedTime(target, Files.getLastModifiedTime(dir));
-            }
-        } catch (IOException e) {
-            throw new BundleException("cannot copy " + from + " to " + to + ": " + reason(e));
-        }
-    }
-
-    private static String reason(IOException e) {
-        String m = e.getMessage();
-        return m == null ? e.getClass().getSimpleName() : m;
     }
 
     private static String key(String name) {

@@ -9,6 +9,7 @@ import java.util.List;
 import java.util.Set;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.TimeUnit;
+import java.util.function.BooleanSupplier;
 
 final class Processes {
     /** What changes how a JVM starts or what the launcher prints: never passed to a child. */
@@ -22,8 +23,15 @@ final class Processes {
     /** Set once the tool is stopping: no child is started after that. */
     private static boolean stopping;
 
-    /** How a run ended: its exit status, or that it ran out of time (and was ended). */
-    record Result(int exitCode, boolean timedOut) {}
+    /**
+     * How a run ended: its exit status, or that it ran out of time (and was ended); {@code
+     * stopped} when it was sent SIGTERM as asked, not for running out of time.
+     */
+    record Result(int exitCode, boolean timedOut, boolean stopped) {
+        Result(int exitCode, boolean timedOut) {
+            this(exitCode, timedOut, false);
+        }
+    }
 
     private Processes() {}
 
@@ -32,16 +40,7 @@ final class Processes {
      * {@code input} (null: empty), in {@code dir} (null: the tool's), ended after {@code seconds}.
      */
     static Result run(List<String> command, Path dir, Path log, Path input, long seconds) {
-        ProcessBuilder pb = new ProcessBuilder(command);
-        SCRUBBED.forEach(pb.environment()::remove);
-        if (dir != null) {
-            pb.directory(dir.toFile());
-        }
-        pb.redirectErrorStream(true);
-        pb.redirectOutput(ProcessBuilder.Redirect.appendTo(log.toFile()));
-        pb.redirectInput(input == null ? ProcessBuilder.Redirect.from(new File("/dev/null"))
-                                       : ProcessBuilder.Redirect.from(input.toFile()));
-        Process p = start(pb);
+        Process p = start(builder(command, dir, log, input));
         try {
             if (p.waitFor(seconds, TimeUnit.SECONDS)) {
                 return new Result(p.exitValue(), false);
@@ -55,6 +54,51 @@ final class Processes {
         } finally {
             LIVE.remove(p.toHandle());
         }
+    }
+
+    /**
+     * Runs an application that need not exit by itself, as {@link #run} does: after {@code
+     * seconds}, or as soon as {@code enough} holds (asked every tenth of a second), it gets
+     * SIGTERM, as at a logout, and {@code grace} seconds to end (a JVM writes its archive on the
+     * way out); then it and what it started are killed, and the run has timed out.
+     */
+    static Result runFor(List<String> command, Path dir, Path log, Path input, long seconds, long grace,
+            BooleanSupplier enough) {
+        Process p = start(builder(command, dir, log, input));
+        try {
+            long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(seconds);
+            while (!p.waitFor(100, TimeUnit.MILLISECONDS)) {
+                if (System.nanoTime() - deadline >= 0 || enough.getAsBoolean()) {
+                    p.destroy();
+                    if (p.waitFor(grace, TimeUnit.SECONDS)) {
+                        return new Result(p.exitValue(), false, true);
+                    }
+                    p.descendants().forEach(ProcessHandle::destroyForcibly);
+                    p.destroyForcibly();
+                    return new Result(-1, true, true);
+                }
+            }
+            return new Result(p.exitValue(), false);
+        } catch (InterruptedException e) {
+            end(p.toHandle());
+            Thread.currentThread().interrupt();
+            throw new BundleException("interrupted while running " + command.get(0));
+        } finally {
+            LIVE.remove(p.toHandle());
+        }
+    }
+
+    private static ProcessBuilder builder(List<String> command, Path dir, Path log, Path input) {
+        ProcessBuilder pb = new ProcessBuilder(command);
+        SCRUBBED.forEach(pb.environment()::remove);
+        if (dir != null) {
+            pb.directory(dir.toFile());
+        }
+        pb.redirectErrorStream(true);
+        pb.redirectOutput(ProcessBuilder.Redirect.appendTo(log.toFile()));
+        pb.redirectInput(input == null ? ProcessBuilder.Redirect.from(new File("/dev/null"))
+                                       : ProcessBuilder.Redirect.from(input.toFile()));
+        return pb;
     }
 
     /** The trimmed standard output of a short command, or null when it cannot run or fails. */

@@ -224,12 +224,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkExpanded(cfg, expanded, true);
 
     // A bundle installed under a directory whose name holds a macro name: the
-    // values grow on every pass, and the expansion must end all the same.
-    try {
-        const CfgFile odd = cfg.expandMacros(bundleMacros("/b/$BINDIR/A.app"));
-        checkExpanded(cfg, odd, false);
-    } catch (const VxErrorBase& e) {
-        FUZZ_CHECK(tstrings::startsWith(e.rawMessage(), "Macro expansion of \""));
+    // values grow on every pass, and the expansion must end all the same. A value
+    // that grows by a few bytes per pass ends only at the scan limit, which takes
+    // a good part of a second, so one input in sixteen takes this way.
+    if (size % 16 == 0) {
+        try {
+            const CfgFile odd = cfg.expandMacros(bundleMacros("/b/$BINDIR/A.app"));
+            checkExpanded(cfg, odd, false);
+        } catch (const VxErrorBase& e) {
+            FUZZ_CHECK(tstrings::startsWith(e.rawMessage(), "Macro expansion of \""));
+        }
     }
 
     Jvm jvm;

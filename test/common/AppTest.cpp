@@ -106,29 +106,7 @@ TEST(RunFrame, OutcomesWithTracingOff) {
     }
 }
 
-TEST(RunFrame, TracingOnPrintsTracesThenReportThenMessageThenExit) {
-    const EnvGuard on(debugVariable, "true");
-    const FrameOutput output = runFrame(vxErrorStep);
-    EXPECT_EQ(1, output.result);
-    EXPECT_EQ("", output.out);
-    EXPECT_EQ("", output.lastErrorMsgAfter);
-
-    const std::vector<std::string> lines = splitLines(output.err);
-    ASSERT_EQ(5u, lines.size()) << output.err;
-    const int entered = matchedLine(lines[0], R"(\[TRACE\] app\.cpp:(\d+): Entering launch)");
-    const int reported =
-        matchedLine(lines[2], R"(\[ERROR\] app\.cpp:(\d+): Exception with message '.*' caught)");
-    const std::vector<std::string> expected = {
-        "[TRACE] app.cpp:" + std::to_string(entered) + ": Entering launch",
-        "[TRACE] AppTest.cpp:" + std::to_string(stepTraceLine) + ": looking for the runtime",
-        "[ERROR] app.cpp:" + std::to_string(reported) + ": Exception with message 'AppTest.cpp(" +
-            std::to_string(stepThrowLine) + ") at findJvmLib(): " + noJvmMessage + "' caught",
-        noJvmMessage,
-        "[TRACE] app.cpp:0: Exiting launch (entered at app.cpp:" + std::to_string(entered) + ")",
-    };
-    EXPECT_EQ(expected, lines);
-}
-
+// Traces, then the report, then the message, then the exit trace.
 TEST(RunFrame, TracingOnForEveryOutcome) {
     const EnvGuard on(debugVariable, "true");
     const struct {
@@ -136,10 +114,15 @@ TEST(RunFrame, TracingOnForEveryOutcome) {
         void (*step)();
         int result;
         const char* stepTrace;
-        const char* report;  // empty: no report
+        // Empty: no report; {throw} stands for the line the step threw at.
+        std::string report;
         std::string lastError;
     } cases[] = {
         {"success", succeedingStep, 0, "step ran", "", ""},
+        {"launcher error", vxErrorStep, 1, "looking for the runtime",
+         std::string("Exception with message 'AppTest.cpp({throw}) at findJvmLib(): ") +
+             noJvmMessage + "' caught",
+         noJvmMessage},
         {"other runtime_error", runtimeErrorStep, 1, "about to fail",
          "Exception with message 'own text' caught", std::strerror(ENOENT)},
         {"not an exception object", intStep, 1, "about to throw an int", "Unknown exception caught",
@@ -153,21 +136,26 @@ TEST(RunFrame, TracingOnForEveryOutcome) {
         EXPECT_EQ("", output.out);
 
         const std::vector<std::string> lines = splitLines(output.err);
-        const std::string::size_type expectedLines = *c.report ? 5 : 3;
+        const std::string::size_type expectedLines = c.report.empty() ? 3 : 5;
         ASSERT_EQ(expectedLines, lines.size()) << output.err;
         const int entered = matchedLine(lines[0], R"(\[TRACE\] app\.cpp:(\d+): Entering launch)");
         std::vector<std::string> expected = {
             lines[0],
             "[TRACE] AppTest.cpp:" + std::to_string(stepTraceLine) + ": " + c.stepTrace,
         };
-        if (*c.report) {
+        if (!c.report.empty()) {
             // The three handlers share one report position.
             const int line = matchedLine(lines[2], R"(\[ERROR\] app\.cpp:(\d+): .*)");
             if (reportLine != -1) {
                 EXPECT_EQ(reportLine, line);
             }
             reportLine = line;
-            expected.push_back("[ERROR] app.cpp:" + std::to_string(line) + ": " + c.report);
+            std::string report = c.report;
+            const std::string::size_type at = report.find("{throw}");
+            if (at != std::string::npos) {
+                report.replace(at, 7, std::to_string(stepThrowLine));
+            }
+            expected.push_back("[ERROR] app.cpp:" + std::to_string(line) + ": " + report);
             expected.push_back(c.lastError);
         }
         expected.push_back("[TRACE] app.cpp:0: Exiting launch (entered at app.cpp:" +

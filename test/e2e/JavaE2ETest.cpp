@@ -35,12 +35,12 @@ protected:
     }
 
     // Name.app with the launcher, the program's jars in Contents/app and the given config.
-    std::string makeBundle(const std::string& name, const std::string& cfg) {
+    Bundle makeBundle(const std::string& name, const std::string& cfg) {
         const Bundle b = testsupport::makeBundle(tmp.path(), name, cfg);
         for (const char* jar : {"main.jar", "app.jar", "lib.jar", "mods/vx.app.jar"}) {
             copyFile(javaDir() + "/" + jar, b.appDir + "/" + jar, false);
         }
-        return b.exe;
+        return b;
     }
 
     // A launch with the configured Java options and arguments: what every such run prints.
@@ -55,10 +55,8 @@ protected:
     }
 
     // The runtime's own launcher library under the name the launcher looks for.
-    void linkRuntime(const std::string& exe) {
-        const std::string root = exe.substr(0, exe.rfind("/Contents/MacOS/"));
-        makeSymlink(GetParam() + "/" + kRuntimeLauncherLibrary,
-                    root + "/Contents/runtime/Contents/Home/" + kLauncherLibrary);
+    void linkRuntime(const Bundle& b) {
+        makeSymlink(GetParam() + "/" + kRuntimeLauncherLibrary, b.jliPath);
     }
 
     ProcessResult run(const std::string& exe, const std::vector<std::string>& args = {}) {
@@ -93,12 +91,11 @@ TEST_P(JavaE2E, ProgramStartsFromEachPackaging) {
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
-        const std::string exe =
-            makeBundle("Pack" + std::to_string(&tc - &cases[0]),
-                       "[Application]\n" + tc.application + kJavaOptions + kArguments);
-        linkRuntime(exe);
+        const Bundle b = makeBundle("Pack" + std::to_string(&tc - &cases[0]),
+                                    "[Application]\n" + tc.application + kJavaOptions + kArguments);
+        linkRuntime(b);
 
-        const JavaOutput o = expectConfiguredLaunch(run(exe), exe);
+        const JavaOutput o = expectConfiguredLaunch(run(b.exe), b.exe);
         EXPECT_EQ("inherited value", o.value("env"));
         EXPECT_EQ("hello from lib", o.value("greeting"));
         EXPECT_EQ(tc.module, o.value("module"));
@@ -107,26 +104,26 @@ TEST_P(JavaE2E, ProgramStartsFromEachPackaging) {
 }
 
 TEST_P(JavaE2E, CommandLineReplacesTheArguments) {
-    const std::string exe = makeBundle(
+    const Bundle b = makeBundle(
         "Args", std::string("[Application]\napp.mainjar=$APPDIR/main.jar\n") + kArguments);
-    linkRuntime(exe);
+    linkRuntime(b);
 
-    ProcessResult r = run(exe, {"x", "$APPDIR", "-psn_0_42"});
+    ProcessResult r = run(b.exe, {"x", "$APPDIR", "-psn_0_42"});
     EXPECT_EQ(0, r.exitCode) << r.err;
     EXPECT_EQ((std::vector<std::string>{"x", "$APPDIR"}), JavaOutput(r.out).args()) << r.out;
 }
 
 TEST_P(JavaE2E, ExitCodesOfTheProgram) {
-    const std::string exe =
+    const Bundle b =
         makeBundle("Exit", std::string("[Application]\napp.mainjar=$APPDIR/main.jar\n"));
-    linkRuntime(exe);
+    linkRuntime(b);
 
-    ProcessResult r = run(exe, {"--exit", "3"});
+    ProcessResult r = run(b.exe, {"--exit", "3"});
     EXPECT_EQ(3, r.exitCode) << r.err;
     EXPECT_EQ("", r.err);
     EXPECT_EQ((std::vector<std::string>{"--exit", "3"}), JavaOutput(r.out).args());
 
-    r = run(exe, {"--throw"});
+    r = run(b.exe, {"--throw"});
     EXPECT_EQ(1, r.exitCode);
     EXPECT_NE(std::string::npos, r.err.find("java.lang.IllegalStateException: thrown on request"))
         << r.err;
@@ -141,12 +138,11 @@ TEST_P(JavaE2E, BundledJlinkRuntime) {
     if (!fileExists(jlink)) {
         GTEST_SKIP() << "No jlink in " << GetParam();
     }
-    const std::string exe =
+    const Bundle b =
         makeBundle("Shipped", std::string("[Application]\napp.mainjar=$APPDIR/main.jar\n") +
                                   kJavaOptions + kArguments);
-    const std::string root = exe.substr(0, exe.rfind("/Contents/MacOS/"));
-    const std::string home = root + "/Contents/runtime/Contents/Home";
-    makeDirs(root + "/Contents/runtime/Contents");
+    const std::string home = b.runtimeDir + "/Contents/Home";
+    makeDirs(b.runtimeDir + "/Contents");
     ProcessResult made =
         runProcess(jlink, {"--add-modules", "java.base", "--output", home, "--strip-debug",
                            "--no-header-files", "--no-man-pages"});
@@ -154,10 +150,10 @@ TEST_P(JavaE2E, BundledJlinkRuntime) {
     // Where the runtime's library has a name of its own, a link beside it gives it the launcher's:
     // the runtime takes its home from where the library really lies.
     if (std::string(kRuntimeLauncherLibrary) != kLauncherLibrary) {
-        makeSymlink(baseName(kRuntimeLauncherLibrary), home + "/" + kLauncherLibrary);
+        makeSymlink(baseName(kRuntimeLauncherLibrary), b.jliPath);
     }
 
-    const JavaOutput o = expectConfiguredLaunch(run(exe), exe);
+    const JavaOutput o = expectConfiguredLaunch(run(b.exe), b.exe);
     EXPECT_EQ(realPath(home), realPath(o.value("java.home")));
 }
 

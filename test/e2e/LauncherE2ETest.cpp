@@ -1,5 +1,6 @@
 // The built launcher started in temporary bundles whose runtime is the stand-in launcher library.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -11,14 +12,6 @@
 using namespace testsupport;
 
 namespace {
-
-const char* const kFirstCandidate = "Contents/Home/lib/libjli.dylib";
-const char* const kSecondCandidate = "Contents/Home/lib/jli/libjli.dylib";
-
-// A runtime directory whose launcher library is the stand-in, at the given candidate path.
-void installRuntime(const std::string& runtimeDir, const std::string& candidate) {
-    makeSymlink(standinJliPath(), runtimeDir + "/" + candidate);
-}
 
 bool hasLine(const std::string& text, const std::string& line) {
     for (const std::string& l : splitLines(text)) {
@@ -42,29 +35,13 @@ int findLineEndingWith(const std::vector<std::string>& all, const std::string& t
 
 class LauncherE2E : public ::testing::Test {
 protected:
-    // Runs `exe` with a clean launcher environment; the stand-in records into a fresh file.
-    ProcessResult run(const std::string& exe, const std::vector<std::string>& args = {},
-                      ProcessOptions options = ProcessOptions(),
-                      const std::string& argv0 = std::string()) {
-        record = tmp / ("record" + std::to_string(++runs) + ".txt");
-        const std::vector<std::string> clean = {"VORNALIX_DEBUG", "DYLD_LIBRARY_PATH",
-                                                "VX_STANDIN_RESULT", "VX_STANDIN_REENTER"};
-        options.unsetEnv.insert(options.unsetEnv.begin(), clean.begin(), clean.end());
-        options.setEnv.insert(options.setEnv.begin(), {"VX_STANDIN_RECORD", record});
-        if (options.timeoutSeconds == ProcessOptions().timeoutSeconds) {
-            options.timeoutSeconds = 30;
-        }
-        ProcessResult r = runProcess(exe, args, options, argv0);
-        EXPECT_FALSE(r.timedOut);
-        EXPECT_EQ(0, r.signal);
-        return r;
+    ProcessResult run(const std::string& exe, const Launch& launch = Launch()) {
+        return runs.run(exe, launch);
     }
-
-    std::vector<JliCall> calls() const { return readJliCalls(record); }
+    std::vector<JliCall> calls() const { return runs.calls(); }
 
     TempDir tmp;
-    std::string record;
-    int runs = 0;
+    StandinRuns runs;
 };
 
 const char* const kMainClassCfg = "[Application]\napp.mainclass=a.Main\n";
@@ -85,7 +62,7 @@ TEST_F(LauncherE2E, ArgumentVectorInItsFixedOrder) {
                           "[ArgOptions]\n"
                           "arguments=first\n"
                           "arguments=second one\n");
-    installRuntime(b.runtimeDir, kFirstCandidate);
+    installStandin(b.runtimeDir, kFirstJliCandidate);
 
     ProcessResult r = run(b.exe);
     EXPECT_EQ(0, r.exitCode);
@@ -123,7 +100,7 @@ TEST_F(LauncherE2E, CommandLineReplacesConfiguredArgumentsLiterally) {
     Bundle b = makeBundle(tmp.path(), "Args",
                           "[Application]\napp.mainclass=a.Main\n"
                           "[ArgOptions]\narguments=$APPDIR/default\narguments=two\n");
-    installRuntime(b.runtimeDir, kFirstCandidate);
+    installStandin(b.runtimeDir, kFirstJliCandidate);
 
     struct Case {
         const char* name;
@@ -143,7 +120,7 @@ TEST_F(LauncherE2E, CommandLineReplacesConfiguredArgumentsLiterally) {
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
-        ProcessResult r = run(b.exe, tc.args);
+        ProcessResult r = run(b.exe, Launch(tc.args));
         EXPECT_EQ(0, r.exitCode) << r.err;
         std::vector<JliCall> c = calls();
         ASSERT_EQ(1u, c.size());
@@ -172,7 +149,7 @@ TEST_F(LauncherE2E, MacrosExpandToTheBundleDirectories) {
         cfg += std::string("java-options=") + tc.option + "\n";
     }
     Bundle b = makeBundle(tmp.path(), "Macros", cfg);
-    installRuntime(b.runtimeDir, kFirstCandidate);
+    installStandin(b.runtimeDir, kFirstJliCandidate);
 
     ProcessResult r = run(b.exe);
     ASSERT_EQ(0, r.exitCode) << r.err;
@@ -201,32 +178,32 @@ TEST_F(LauncherE2E, RuntimeDirectoryAndLibraryCandidates) {
     const std::vector<Case> cases = {
         {"default runtime, first candidate",
          nullptr,
-         {{"Contents/runtime", kFirstCandidate}},
+         {{"Contents/runtime", kFirstJliCandidate}},
          "Contents/runtime/Contents/Home/lib/libjli.dylib",
          ""},
         {"default runtime, second candidate only",
          nullptr,
-         {{"Contents/runtime", kSecondCandidate}},
+         {{"Contents/runtime", kSecondJliCandidate}},
          "Contents/runtime/Contents/Home/lib/jli/libjli.dylib",
          ""},
         {"default runtime, both candidates: the first wins",
          nullptr,
-         {{"Contents/runtime", kSecondCandidate}, {"Contents/runtime", kFirstCandidate}},
+         {{"Contents/runtime", kSecondJliCandidate}, {"Contents/runtime", kFirstJliCandidate}},
          "Contents/runtime/Contents/Home/lib/libjli.dylib",
          ""},
         {"app.runtime with a library, default runtime ignored",
          "$ROOTDIR/jre",
-         {{"jre", kFirstCandidate}, {"Contents/runtime", kFirstCandidate}},
+         {{"jre", kFirstJliCandidate}, {"Contents/runtime", kFirstJliCandidate}},
          "jre/Contents/Home/lib/libjli.dylib",
          ""},
         {"app.runtime with the second candidate",
          "$ROOTDIR/jre",
-         {{"jre", kSecondCandidate}},
+         {{"jre", kSecondJliCandidate}},
          "jre/Contents/Home/lib/jli/libjli.dylib",
          ""},
         {"app.runtime without a library: no fallback to the default runtime",
          "$ROOTDIR/jre",
-         {{"Contents/runtime", kFirstCandidate}},
+         {{"Contents/runtime", kFirstJliCandidate}},
          "",
          "jre"},
         {"no runtime at all", nullptr, {}, "", "Contents/runtime"},
@@ -246,12 +223,12 @@ TEST_F(LauncherE2E, RuntimeDirectoryAndLibraryCandidates) {
         const std::string parent = tmp / std::to_string(++n);
         Bundle b = makeBundle(parent, "Rt", cfg);
         for (const auto& inst : tc.installed) {
-            installRuntime(b.root + "/" + inst.first, inst.second);
+            installStandin(b.root + "/" + inst.first, inst.second);
         }
 
-        ProcessOptions opts;
-        opts.setEnv.push_back({"VORNALIX_DEBUG", "true"});
-        ProcessResult r = run(b.exe, {}, opts);
+        Launch opts;
+        opts.env.push_back({"VORNALIX_DEBUG", "true"});
+        ProcessResult r = run(b.exe, opts);
         std::vector<std::string> err = splitLines(r.err);
         if (!tc.usedLib.empty()) {
             EXPECT_EQ(0, r.exitCode) << r.err;
@@ -271,7 +248,7 @@ TEST_F(LauncherE2E, RuntimeDirectoryAndLibraryCandidates) {
 
 TEST_F(LauncherE2E, LibrarySearchPathGetsTheApplicationDirectory) {
     Bundle b = makeBundle(tmp.path(), "Lib", kMainClassCfg);
-    installRuntime(b.runtimeDir, kFirstCandidate);
+    installStandin(b.runtimeDir, kFirstJliCandidate);
     const std::string app = b.appDir;
 
     struct Case {
@@ -293,12 +270,12 @@ TEST_F(LauncherE2E, LibrarySearchPathGetsTheApplicationDirectory) {
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
-        ProcessOptions opts;
-        opts.setEnv.push_back({"VORNALIX_DEBUG", "true"});
+        Launch opts;
+        opts.env.push_back({"VORNALIX_DEBUG", "true"});
         if (tc.set) {
-            opts.setEnv.push_back({"DYLD_LIBRARY_PATH", tc.value});
+            opts.env.push_back({"DYLD_LIBRARY_PATH", tc.value});
         }
-        ProcessResult r = run(b.exe, {}, opts);
+        ProcessResult r = run(b.exe, opts);
         ASSERT_EQ(0, r.exitCode) << r.err;
         std::vector<JliCall> c = calls();
         ASSERT_EQ(1u, c.size());
@@ -353,11 +330,11 @@ TEST_F(LauncherE2E, FailuresEndWithOneLineAndExitCodeOne) {
         if (!tc.writeCfg) {
             ASSERT_EQ(0, std::remove(b.cfgPath.c_str()));
         }
-        installRuntime(b.runtimeDir, kFirstCandidate);
+        installStandin(b.runtimeDir, kFirstJliCandidate);
 
-        ProcessOptions opts;
-        opts.setEnv = tc.env;
-        ProcessResult r = run(b.exe, {}, opts);
+        Launch opts;
+        opts.env = tc.env;
+        ProcessResult r = run(b.exe, opts);
         EXPECT_EQ(1, r.exitCode);
         EXPECT_EQ("", r.out);
         std::vector<std::string> err = splitLines(r.err);
@@ -383,11 +360,11 @@ TEST_F(LauncherE2E, EveryWayOfStartingFindsThePhysicalBundle) {
         std::string(kMainClassCfg) +
         "[JavaOptions]\njava-options=-Dbin=$BINDIR\njava-options=-Droot=$ROOTDIR\n";
     const Bundle b = makeBundle(tmp / "A", "Name", cfg);
-    installRuntime(b.runtimeDir, kFirstCandidate);
+    installStandin(b.runtimeDir, kFirstJliCandidate);
     // A helper bundle whose Contents/MacOS entry is a link climbing into Contents/Helpers: its
     // launcher really is Contents/Helpers/Help, so it reads Help.cfg of that bundle.
     Bundle h = makeBundle(tmp / "H", "Help", cfg);
-    installRuntime(h.runtimeDir, kFirstCandidate);
+    installStandin(h.runtimeDir, kFirstJliCandidate);
     const std::string link = h.root + "/Contents/MacOS/Lk";
     const std::string inMacOS = h.exe;
     h.exe = h.root + "/Contents/Helpers/Help";
@@ -433,9 +410,10 @@ TEST_F(LauncherE2E, EveryWayOfStartingFindsThePhysicalBundle) {
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
-        ProcessOptions opts;
+        Launch opts;
+        opts.args = {"x"};
         opts.cwd = tc.cwd;
-        ProcessResult r = run(tc.exe, {"x"}, opts);
+        ProcessResult r = run(tc.exe, opts);
         EXPECT_EQ(0, r.exitCode);
         EXPECT_EQ("", r.err);
         std::vector<JliCall> c = calls();
@@ -457,46 +435,82 @@ TEST_F(LauncherE2E, EveryWayOfStartingFindsThePhysicalBundle) {
     }
 }
 
-TEST_F(LauncherE2E, NothingIsReadOrLoadedRelativeToTheCurrentDirectory) {
-    // A complete bundle layout planted in the current directory, runtime included.
+// A complete bundle layout planted in a directory to start from, runtime included.
+std::string plantBundle(const TempDir& tmp, const std::string& name) {
     const std::string planted = tmp / "planted";
-    writeFile(planted + "/Contents/app/VxPlanted.cfg", kMainClassCfg);
-    installRuntime(planted + "/Contents/runtime", kFirstCandidate);
-    installRuntime(planted + "/rt", kFirstCandidate);
-    installRuntime(planted, kFirstCandidate);
+    writeFile(planted + "/Contents/app/" + name + ".cfg", kMainClassCfg);
+    installStandin(planted + "/Contents/runtime");
+    installStandin(planted + "/rt");
+    installStandin(planted);
+    return planted;
+}
 
-    {
-        // Fewer than three levels below "/", the bundle root is "/" itself.
-        const TempDir top("/");
-        ASSERT_FALSE(fileExists("/Contents/app/VxPlanted.cfg"));
-        for (const std::string& exe : {top / "VxPlanted", top / "a/VxPlanted"}) {
-            SCOPED_TRACE(exe);
-            copyFile(launcherPath(), exe, true);
-            ProcessOptions opts;
-            opts.cwd = planted;
-            ProcessResult r = run(exe, {}, opts);
-            EXPECT_EQ(1, r.exitCode);
-            EXPECT_EQ(
-                "Error opening \"/Contents/app/VxPlanted.cfg\" file: No such file or directory\n",
-                r.err);
-            EXPECT_FALSE(fileExists(record)) << "the planted runtime was loaded";
+// Removes the file at its path when it goes.
+struct RemovedFile {
+    std::string path;
+    ~RemovedFile() { std::remove(path.c_str()); }
+};
+
+TEST_F(LauncherE2E, FewerThanThreeLevelsBelowTheRootTheBundleRootIsTheRoot) {
+    // The launcher file two levels below "/" (fewer than three) and three levels below it.
+    // Where "/" takes no new entry (any user but root; a Mac's read-only system volume), /tmp
+    // stands in for the first level where it lies directly below "/".
+    std::string parent = "/";
+    if (access("/", W_OK) != 0) {
+        parent = "/tmp";
+        if (realPath(parent) != parent || access(parent.c_str(), W_OK) != 0) {
+            GTEST_SKIP() << "\"/\" is not writable and /tmp is no writable directory directly "
+                            "below it: no launcher can be put fewer than three levels below \"/\"";
         }
     }
+    const TempDir deeper(parent);
+    RemovedFile direct;
+    std::string threeLevels;
+    if (parent == "/") {
+        direct.path = deeper / "VxPlanted";
+        threeLevels = deeper / "a/VxPlanted";
+    } else {
+        std::string pattern = parent + "/VxPlanted.XXXXXX";
+        const int fd = mkstemp(&pattern[0]);
+        ASSERT_GE(fd, 0) << pattern;
+        close(fd);
+        direct.path = pattern;
+        threeLevels = deeper / "VxPlanted";
+    }
+    for (const std::string& exe : {direct.path, threeLevels}) {
+        SCOPED_TRACE(exe);
+        const std::string name = exe.substr(exe.rfind('/') + 1);
+        const std::string cfg = "/Contents/app/" + name + ".cfg";
+        ASSERT_FALSE(fileExists(cfg));
+        std::remove(exe.c_str());
+        copyFile(launcherPath(), exe, true);
+        // Nothing planted in the current directory is read instead.
+        Launch opts;
+        opts.cwd = plantBundle(tmp, name);
+        ProcessResult r = run(exe, opts);
+        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ("Error opening \"" + cfg + "\" file: No such file or directory\n", r.err);
+        EXPECT_FALSE(fileExists(runs.record())) << "the planted runtime was loaded";
+    }
+}
 
+TEST_F(LauncherE2E, NothingIsReadOrLoadedRelativeToTheCurrentDirectory) {
+    const std::string planted = plantBundle(tmp, "Rel");
     // Relative after expansion, whatever the file says; a backslash does not start a path.
+    int n = 0;
     for (const char* const runtime : {"rt", "", "./rt", "\\rt", "$NOTAMACRO/rt"}) {
         SCOPED_TRACE(std::string("app.runtime=") + runtime);
-        const Bundle b = makeBundle(tmp / ("rel" + std::to_string(runs)), "Rel",
-                                    std::string(kMainClassCfg) + "app.runtime=" + runtime + "\n");
-        installRuntime(b.runtimeDir, kFirstCandidate);
-        ProcessOptions opts;
+        const Bundle b =
+            makeStandinBundle(tmp / ("rel" + std::to_string(++n)), "Rel",
+                              std::string(kMainClassCfg) + "app.runtime=" + runtime + "\n");
+        Launch opts;
         opts.cwd = planted;
-        ProcessResult r = run(b.exe, {}, opts);
+        ProcessResult r = run(b.exe, opts);
         EXPECT_EQ(1, r.exitCode);
         EXPECT_EQ(
             std::string("Java runtime directory \"") + runtime + "\" is not an absolute path\n",
             r.err);
-        EXPECT_FALSE(fileExists(record)) << "a runtime was loaded";
+        EXPECT_FALSE(fileExists(runs.record())) << "a runtime was loaded";
     }
 }
 
@@ -513,8 +527,8 @@ TEST_F(LauncherE2E, OutsideAnyBundleTheRootIsThreeLevelsUp) {
 
     // Given a config and a runtime where that root says, the same tool launches.
     writeFile(tmp / "usr/Contents/app/tool.cfg", kMainClassCfg);
-    installRuntime(tmp / "usr/Contents/runtime", kFirstCandidate);
-    r = run(tool, {"a"});
+    installStandin(tmp / "usr/Contents/runtime", kFirstJliCandidate);
+    r = run(tool, Launch({"a"}));
     EXPECT_EQ(0, r.exitCode) << r.err;
     std::vector<JliCall> c = calls();
     ASSERT_EQ(1u, c.size());
@@ -525,7 +539,7 @@ TEST_F(LauncherE2E, OutsideAnyBundleTheRootIsThreeLevelsUp) {
 
 TEST_F(LauncherE2E, TraceOnlyWithVornalixDebugExactlyTrue) {
     Bundle b = makeBundle(tmp.path(), "Trace", kMainClassCfg);
-    installRuntime(b.runtimeDir, kFirstCandidate);
+    installStandin(b.runtimeDir, kFirstJliCandidate);
     const std::string cfgLine = "Launcher config file path: \"" + b.cfgPath + "\"";
     const std::string runtimeLine =
         "Property \"app.runtime\" not found in \"Application\" section of launcher config file."
@@ -534,24 +548,24 @@ TEST_F(LauncherE2E, TraceOnlyWithVornalixDebugExactlyTrue) {
 
     for (const char* value : {"TRUE", "1", " true", ""}) {
         SCOPED_TRACE(std::string("VORNALIX_DEBUG=") + value);
-        ProcessOptions opts;
-        opts.setEnv.push_back({"VORNALIX_DEBUG", value});
-        ProcessResult r = run(b.exe, {}, opts);
+        Launch opts;
+        opts.env.push_back({"VORNALIX_DEBUG", value});
+        ProcessResult r = run(b.exe, opts);
         EXPECT_EQ(0, r.exitCode);
         EXPECT_EQ("", r.err);
         EXPECT_EQ("", r.out);
     }
 
-    ProcessOptions opts;
-    opts.setEnv.push_back({"VORNALIX_DEBUG", "true"});
-    ProcessResult r = run(b.exe, {}, opts);
+    Launch opts;
+    opts.env.push_back({"VORNALIX_DEBUG", "true"});
+    ProcessResult r = run(b.exe, opts);
     EXPECT_EQ(0, r.exitCode);
     EXPECT_EQ("", r.out);
     std::vector<std::string> err = splitLines(r.err);
     const int cfgAt = findLineEndingWith(err, ": " + cfgLine);
     const int runtimeAt = findLineEndingWith(err, ": " + runtimeLine);
     const int libAt =
-        findLineEndingWith(err, "jli lib: [" + b.runtimeDir + "/" + kFirstCandidate + "]");
+        findLineEndingWith(err, "jli lib: [" + b.runtimeDir + "/" + kFirstJliCandidate + "]");
     ASSERT_GE(cfgAt, 0) << r.err;
     ASSERT_GE(runtimeAt, 0) << r.err;
     ASSERT_GE(libAt, 0) << r.err;
@@ -562,13 +576,13 @@ TEST_F(LauncherE2E, TraceOnlyWithVornalixDebugExactlyTrue) {
 
     // A configured runtime is not announced.
     writeFile(b.cfgPath, std::string(kMainClassCfg) + "app.runtime=$ROOTDIR/Contents/runtime\n");
-    r = run(b.exe, {}, opts);
+    r = run(b.exe, opts);
     EXPECT_EQ(0, r.exitCode) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("not found in \"Application\"")) << r.err;
 
     // A failure with tracing on still ends with the message itself.
     std::remove(b.cfgPath.c_str());
-    r = run(b.exe, {}, opts);
+    r = run(b.exe, opts);
     EXPECT_EQ(1, r.exitCode);
     err = splitLines(r.err);
     ASSERT_GE(err.size(), 2u);
@@ -581,7 +595,7 @@ TEST_F(LauncherE2E, TraceOnlyWithVornalixDebugExactlyTrue) {
 TEST_F(LauncherE2E, LaterEntryIntoMainRelaunchesTheFirstDescription) {
     Bundle b = makeBundle(tmp.path(), "Again",
                           std::string(kMainClassCfg) + "[ArgOptions]\narguments=default\n");
-    installRuntime(b.runtimeDir, kFirstCandidate);
+    installStandin(b.runtimeDir, kFirstJliCandidate);
     const std::vector<std::string> firstArgv = {b.exe, "-Dvornalix.app-path=" + b.exe, "a.Main",
                                                 "first", "entry"};
 
@@ -598,9 +612,10 @@ TEST_F(LauncherE2E, LaterEntryIntoMainRelaunchesTheFirstDescription) {
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
-        ProcessOptions opts;
-        opts.setEnv = {{"VX_STANDIN_REENTER", "2"}, {"VX_STANDIN_RESULT", tc.result}};
-        ProcessResult r = run(b.exe, {"first", "entry"}, opts);
+        Launch opts;
+        opts.env = {{"VX_STANDIN_REENTER", "2"}, {"VX_STANDIN_RESULT", tc.result}};
+        opts.args = {"first", "entry"};
+        ProcessResult r = run(b.exe, opts);
         EXPECT_EQ(tc.exitCode, r.exitCode);
         std::vector<JliCall> c = calls();
         ASSERT_EQ(3u, c.size());
@@ -617,9 +632,9 @@ TEST_F(LauncherE2E, LaterEntryIntoMainRelaunchesTheFirstDescription) {
     }
 
     // Nothing is read again: the config file is looked for once, the runtime is entered thrice.
-    ProcessOptions opts;
-    opts.setEnv = {{"VX_STANDIN_REENTER", "2"}, {"VORNALIX_DEBUG", "true"}};
-    ProcessResult r = run(b.exe, {}, opts);
+    Launch opts;
+    opts.env = {{"VX_STANDIN_REENTER", "2"}, {"VORNALIX_DEBUG", "true"}};
+    ProcessResult r = run(b.exe, opts);
     EXPECT_EQ(0, r.exitCode);
     std::vector<std::string> err = splitLines(r.err);
     int cfgLines = 0;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "RobustSupport.h"
 #include "TestSupport.h"
 
 namespace robust {
@@ -31,26 +30,18 @@ inline std::string shown(const std::vector<std::string>& v) {
 
 class BadInput : public ::testing::Test {
 protected:
-    testsupport::ProcessResult run(const StandinBundle& b, const Launch& launch = Launch(),
-                                   int timeoutSeconds = 60) {
-        record = tmp / ("record" + std::to_string(++runs));
-        const std::string exe = launch.exe.empty() ? b.exe : launch.exe;
-        testsupport::ProcessResult r = runWithRecord({exe}, launch, record, timeoutSeconds);
-        checkEnded(r);
-        return r;
-    }
-
-    void checkEnded(const testsupport::ProcessResult& r) {
-        EXPECT_FALSE(r.timedOut);
-        EXPECT_EQ(0, r.signal);
+    testsupport::ProcessResult run(const std::string& exe,
+                                   const testsupport::Launch& launch = testsupport::Launch()) {
+        testsupport::ProcessResult r = runs.run(exe, launch);
         EXPECT_EQ("", shown(r.out));
+        return r;
     }
 
     // Exit code 1 and exactly `line` on stderr.
     void expectFailure(const testsupport::ProcessResult& r, const std::string& line) {
         EXPECT_EQ(1, r.exitCode);
         EXPECT_EQ(shown(line + "\n"), shown(r.err));
-        EXPECT_FALSE(testsupport::fileExists(record)) << "the runtime was called";
+        EXPECT_FALSE(testsupport::fileExists(runs.record())) << "the runtime was called";
     }
 
     // Exit code 1 and one line on stderr that starts with `prefix`.
@@ -65,7 +56,7 @@ protected:
     void expectLaunch(const testsupport::ProcessResult& r, const std::vector<std::string>& argv) {
         EXPECT_EQ(0, r.exitCode);
         EXPECT_EQ("", shown(r.err));
-        const std::vector<testsupport::JliCall> calls = testsupport::readJliCalls(record);
+        const std::vector<testsupport::JliCall> calls = runs.calls();
         ASSERT_EQ(1u, calls.size());
         EXPECT_TRUE(calls[0].argv == argv)
             << "got " << shown(calls[0].argv) << "\nwant " << shown(argv);
@@ -73,8 +64,7 @@ protected:
     }
 
     testsupport::TempDir tmp;
-    std::string record;
-    int runs = 0;
+    testsupport::StandinRuns runs;
 };
 
 }  // namespace robust

@@ -1,8 +1,5 @@
 // Bad input end to end: each case ends in a launch, or in exit code 1 with one line on stderr.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,17 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "BadBundles.h"
 #include "BadInput.h"
 #include "ReferenceExpansion.h"
-#include "RobustSupport.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
 using namespace std::string_literals;
 using robust::BadInput;
 using robust::kAppPath;
-using robust::Launch;
-using robust::StandinBundle;
+using robust::shown;
 using testsupport::referenceExpansion;
 using testsupport::repeated;
 
@@ -49,7 +45,7 @@ int countLines(const std::string& s) {
 }
 
 // Moves the whole bundle to `root`, a directory whose name need not end in ".app".
-void moveBundle(StandinBundle& b, const std::string& root) {
+void moveBundle(Bundle& b, const std::string& root) {
     ASSERT_EQ(0, rename(b.root.c_str(), root.c_str())) << root;
     for (std::string* path : {&b.exe, &b.appDir, &b.cfgPath, &b.runtimeDir, &b.jliPath}) {
         path->replace(0, b.root.size(), root);
@@ -113,8 +109,8 @@ TEST_F(BadInput, ConfigurationBytesEndInALaunchOrOneLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const StandinBundle b(dir.path(), "App", c.cfg);
-        const ProcessResult r = run(b);
+        const Bundle b = makeStandinBundle(dir.path(), "App", c.cfg);
+        const ProcessResult r = run(b.exe);
         if (c.error) {
             expectFailure(r, c.error(b.cfgPath));
         } else {
@@ -127,184 +123,45 @@ TEST_F(BadInput, ConfigurationBytesEndInALaunchOrOneLine) {
     }
 }
 
-// A Unix socket bound at `path`; the file stays when the socket is closed.
-void makeSocketFile(const std::string& path) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof(address.sun_path));
-    path.copy(address.sun_path, path.size());
-    EXPECT_EQ(0, bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address))) << path;
-    close(fd);
-}
-
-TEST_F(BadInput, ConfigurationThatIsNoRegularFile) {
-    const auto notRegular = [](const std::string& path) {
-        return "Launcher config file \"" + path + "\" is not a regular file";
-    };
-    struct Case {
-        const char* name;
-        std::function<void(const StandinBundle&)> replaceCfg;
-        // The whole line, or its start when the system's text follows; empty: it launches.
-        std::function<std::string(const std::string&)> error;
-        bool prefixOnly;
-    };
-    const Case cases[] = {
-        {"a directory",
-         [](const StandinBundle& b) {
-             unlink(b.cfgPath.c_str());
-             makeDirs(b.cfgPath);
-         },
-         notRegular, false},
-        // Opened for reading, a FIFO without a writer would wait for one for ever.
-        {"a FIFO without a writer",
-         [](const StandinBundle& b) {
-             unlink(b.cfgPath.c_str());
-             ASSERT_EQ(0, mkfifo(b.cfgPath.c_str(), 0644));
-         },
-         notRegular, false},
-        // Read to its end, /dev/zero would never end.
-        {"a link to /dev/zero",
-         [](const StandinBundle& b) {
-             unlink(b.cfgPath.c_str());
-             makeSymlink("/dev/zero", b.cfgPath);
-         },
-         notRegular, false},
-        {"a link to /dev/null",
-         [](const StandinBundle& b) {
-             unlink(b.cfgPath.c_str());
-             makeSymlink("/dev/null", b.cfgPath);
-         },
-         notRegular, false},
-        // The system refuses to open a socket; its reason follows.
-        {"a socket",
-         [](const StandinBundle& b) {
-             unlink(b.cfgPath.c_str());
-             makeSocketFile(b.cfgPath);
-         },
-         [](const std::string& path) { return "Error opening \"" + path + "\" file: "; }, true},
-        {"a dangling link",
-         [](const StandinBundle& b) {
-             unlink(b.cfgPath.c_str());
-             makeSymlink(b.appDir + "/missing.cfg", b.cfgPath);
-         },
-         [](const std::string& path) {
-             return "Error opening \"" + path + "\" file: No such file or directory";
-         },
-         false},
-        {"a link to itself",
-         [](const StandinBundle& b) {
-             unlink(b.cfgPath.c_str());
-             makeSymlink(b.cfgPath, b.cfgPath);
-         },
-         [](const std::string& path) {
-             return "Error opening \"" + path + "\" file: Too many levels of symbolic links";
-         },
-         false},
-        {"missing", [](const StandinBundle& b) { unlink(b.cfgPath.c_str()); },
-         [](const std::string& path) {
-             return "Error opening \"" + path + "\" file: No such file or directory";
-         },
-         false},
-        {"a link to a regular file in another directory",
-         [](const StandinBundle& b) {
-             const std::string real = b.root + "/../elsewhere/real.cfg";
-             writeFile(real, "[Application]\napp.mainclass=a.Main\n");
-             unlink(b.cfgPath.c_str());
-             makeSymlink("../../../elsewhere/real.cfg", b.cfgPath);
-         },
-         nullptr, false},
-    };
-    for (const Case& c : cases) {
+TEST_F(BadInput, BrokenBundlesEndInOneLine) {
+    for (const robust::BadBundle& c : robust::badBundles()) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const StandinBundle b(dir.path(), "App", "[Application]\napp.mainclass=a.Main\n");
-        c.replaceCfg(b);
-        // Ends at once; a launch that waits on its configuration is stopped well before the others.
-        const ProcessResult r = run(b, Launch(), 10);
-        if (!c.error) {
-            expectLaunch(r, {b.exe, kAppPath + b.exe, "a.Main"});
-        } else if (c.prefixOnly) {
-            expectFailureStartingWith(r, c.error(b.cfgPath));
-            EXPECT_FALSE(fileExists(record)) << "the runtime was called";
-        } else {
-            expectFailure(r, c.error(b.cfgPath));
-        }
-    }
-}
-
-TEST_F(BadInput, RuntimeThatCannotLaunch) {
-    struct Case {
-        const char* name;
-        std::function<void(const StandinBundle&)> breakRuntime;
-        std::vector<std::pair<std::string, std::string> > env;
-        // The whole line, or its start when the loader's text follows.
-        std::function<std::string(const StandinBundle&)> line;
-        bool prefixOnly;
-    };
-    const Case cases[] = {
-        {"a text file as the library",
-         [](const StandinBundle& b) { writeFile(b.jliPath, "not a library\n"); },
-         {},
-         [](const StandinBundle& b) { return "dlopen(" + b.jliPath + ") failed. Error: "; },
-         true},
-        {"an empty file as the library",
-         [](const StandinBundle& b) { writeFile(b.jliPath, ""); },
-         {},
-         [](const StandinBundle& b) { return "dlopen(" + b.jliPath + ") failed. Error: "; },
-         true},
-        {"a library without JLI_Launch",
-         [](const StandinBundle& b) { copyFile(robust::noJliLibraryPath(), b.jliPath, false); },
-         {},
-         [](const StandinBundle& b) {
-             return "dlsym(" + b.jliPath + ", JLI_Launch) failed. Error: ";
-         },
-         true},
-        {"JLI_Launch returns 7",
-         nullptr,
-         {{"VX_STANDIN_RESULT", "7"}},
-         [](const StandinBundle&) { return std::string("Failed to launch JVM"); },
-         false},
-        {"JLI_Launch returns -1",
-         nullptr,
-         {{"VX_STANDIN_RESULT", "-1"}},
-         [](const StandinBundle&) { return std::string("Failed to launch JVM"); },
-         false},
-        {"no runtime at all",
-         [](const StandinBundle& b) { unlink(b.jliPath.c_str()); },
-         {},
-         [](const StandinBundle& b) {
-             return "Failed to find JVM in \"" + b.root + "/Contents/runtime\" directory.";
-         },
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const StandinBundle b(dir.path(), "App", "[Application]\napp.mainclass=a.Main\n");
-        if (c.breakRuntime) {
-            c.breakRuntime(b);
+        const Bundle b = makeStandinBundle(c.parent.empty() ? dir.path() : dir / c.parent, "App",
+                                           "[Application]\napp.mainclass=a.Main\n");
+        if (c.breakBundle) {
+            c.breakBundle(b);
         }
         Launch launch;
         launch.env = c.env;
-        const ProcessResult r = run(b, launch);
+        // Ends at once; a launch that waits on its configuration is stopped well before others.
+        launch.timeoutSeconds = 20;
+        const ProcessResult r = run(b.exe, launch);
         if (c.prefixOnly) {
             expectFailureStartingWith(r, c.line(b));
         } else {
             EXPECT_EQ(1, r.exitCode);
-            EXPECT_EQ(c.line(b) + "\n", r.err);
+            EXPECT_EQ(shown(c.line(b) + "\n"), shown(r.err));
         }
+        EXPECT_EQ(c.callsRuntime, fileExists(runs.record()));
     }
 }
 
+TEST_F(BadInput, ConfigurationLinkedFromAnotherDirectoryLaunches) {
+    const Bundle b = makeStandinBundle(tmp.path(), "App", "");
+    writeFile(tmp / "elsewhere/real.cfg", "[Application]\napp.mainclass=a.Main\n");
+    unlink(b.cfgPath.c_str());
+    makeSymlink("../../../elsewhere/real.cfg", b.cfgPath);
+    expectLaunch(run(b.exe), {b.exe, kAppPath + b.exe, "a.Main"});
+}
+
 TEST_F(BadInput, ArgumentsThatAreNotUtf8PassUnchanged) {
-    const StandinBundle b(tmp.path(), "App",
-                          "[Application]\napp.mainclass=a.Main\n[ArgOptions]\narguments=x\n");
-    Launch launch;
-    launch.args = {"\xff\xfe", "caf\xe9", "\xc3(", "\xed\xa0\x80", "\xf4\x90\x80\x80", "-psn_\xff"};
-    expectLaunch(run(b, launch), {b.exe, kAppPath + b.exe, "a.Main", "\xff\xfe", "caf\xe9", "\xc3(",
-                                  "\xed\xa0\x80", "\xf4\x90\x80\x80"});
+    const Bundle b = makeStandinBundle(
+        tmp.path(), "App", "[Application]\napp.mainclass=a.Main\n[ArgOptions]\narguments=x\n");
+    const Launch launch(
+        {"\xff\xfe", "caf\xe9", "\xc3(", "\xed\xa0\x80", "\xf4\x90\x80\x80", "-psn_\xff"});
+    expectLaunch(run(b.exe, launch), {b.exe, kAppPath + b.exe, "a.Main", "\xff\xfe", "caf\xe9",
+                                      "\xc3(", "\xed\xa0\x80", "\xf4\x90\x80\x80"});
 }
 
 TEST_F(BadInput, MacroValuesThatSettleLateOrNever) {
@@ -317,15 +174,14 @@ TEST_F(BadInput, MacroValuesThatSettleLateOrNever) {
         std::string root;    // when set, the bundle is moved to this directory below it
         std::string value;   // of "arguments"
         // The argument the runtime receives, given the bundle; null for the failure.
-        std::function<std::string(const StandinBundle&)> expanded;
+        std::function<std::string(const Bundle&)> expanded;
     };
     const Case cases[] = {
         {"a megabyte of names settles in one pass at 35 MB", longDir, "",
-         repeated("$APPDIR", names),
-         [&](const StandinBundle& b) { return repeated(b.appDir, names); }},
+         repeated("$APPDIR", names), [&](const Bundle& b) { return repeated(b.appDir, names); }},
         {"a root ending in '$' completes one name per pass", "", "R$",
          "$ROOTDIR" + repeated("ROOTDIR", 100),
-         [](const StandinBundle& b) {
+         [](const Bundle& b) {
              return referenceExpansion("$ROOTDIR" + repeated("ROOTDIR", 100),
                                        {{"$APPDIR", b.appDir},
                                         {"$BINDIR", b.root + "/Contents/MacOS"},
@@ -342,11 +198,11 @@ TEST_F(BadInput, MacroValuesThatSettleLateOrNever) {
         TempDir dir;
         const std::string cfg =
             "[Application]\napp.mainclass=a.Main\n[ArgOptions]\narguments=" + c.value + "\n";
-        StandinBundle b(c.parent.empty() ? dir.path() : dir / c.parent, "App", cfg);
+        Bundle b = makeStandinBundle(c.parent.empty() ? dir.path() : dir / c.parent, "App", cfg);
         if (!c.root.empty()) {
             moveBundle(b, dir / c.root);
         }
-        const ProcessResult r = run(b);
+        const ProcessResult r = run(b.exe);
         if (c.expanded) {
             expectLaunch(r, {b.exe, kAppPath + b.exe, "a.Main", c.expanded(b)});
         } else {

@@ -1,20 +1,19 @@
 // The built launcher under valgrind's memcheck in bundles with the stand-in runtime, launching and
 // failing.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "RobustSupport.h"
+#include "BadBundles.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
 using namespace std::string_literals;
-using robust::Launch;
-using robust::StandinBundle;
 
 namespace {
 
@@ -32,22 +31,77 @@ const char* const kTypicalCfg =
     "arguments=first\n"
     "arguments=second one\n";
 
+// One run under memcheck, its fields set by name: Case("name").withEnv(...).failing(...).
 struct Case {
-    const char* name;
-    std::function<void(const StandinBundle&)> setup;
+    explicit Case(const std::string& name) : name(name) {}
+
+    // A row shared with the bad input tests: one line, exit code 1.
+    explicit Case(const robust::BadBundle& bad)
+        : name(bad.name),
+          parent(bad.parent),
+          setup(bad.breakBundle),
+          env(bad.env),
+          exitCode(1),
+          line(bad.line),
+          exact(!bad.prefixOnly),
+          lineCount(1) {}
+
+    Case& withEnv(const std::vector<std::pair<std::string, std::string> >& v) {
+        env = v;
+        return *this;
+    }
+    Case& withArgs(const std::vector<std::string>& v) {
+        args = v;
+        return *this;
+    }
+    Case& withSetup(const std::function<void(const Bundle&)>& v) {
+        setup = v;
+        return *this;
+    }
+    // Exit code 1 and `count` lines, each starting with `text`.
+    Case& failing(std::size_t count, const std::string& text) {
+        exitCode = 1;
+        lineCount = count;
+        line = [text](const Bundle&) { return text; };
+        return *this;
+    }
+    // Exit code 1, whatever tracing prints.
+    Case& failingWhileTracing() {
+        exitCode = 1;
+        return *this;
+    }
+
+    std::string name;
+    std::string parent;  // the directory the bundle is made in, below the case's own
+    std::function<void(const Bundle&)> setup;
     std::vector<std::pair<std::string, std::string> > env;
     std::vector<std::string> args;
-    int exitCode;
-    // Each line the launcher prints starts with this; with no lines, stderr is
-    // empty unless tracing is on.
-    std::function<std::string(const StandinBundle&)> linePrefix;
-    std::size_t lineCount;
-    // The directory the bundle is made in.
-    std::string parentName;
+    int exitCode = 0;
+    // Each line the launcher prints is this, or starts with it unless `exact`; null: standard
+    // error is empty unless tracing is on.
+    std::function<std::string(const Bundle&)> line;
+    bool exact = false;
+    std::size_t lineCount = 0;
 };
 
-std::function<std::string(const StandinBundle&)> line(const std::string& text) {
-    return [text](const StandinBundle&) { return text; };
+// A program in PATH, or "" when there is none.
+std::string findInPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "";
+    std::string::size_type start = 0;
+    while (start <= dirs.size()) {
+        std::string::size_type end = dirs.find(':', start);
+        if (end == std::string::npos) {
+            end = dirs.size();
+        }
+        const std::string dir = dirs.substr(start, end - start);
+        start = end + 1;
+        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return std::string();
 }
 
 class Memcheck : public ::testing::Test {
@@ -57,7 +111,7 @@ protected:
             GTEST_SKIP()
                 << "memcheck cannot run a sanitizer build; the sanitizers check it instead";
         }
-        valgrind = robust::findInPath("valgrind");
+        valgrind = findInPath("valgrind");
         if (valgrind.empty()) {
             GTEST_SKIP() << "valgrind is not installed";
         }
@@ -68,90 +122,64 @@ protected:
     void check(const Case& c) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const StandinBundle b(dir / (c.parentName.empty() ? "p" : c.parentName), "App",
-                              kTypicalCfg);
+        const Bundle b =
+            makeStandinBundle(dir / (c.parent.empty() ? "p" : c.parent), "App", kTypicalCfg);
         if (c.setup) {
             c.setup(b);
         }
         const std::string log = dir / "memcheck.log";
-        std::vector<std::string> command = {valgrind,
-                                            "--tool=memcheck",
-                                            "--error-exitcode=99",
-                                            "--leak-check=full",
-                                            "--errors-for-leak-kinds=definite",
-                                            "--show-leak-kinds=definite",
-                                            "--track-origins=yes",
-                                            "--log-file=" + log,
-                                            b.exe};
-        Launch launch;
+        const std::vector<std::string> command = {valgrind,
+                                                  "--tool=memcheck",
+                                                  "--error-exitcode=99",
+                                                  "--leak-check=full",
+                                                  "--errors-for-leak-kinds=definite",
+                                                  "--show-leak-kinds=definite",
+                                                  "--track-origins=yes",
+                                                  "--log-file=" + log,
+                                                  b.exe};
+        Launch launch(c.args);
         launch.env = c.env;
-        launch.args = c.args;
-        const std::string record = dir / "record";
-        const ProcessResult r = robust::runWithRecord(command, launch, record, 240);
+        launch.timeoutSeconds = 240;
+        const ProcessResult r = runs.run(command, launch);
         const std::string report = readFile(log);
-        EXPECT_FALSE(r.timedOut);
-        EXPECT_EQ(0, r.signal);
         EXPECT_EQ(c.exitCode, r.exitCode) << report;
         EXPECT_NE(std::string::npos, report.find("ERROR SUMMARY: 0 errors")) << report;
         EXPECT_EQ("", r.out);
         const bool tracing = !c.env.empty() && c.env[0].first == "VORNALIX_DEBUG";
-        if (c.linePrefix) {
+        if (c.line) {
             const std::vector<std::string> lines = splitLines(r.err);
             EXPECT_EQ(c.lineCount, lines.size()) << r.err;
             for (const std::string& l : lines) {
-                EXPECT_EQ(0u, l.rfind(c.linePrefix(b), 0)) << l;
+                if (c.exact) {
+                    EXPECT_EQ(c.line(b), l);
+                } else {
+                    EXPECT_EQ(0u, l.rfind(c.line(b), 0)) << l;
+                }
             }
         } else if (!tracing) {
             EXPECT_EQ("", r.err);
         }
         if (c.exitCode == 0) {
-            EXPECT_FALSE(readJliCalls(record).empty());
+            EXPECT_FALSE(runs.calls().empty());
         }
     }
 
     std::string valgrind;
+    StandinRuns runs;
 };
 
 TEST_F(Memcheck, Launches) {
     const Case cases[] = {
-        {"typical configuration", nullptr, {}, {}, 0, nullptr, 0, ""},
-        {"tracing on", nullptr, {{"VORNALIX_DEBUG", "true"}}, {}, 0, nullptr, 0, ""},
-        {"command line replaces the arguments",
-         nullptr,
-         {},
-         {"a", "-psn_0_1", "\xff"},
-         0,
-         nullptr,
-         0,
-         ""},
-        {"the runtime enters main twice more",
-         nullptr,
-         {{"VX_STANDIN_REENTER", "2"}},
-         {},
-         0,
-         nullptr,
-         0,
-         ""},
-        {"library search path already set",
-         nullptr,
-         {{"DYLD_LIBRARY_PATH", "/usr/lib:/x"}},
-         {},
-         0,
-         nullptr,
-         0,
-         ""},
-        {"configuration with NUL bytes",
-         [](const StandinBundle& b) {
-             writeFile(
-                 b.cfgPath,
-                 "[Application]\napp.mainclass=a\0b\n[ArgOptions]\narguments=\0\narguments\n"s);
-         },
-         {},
-         {},
-         0,
-         nullptr,
-         0,
-         ""},
+        Case("typical configuration"),
+        Case("tracing on").withEnv({{"VORNALIX_DEBUG", "true"}}),
+        Case("command line replaces the arguments").withArgs({"a", "-psn_0_1", "\xff"}),
+        Case("the runtime enters main twice more").withEnv({{"VX_STANDIN_REENTER", "2"}}),
+        Case("library search path already set").withEnv({{"DYLD_LIBRARY_PATH", "/usr/lib:/x"}}),
+        Case("configuration with NUL bytes").withSetup([](const Bundle& b) {
+            writeFile(
+                b.cfgPath,
+                "[Application]\napp.mainclass=a\0b\n[ArgOptions]\narguments=\0\narguments\n"s);
+        }),
     };
     for (const Case& c : cases) {
         check(c);
@@ -159,107 +187,17 @@ TEST_F(Memcheck, Launches) {
 }
 
 TEST_F(Memcheck, Failures) {
-    const std::string nojli = robust::noJliLibraryPath();
-    const Case cases[] = {
-        {"JLI_Launch returns non-zero",
-         nullptr,
-         {{"VX_STANDIN_RESULT", "3"}},
-         {},
-         1,
-         line("Failed to launch JVM"),
-         1,
-         ""},
-        {"JLI_Launch returns non-zero with tracing on",
-         nullptr,
-         {{"VORNALIX_DEBUG", "true"}, {"VX_STANDIN_RESULT", "3"}},
-         {},
-         1,
-         nullptr,
-         0,
-         ""},
-        {"the launch fails inside a reentered main too",
-         nullptr,
-         {{"VX_STANDIN_REENTER", "1"}, {"VX_STANDIN_RESULT", "5"}},
-         {},
-         1,
-         line("Failed to launch JVM"),
-         2,
-         ""},
-        {"no configuration",
-         [](const StandinBundle& b) { unlink(b.cfgPath.c_str()); },
-         {},
-         {},
-         1,
-         [](const StandinBundle& b) { return "Error opening \"" + b.cfgPath + "\" file: "; },
-         1,
-         ""},
-        {"header without ']'",
-         [](const StandinBundle& b) { writeFile(b.cfgPath, "[Application]\n[JavaOptions\n"); },
-         {},
-         {},
-         1,
-         [](const StandinBundle& b) { return "Error parsing [" + b.cfgPath + "] file at 2: "; },
-         1,
-         ""},
-        {"configuration that is a FIFO",
-         [](const StandinBundle& b) {
-             unlink(b.cfgPath.c_str());
-             mkfifo(b.cfgPath.c_str(), 0644);
-         },
-         {},
-         {},
-         1,
-         [](const StandinBundle& b) {
-             return "Launcher config file \"" + b.cfgPath + "\" is not a regular file";
-         },
-         1,
-         ""},
-        {"relative runtime directory",
-         [](const StandinBundle& b) {
-             writeFile(b.cfgPath, "[Application]\napp.mainclass=a\napp.runtime=rt\n");
-         },
-         {},
-         {},
-         1,
-         line("Java runtime directory \"rt\" is not an absolute path"),
-         1,
-         ""},
-        {"no runtime",
-         [](const StandinBundle& b) { unlink(b.jliPath.c_str()); },
-         {},
-         {},
-         1,
-         line("Failed to find JVM in \""),
-         1,
-         ""},
-        {"runtime that is not a library",
-         [](const StandinBundle& b) { writeFile(b.jliPath, "text\n"); },
-         {},
-         {},
-         1,
-         [](const StandinBundle& b) { return "dlopen(" + b.jliPath + ") failed. Error: "; },
-         1,
-         ""},
-        {"runtime without JLI_Launch",
-         [nojli](const StandinBundle& b) { copyFile(nojli, b.jliPath, false); },
-         {},
-         {},
-         1,
-         [](const StandinBundle& b) {
-             return "dlsym(" + b.jliPath + ", JLI_Launch) failed. Error: ";
-         },
-         1,
-         ""},
-        {"macro expansion that never settles",
-         nullptr,
-         {},
-         {},
-         1,
-         line("Macro expansion of \"$APPDIR/app.jar\" value of \"app.classpath\" property in "
-              "[Application] section does not settle"),
-         1,
-         "$APPDIR"},
+    std::vector<Case> cases = {
+        Case("JLI_Launch returns non-zero with tracing on")
+            .withEnv({{"VORNALIX_DEBUG", "true"}, {"VX_STANDIN_RESULT", "3"}})
+            .failingWhileTracing(),
+        Case("the launch fails inside a reentered main too")
+            .withEnv({{"VX_STANDIN_REENTER", "1"}, {"VX_STANDIN_RESULT", "5"}})
+            .failing(2, "Failed to launch JVM"),
     };
+    for (const robust::BadBundle& bad : robust::badBundles()) {
+        cases.emplace_back(bad);
+    }
     for (const Case& c : cases) {
         check(c);
     }

@@ -5,12 +5,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "RobustSupport.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
@@ -76,16 +77,11 @@ std::string recordBody(const std::string& datagram) {
 class SystemLog : public ::testing::Test {
 protected:
     TempDir tmp;
+    StandinRuns runs;
 
     // Starts `exe` in the namespace, /dev/log being `socketPath` ("-": none).
-    ProcessResult run(const std::string& socketPath, const std::string& exe, Launch launch) {
-        const std::string record = tmp / "record";
-        ::unlink(record.c_str());
-        ProcessResult r =
-            runWithRecord({VX_DEVLOG_NAMESPACE_PATH, socketPath, exe}, launch, record, 60);
-        EXPECT_FALSE(r.timedOut);
-        EXPECT_EQ(0, r.signal);
-        return r;
+    ProcessResult run(const std::string& socketPath, const std::string& exe, const Launch& launch) {
+        return runs.run({VX_DEVLOG_NAMESPACE_PATH, socketPath, exe}, launch);
     }
 };
 
@@ -124,7 +120,7 @@ TEST_F(SystemLog, FailedLaunchSendsItsErrorLineOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dir = tmp / ("case" + std::to_string(++n));
-        const StandinBundle b(dir, "MyApp", c.cfg);
+        const Bundle b = makeStandinBundle(dir, "MyApp", c.cfg);
         std::string exe = b.exe;
         if (c.throughLink) {
             exe = dir + "/Other";
@@ -138,7 +134,9 @@ TEST_F(SystemLog, FailedLaunchSendsItsErrorLineOnce) {
             GTEST_SKIP() << "the machine allows no private /dev/log: " << r.err;
         }
         const std::vector<std::string> records = log.received();
-        const bool traced = !c.env.empty() && c.env[0].first == "VORNALIX_DEBUG";
+        const bool traced = std::find(c.env.begin(), c.env.end(),
+                                      std::make_pair(std::string("VORNALIX_DEBUG"),
+                                                     std::string("true"))) != c.env.end();
         if (c.line.empty()) {
             EXPECT_EQ(0, r.exitCode) << r.err;
             EXPECT_TRUE(records.empty()) << records.front();
@@ -157,8 +155,8 @@ TEST_F(SystemLog, FailedLaunchSendsItsErrorLineOnce) {
 
 TEST_F(SystemLog, WithoutASystemLogTheFailureLooksAsBefore) {
     const std::string missing = tmp / "no runtime";
-    const StandinBundle b(tmp.path(), "MyApp",
-                          "[Application]\napp.mainclass=Main\napp.runtime=" + missing + "\n");
+    const Bundle b = makeStandinBundle(
+        tmp.path(), "MyApp", "[Application]\napp.mainclass=Main\napp.runtime=" + missing + "\n");
     const ProcessResult r = run("-", b.exe, Launch());
     if (r.exitCode == kNoNamespace) {
         GTEST_SKIP() << "the machine allows no private /dev: " << r.err;

@@ -57,8 +57,7 @@ int javaFeatureVersion(const std::string& home) {
 
 ProcessOptions quietJavaProcess(int timeoutSeconds) {
     ProcessOptions opts;
-    opts.unsetEnv = {"VORNALIX_DEBUG",    "DYLD_LIBRARY_PATH", "LD_LIBRARY_PATH",
-                     "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS",  "_JAVA_OPTIONS"};
+    opts.unsetEnv = inheritedVariables();
     // The leak check at exit stops the JVM's threads, which it does not survive; the launcher's
     // own leaks are checked by the stand-in runs.
     const char* asan = std::getenv("ASAN_OPTIONS");

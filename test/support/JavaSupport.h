@@ -36,9 +36,8 @@ std::string javaHomeName(const ::testing::TestParamInfo<std::string>& info);
 // unknown.
 int javaFeatureVersion(const std::string& home);
 
-// A process that starts a runtime: none of the options a runtime would take from the
-// environment, no launcher tracing, no library path (it makes the Linux runtime start the
-// process anew), and no leak check at exit in a sanitized build.
+// A process that starts a runtime: inheritedVariables() unset, and no leak check at exit in a
+// sanitized build.
 ProcessOptions quietJavaProcess(int timeoutSeconds);
 
 // What a test program printed: its "key=value" lines, each key's values in order.

@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "ChildControl.h"
 
 namespace testsupport {
@@ -255,6 +257,9 @@ std::string currentDir() {
     return buf.data();
 }
 
+const char* const kFirstJliCandidate = "Contents/Home/lib/libjli.dylib";
+const char* const kSecondJliCandidate = "Contents/Home/lib/jli/libjli.dylib";
+
 Bundle makeBundle(const std::string& parent, const std::string& name, const std::string& cfg) {
     Bundle b;
     b.root = parent + "/" + name + ".app";
@@ -262,9 +267,32 @@ Bundle makeBundle(const std::string& parent, const std::string& name, const std:
     b.appDir = b.root + "/Contents/app";
     b.cfgPath = b.appDir + "/" + name + ".cfg";
     b.runtimeDir = b.root + "/Contents/runtime";
+    b.jliPath = b.runtimeDir + "/" + kFirstJliCandidate;
     copyFile(launcherPath(), b.exe, true);
     writeFile(b.cfgPath, cfg);
     return b;
+}
+
+void installStandin(const std::string& runtimeDir, const std::string& candidate) {
+    copyFile(standinJliPath(), runtimeDir + "/" + candidate, false);
+}
+
+Bundle makeStandinBundle(const std::string& parent, const std::string& name,
+                         const std::string& cfg) {
+    const Bundle b = makeBundle(parent, name, cfg);
+    installStandin(b.runtimeDir);
+    return b;
+}
+
+const std::vector<std::string>& inheritedVariables() {
+    static const std::vector<std::string> names = {
+        // The launcher's
+        "VORNALIX_DEBUG", "DYLD_LIBRARY_PATH",
+        // the stand-in's
+        "VX_STANDIN_RECORD", "VX_STANDIN_RESULT", "VX_STANDIN_REENTER",
+        // and a Java runtime's; a library path makes the Linux runtime start the process anew.
+        "LD_LIBRARY_PATH", "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS"};
+    return names;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -365,6 +393,26 @@ ProcessResult runControlledProcess(const std::string& exe, const std::vector<std
     unlink(outFile.c_str());
     unlink(errFile.c_str());
     return result;
+}
+
+ProcessOptions StandinRuns::options(const Launch& launch) {
+    recordFile = dir / ("record" + std::to_string(++runs));
+    ProcessOptions options;
+    options.cwd = launch.cwd;
+    options.unsetEnv = inheritedVariables();
+    options.setEnv.push_back({"VX_STANDIN_RECORD", recordFile});
+    options.setEnv.insert(options.setEnv.end(), launch.env.begin(), launch.env.end());
+    options.timeoutSeconds = launch.timeoutSeconds;
+    return options;
+}
+
+ProcessResult StandinRuns::run(const std::vector<std::string>& command, const Launch& launch) {
+    std::vector<std::string> args(command.begin() + 1, command.end());
+    args.insert(args.end(), launch.args.begin(), launch.args.end());
+    const ProcessResult r = runProcess(command[0], args, options(launch));
+    EXPECT_FALSE(r.timedOut) << command.back();
+    EXPECT_EQ(0, r.signal) << command.back();
+    return r;
 }
 
 std::vector<JliCall> readJliCalls(const std::string& recordFile) {

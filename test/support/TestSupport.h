@@ -1,5 +1,6 @@
 // Test support: RAII guards for the environment, standard error and temporary
-// directories, file helpers, a process runner and the stand-in runtime's record.
+// directories, file helpers, a process runner, test bundles and their starts against the
+// stand-in runtime, and the stand-in's record.
 #ifndef TESTSUPPORT_H
 #define TESTSUPPORT_H
 
@@ -92,6 +93,11 @@ bool fileExists(const std::string& path);
 std::string realPath(const std::string& path);
 std::string currentDir();
 
+// Where the launcher looks for the runtime's launcher library below a runtime directory, in the
+// order it looks.
+extern const char* const kFirstJliCandidate;   // Contents/Home/lib/libjli.dylib
+extern const char* const kSecondJliCandidate;  // Contents/Home/lib/jli/libjli.dylib
+
 // <parent>/<name>.app laid out as the launcher expects it: a copy of the built
 // launcher in Contents/MacOS and its configuration in Contents/app; no runtime.
 struct Bundle {
@@ -100,9 +106,23 @@ struct Bundle {
     std::string appDir;      // root/Contents/app
     std::string cfgPath;     // appDir/<name>.cfg
     std::string runtimeDir;  // root/Contents/runtime
+    std::string jliPath;     // runtimeDir/<kFirstJliCandidate>
 };
 
 Bundle makeBundle(const std::string& parent, const std::string& name, const std::string& cfg);
+
+// A copy of the stand-in runtime library at `candidate` below `runtimeDir`: a test may break
+// the copy in place.
+void installStandin(const std::string& runtimeDir,
+                    const std::string& candidate = kFirstJliCandidate);
+
+// makeBundle with the stand-in runtime at jliPath.
+Bundle makeStandinBundle(const std::string& parent, const std::string& name,
+                         const std::string& cfg);
+
+// Variables of the launcher, the stand-in runtime and the Java runtimes that a started launcher
+// or runtime must not inherit from the environment the tests run in.
+const std::vector<std::string>& inheritedVariables();
 
 // Splits text into lines (without their line feeds); a final line feed ends the last line.
 std::vector<std::string> splitLines(const std::string& text);
@@ -143,6 +163,42 @@ struct JliCall {
 // returns the integer in VX_STANDIN_RESULT (default 0), and with VX_STANDIN_REENTER=N
 // enters main N times from the outermost call with argv {"reentry", "-x", "y"}.
 std::vector<JliCall> readJliCalls(const std::string& recordFile);
+
+// One start of a launcher against the stand-in runtime.
+struct Launch {
+    Launch() {}
+    explicit Launch(const std::vector<std::string>& args) : args(args) {}
+
+    std::vector<std::string> args;                          // after the launcher's path
+    std::vector<std::pair<std::string, std::string> > env;  // on top of a clean environment
+    std::string cwd;                                        // empty: the tests' own
+    int timeoutSeconds = 60;
+};
+
+// Starts launchers with a clean environment (inheritedVariables() unset), each start with
+// the stand-in recording into a fresh file of its own.
+class StandinRuns {
+public:
+    // Starts `command` (the launcher, or a tool followed by the launcher) with launch.args
+    // after it, and expects it to end by itself, neither timed out nor killed by a signal.
+    ProcessResult run(const std::vector<std::string>& command, const Launch& launch = Launch());
+    ProcessResult run(const std::string& exe, const Launch& launch = Launch()) {
+        return run(std::vector<std::string>{exe}, launch);
+    }
+
+    // The options such a start runs with, recording into a fresh file; for runners that start
+    // the process in a way of their own.
+    ProcessOptions options(const Launch& launch);
+
+    // The record file of the latest start; it exists only when the runtime was called.
+    const std::string& record() const { return recordFile; }
+    std::vector<JliCall> calls() const { return readJliCalls(recordFile); }
+
+private:
+    TempDir dir;
+    std::string recordFile;
+    int runs = 0;
+};
 
 }  // namespace testsupport
 

@@ -67,14 +67,15 @@ const IdType* findName(const IdType (&names)[N], const char* text, std::size_t s
 
 // A value that never settles (an installation directory named like a macro)
 // either comes back to a text it had before or keeps changing into new texts.
-// - A repeat is found exactly: the value after a pass is compared with a
+// - A repeat is found exactly: after each pass the value is compared with a
 //   checkpoint, renewed after the first, second, fourth, eighth, ... pass, so a
-//   value that enters a cycle of any length is caught within a few times that
-//   length of passes. No count of passes could tell the two apart: a
-//   replacement that names an earlier macro takes a pass per link of the chain,
-//   and one that ends in the start of a macro name completes a name with the
-//   text behind it, one piece of the value per pass, so the passes a settling
-//   value takes have no bound that the macros or the value's length give.
+//   value that comes back to an earlier text is caught within about twice the
+//   passes it takes to reach its cycle and go round it once. A bound on the
+//   number of passes would not do: a replacement that names an earlier macro
+//   takes a pass per link of the chain, and one that ends in the start of a
+//   macro name completes a name with the text behind it, one piece of the value
+//   per pass, so neither the macros nor the value's length bound the passes
+//   that a value which settles takes.
 // - New texts without end are ended by resource limits that the values a
 //   launcher meets stay far within. No value grows past 1 GiB, in any pass: a
 //   launch copies each value several times on its way to the runtime, so a

@@ -40,20 +40,13 @@ final class Processes {
      * {@code input} (null: empty), in {@code dir} (null: the tool's), ended after {@code seconds}.
      */
     static Result run(List<String> command, Path dir, Path log, Path input, long seconds) {
-        Process p = start(builder(command, dir, log, input));
-        try {
+        return supervised(builder(command, dir, log, input), p -> {
             if (p.waitFor(seconds, TimeUnit.SECONDS)) {
                 return new Result(p.exitValue(), false);
             }
             end(p.toHandle());
             return new Result(-1, true);
-        } catch (InterruptedException e) {
-            end(p.toHandle());
-            Thread.currentThread().interrupt();
-            throw new BundleException("interrupted while running " + command.get(0));
-        } finally {
-            LIVE.remove(p.toHandle());
-        }
+        });
     }
 
     /**
@@ -64,8 +57,7 @@ final class Processes {
      */
     static Result runFor(List<String> command, Path dir, Path log, Path input, long seconds, long grace,
             BooleanSupplier enough) {
-        Process p = start(builder(command, dir, log, input));
-        try {
+        return supervised(builder(command, dir, log, input), p -> {
             long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(seconds);
             while (!p.waitFor(100, TimeUnit.MILLISECONDS)) {
                 if (System.nanoTime() - deadline >= 0 || enough.getAsBoolean()) {
@@ -79,10 +71,24 @@ final class Processes {
                 }
             }
             return new Result(p.exitValue(), false);
+        });
+    }
+
+    /** How a supervised run waits for its process. */
+    @FunctionalInterface
+    private interface Waiting {
+        Result until(Process p) throws InterruptedException;
+    }
+
+    /** Starts a process and waits for it as asked; an interrupted wait ends it. */
+    private static Result supervised(ProcessBuilder pb, Waiting waiting) {
+        Process p = start(pb);
+        try {
+            return waiting.until(p);
         } catch (InterruptedException e) {
             end(p.toHandle());
             Thread.currentThread().interrupt();
-            throw new BundleException("interrupted while running " + command.get(0));
+            throw new BundleException("interrupted while running " + pb.command().get(0));
         } finally {
             LIVE.remove(p.toHandle());
         }

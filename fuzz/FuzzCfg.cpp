@@ -192,6 +192,14 @@ void checkBlock(const Jvm& jvm) {
     std::free(block);
 }
 
+std::uint32_t fnv1a(const std::string& bytes) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return hash;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -226,8 +234,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A bundle installed under a directory whose name holds a macro name: the
     // values grow on every pass, and the expansion must end all the same. A value
     // that grows by a few bytes per pass ends only at the scan limit, which takes
-    // a good part of a second, so one input in sixteen takes this way.
-    if (size % 16 == 0) {
+    // a good part of a second, so one input in 128, chosen by a hash of its bytes
+    // whatever its size, takes this way.
+    if (fnv1a(bytes) % 128 == 0) {
         try {
             const CfgFile odd = cfg.expandMacros(bundleMacros("/b/$BINDIR/A.app"));
             checkExpanded(cfg, odd, false);

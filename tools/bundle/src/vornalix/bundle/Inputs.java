@@ -91,6 +91,9 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         if (main != null && mainModule != null) {
             throw new BundleException("give --main or --main-module, not both");
         }
+        if (main != null && main.isEmpty()) {
+            throw new BundleException("--main is empty: give the main class");
+        }
         if (main != null && !Checks.javaName(main)) {
             throw new BundleException("--main " + main + ": not a class name");
         }

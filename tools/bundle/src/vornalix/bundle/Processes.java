@@ -65,8 +65,7 @@ final class Processes {
                     if (p.waitFor(grace, TimeUnit.SECONDS)) {
                         return new Result(p.exitValue(), false, true);
                     }
-                    p.descendants().forEach(ProcessHandle::destroyForcibly);
-                    p.destroyForcibly();
+                    end(p.toHandle());
                     return new Result(-1, true, true);
                 }
             }
@@ -164,6 +163,14 @@ final class Processes {
                 }
             }
             h.destroyForcibly();
+        }
+        // Gone for good before the tool goes on, or ends.
+        for (ProcessHandle h : all) {
+            try {
+                h.onExit().get(GRACE_SECONDS, TimeUnit.SECONDS);
+            } catch (Exception e) {
+                // Killed; the system removes it.
+            }
         }
     }
 

@@ -56,7 +56,10 @@ final class Bundler {
         return LAUNCHER_MINIMUM_MACOS;
     }
 
-    /** The jars and the splash screen; they keep their modification times, which archives check. */
+    /**
+     * The jars, the splash screen and the shipped content; they keep their modification times,
+     * which archives check.
+     */
     void copyApplication(Path appDir) {
         for (Path j : in.jars()) {
             FileOps.copyFile(j, appDir.resolve(j.getFileName().toString()));
@@ -70,6 +73,7 @@ final class Bundler {
         if (in.splash() != null) {
             FileOps.copyFile(in.splash(), appDir.resolve(in.splash().getFileName().toString()));
         }
+        in.appContent().copyInto(appDir);
     }
 
     /** The runtime at {@code home}, with its base class-data archives. */

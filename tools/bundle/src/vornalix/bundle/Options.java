@@ -34,6 +34,10 @@ final class Options {
                     "a default argument (repeatable; the same macros allowed)"),
             new Option("--splash", "FILE", false,
                     "PNG, GIF or JPEG copied to Contents/app, app.splash=$APPDIR/<file>"),
+            new Option("--app-content", "PATH", true,
+                    "a file or directory copied into Contents/app under its own name, links\n"
+                            + "and modes kept, so options and arguments reach it as\n"
+                            + "$APPDIR/<name> (repeatable)"),
             new Option("--jdk", "DIR", false,
                     "JDK whose jlink/jdeps make the runtime (default: JAVA_HOME, else one found)"),
             new Option("--modules", "LIST", false,
@@ -56,7 +60,14 @@ final class Options {
                     "an argument of the training runs only, in place of the default\n"
                             + "arguments (repeatable; not written to the bundle)"),
             new Option("--train-timeout", "SECS", false,
-                    "bound of each training or proof run, 1 to 86400 (default 120)"),
+                    "bound of each training or proof run, 1 to 86400 (default 120); with\n"
+                            + "--train-for, of the time a run takes to end after SIGTERM"),
+            new Option("--train-stdin", "FILE", false,
+                    "standard input of the training and proof runs (default: empty)"),
+            new Option("--train-for", "SECS", false,
+                    "for an application that does not exit by itself (a desktop app): the\n"
+                            + "training run is ended with SIGTERM after SECS, 1 to 86400, and the\n"
+                            + "proof run once the JVM has started with the archive"),
             new Option("--launcher", "FILE", false,
                     "the launcher executable (default: the installed one)"),
             new Option("--entitlements", "FILE", false,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -70,8 +71,8 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
 namespace {
 
 TEST(CfgFileLoad, ReadErrorGivesNoPartialModel) {
-    // Good lines, then a header without ']' that parsing would stop at: a read that fails
-    // before the end is reported whatever the bytes before it hold.
+    // Good lines, then a header without ']' that parsing stops at: a read that fails before
+    // the header's line is whole is reported; once that line is read, the header is.
     std::string bytes = "[Application]\napp.mainjar=x.jar\n[ArgOptions]\n";
     while (bytes.size() < 100 * 1024) {
         bytes += "arguments=" + std::to_string(bytes.size()) + "\n";
@@ -86,7 +87,7 @@ TEST(CfgFileLoad, ReadErrorGivesNoPartialModel) {
         {"the first read fails", 0, EIO},
         {"a read fails in the first chunk", 100, EIO},
         {"a read fails after many chunks", 70000, EIO},
-        {"the read at the very end fails", static_cast<off_t>(bytes.size()), EIO},
+        {"a read fails inside the bad header's line", static_cast<off_t>(goodEnd + 5), EIO},
         {"another error", 9000, ENXIO},
     };
     testsupport::TempDir dir;
@@ -108,12 +109,20 @@ TEST(CfgFileLoad, ReadErrorGivesNoPartialModel) {
         }
     }
 
-    // Unarmed, the same file reads to its end and stops at the header.
-    try {
-        CfgFile::load(path);
-        ADD_FAILURE() << "no error";
-    } catch (const VxErrorBase& e) {
-        EXPECT_NE(std::string::npos, std::string(e.rawMessage()).find("Missing ']' character"));
+    // Unarmed, and armed to fail only after the header's whole line, the same file stops at
+    // the header.
+    for (const off_t goodBytes : {static_cast<off_t>(-1), static_cast<off_t>(bytes.size())}) {
+        SCOPED_TRACE(goodBytes);
+        std::unique_ptr<FailReadsOf> fail;
+        if (goodBytes >= 0) {
+            fail = std::make_unique<FailReadsOf>(path, goodBytes, EIO);
+        }
+        try {
+            CfgFile::load(path);
+            ADD_FAILURE() << "no error";
+        } catch (const VxErrorBase& e) {
+            EXPECT_NE(std::string::npos, std::string(e.rawMessage()).find("Missing ']' character"));
+        }
     }
     bytes.resize(goodEnd);
     testsupport::writeFile(path, bytes);

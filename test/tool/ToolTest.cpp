@@ -33,6 +33,18 @@ std::string javaDir() {
     return VX_TOOL_JAVA_DIR;
 }
 
+// The jar of one of the training tests' programs: FailingSuite, LineCounter, Forever, ShippedData.
+std::string trainJar(const std::string& program) {
+    return std::string(VX_TRAIN_JAVA_DIR) + "/" + program + ".jar";
+}
+
+// The first 32 bytes of a 64-bit arm64 Mach-O file of a type: 2 an executable, 6 a library.
+std::string machOHeader(char fileType) {
+    std::string h("\xcf\xfa\xed\xfe\x0c\x00\x00\x01", 8);
+    h += std::string(4, '\0') + fileType + std::string(19, '\0');
+    return h;
+}
+
 bool isSymlink(const std::string& path, std::string* target = nullptr) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
@@ -153,11 +165,16 @@ protected:
     }
 
     // The tool on this test's JDK with the built launcher, its temporary files in scratch.
-    ProcessResult tool(const std::vector<std::string>& args, const std::string& shell = "") {
+    // It runs in scratch, which must stay empty: the training runs have a working directory of
+    // their own.
+    ProcessResult tool(const std::vector<std::string>& args, const std::string& shell = "",
+                       const std::vector<std::pair<std::string, std::string> >& env = {}) {
         std::vector<std::string> all = {"--launcher", launcherPath(), "--jdk", GetParam()};
         all.insert(all.end(), args.begin(), args.end());
         ProcessOptions opts = quietEnv();
         opts.setEnv.push_back({"TMPDIR", scratch});
+        opts.setEnv.insert(opts.setEnv.end(), env.begin(), env.end());
+        opts.cwd = scratch;
         if (shell.empty()) {
             return runProcess(toolPath(), all, opts);
         }
@@ -206,6 +223,13 @@ protected:
 
     std::string jar(const std::string& name) { return javaDir() + "/" + name; }
 
+    // A start from a file on standard input, ended after `seconds` if it has not exited.
+    ProcessResult startWithInput(const std::string& exe, const std::string& input, int seconds) {
+        ProcessOptions opts = quietEnv();
+        opts.timeoutSeconds = seconds;
+        return runProcess("/bin/sh", {"-c", "exec \"$0\" < \"$1\"", exe, input}, opts);
+    }
+
     TempDir tmp;
     std::string scratch;
     int feature = 0;
@@ -235,7 +259,12 @@ TEST_P(ToolE2E, ClassPathApplication) {
                                   "--version",
                                   "2.5.1",
                                   m.root},
-                                 fileExists("/bin/bash") ? "/bin/bash" : "");
+                                 fileExists("/bin/bash") ? "/bin/bash" : "",
+                                 // Options of the packager's shell reach no JVM the tool starts.
+                                 {{"JAVA_TOOL_OPTIONS", "-XX:-UseCompressedOops"},
+                                  {"JDK_JAVA_OPTIONS", "-Dtool.opt=leaked"},
+                                  {"_JAVA_OPTIONS", "-XX:+UseCompactObjectHeaders"},
+                                  {"VORNALIX_DEBUG", "true"}});
     expectMade(r, m);
 
     EXPECT_EQ(
@@ -278,6 +307,11 @@ TEST_P(ToolE2E, ClassPathApplication) {
     // The runtime: jlink's, with the base class-data archive of the default heap layout only,
     // and its launcher library.
     EXPECT_EQ(std::vector<std::string>{"classes.jsa"}, archivesOf(m.home));
+    // With the service modules no analysis finds.
+    for (const char* module : {"jdk.charsets", "jdk.localedata", "jdk.zipfs", "jdk.crypto.ec"}) {
+        EXPECT_TRUE(contains(runtimeModules(m.home), std::string(" ") + module + " "))
+            << module << runtimeModules(m.home);
+    }
     EXPECT_FALSE(fileExists(m.home + "/include"));
     EXPECT_FALSE(fileExists(m.home + "/man"));
     // The launcher's name for the runtime's library is the runtime's own, or a link beside it.
@@ -320,30 +354,34 @@ TEST_P(ToolE2E, MainJarAndMainModule) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        std::string cfgLines;               // how the configuration names what to start
-        std::vector<std::string> copied;    // files the bundle holds below Contents/app
-        std::string module, runtimeModule;  // the program's module, one the runtime has
+        std::string cfgLines;                 // how the configuration names what to start
+        std::vector<std::string> copied;      // files the bundle holds below Contents/app
+        std::string module;                   // the program's module
+        std::vector<std::string> runtimeHas;  // modules the runtime must have
     };
     const std::vector<Case> cases = {
         {"MainJar",
-         {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--splash", splash},
+         {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--splash", splash, "--add-modules",
+          "jdk.httpserver"},
          "app.classpath=$APPDIR/main.jar\napp.classpath=$APPDIR/lib.jar\n"
          "app.splash=$APPDIR/splash.gif\napp.mainclass=vx.tool.Main\n",
          {"main.jar", "lib.jar", "splash.gif"},
          "null",
-         "java.desktop"},
+         {"java.desktop", "jdk.httpserver"}},
         {"MainModule",
          {"--module-jar", jar("mods/vx.tool.jar"), "--main-module", "vx.tool/vx.tool.Main"},
          "app.modulepath=$APPDIR/mods\napp.mainmodule=vx.tool/vx.tool.Main\n",
          {"mods/vx.tool.jar"},
          "vx.tool",
-         "java.base"},
+         {"java.sql"}},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
         const Made m(tmp / tc.name, tc.name);
         writeFile(m.root + "/old", "an earlier bundle");
         writeFile(m.root + "/Contents/Info.plist", "<plist/>");
+        // What a killed run to the same OUT left, removed by this one.
+        writeFile(tmp / (std::string(tc.name) + "/." + tc.name + ".app.tmp.999999999/x"), "");
         std::vector<std::string> args = tc.args;
         args.insert(args.end(), {"--arg", "a b", "--force", m.root});
         expectMade(tool(args), m);
@@ -352,8 +390,10 @@ TEST_P(ToolE2E, MainJarAndMainModule) {
         for (const std::string& file : tc.copied) {
             EXPECT_TRUE(fileExists(m.appDir + "/" + file)) << file;
         }
-        EXPECT_TRUE(contains(runtimeModules(m.home), " " + tc.runtimeModule + " "))
-            << runtimeModules(m.home);
+        for (const std::string& module : tc.runtimeHas) {
+            EXPECT_TRUE(contains(runtimeModules(m.home), " " + module + " "))
+                << module << runtimeModules(m.home);
+        }
 
         const JavaOutput o = expectClean(start(m.exe));
         EXPECT_EQ(std::vector<std::string>{"a b"}, o.args());
@@ -368,7 +408,7 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
     const Made m(tmp / "out", "Train");
     const ProcessResult r = tool({"--jar", jar("app.jar"), "--jar", jar("lib.jar"), "--main",
                                   "vx.tool.Main", "--jvm-option", "-Dtool.opt=trained",
-                                  "--train-arg", "training-only", "--train", m.root});
+                                  "--train-arg", "VM warning: training-only", "--train", m.root});
     expectMade(r, m);
 
     const std::string cfg = readFile(m.cfg);
@@ -470,6 +510,10 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
          {"--arg", "--exit", "--arg", "0", "--train-arg", "--exit", "--train-arg", "4"},
          ", accepted after a move, the application exited with 4\n",
          true},
+        {"writes a file into its working directory",
+         {"--train-arg", "--write", "--train-arg", "written.txt"},
+         "",
+         true},
         {"writes no archive",
          {"--jvm-option", "-Xshare:off"},
          "vornalix-bundle: the training run (exit status 1) made no " + archive +
@@ -502,6 +546,271 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
         EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
         EXPECT_EQ(std::vector<std::string>{}, listDir(scratch));
     }
+}
+
+// Training fits programs as they are: one that exits 1 by design after real work, one that needs
+// its input on standard input, one that never exits by itself. Each keeps its cache, and its
+// bundle starts from a moved copy with its own classes from the cache.
+TEST_P(ToolE2E, TrainingFitsRealApplications) {
+    if (feature < 25) {
+        GTEST_SKIP() << "A cache that survives a move needs Java 25's AOT cache";
+    }
+    const std::string edges = tmp / "in/edges.txt";
+    writeFile(edges, "a -> b\nb -> c\n");
+    struct Case {
+        const char* program;  // also the bundle's name
+        std::vector<std::string> args;
+        std::string outcome;  // how the tool's "trained:" line ends
+        std::string input;    // the moved start's standard input
+        int exitCode;         // the moved start's; -1: it runs until it is stopped
+        std::string printed;  // a line the moved start prints
+    };
+    const std::vector<Case> cases = {
+        {"FailingSuite",
+         {},
+         ", the application exited with 1",
+         "/dev/null",
+         1,
+         "suite=4 run, 1 failed\n"},
+        {"LineCounter", {"--train-stdin", edges}, "", edges, 0, "nodes=a,b,c\n"},
+        {"Forever",
+         {"--train-for", "3"},
+         ", the application was ended after 3 seconds (--train-for)",
+         "/dev/null",
+         -1,
+         "forever=sleeping\n"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.program);
+        const Made m(tmp / "out", tc.program);
+        std::vector<std::string> args = {"--jar", trainJar(tc.program), "--train"};
+        args.insert(args.end(), tc.args.begin(), tc.args.end());
+        args.push_back(m.root);
+        const ProcessResult r = tool(args);
+        expectMade(r, m);
+        EXPECT_TRUE(contains(r.out, "vornalix-bundle: trained: AOT cache Contents/app/" +
+                                        std::string(tc.program) + ".aot, accepted after a move" +
+                                        tc.outcome + "\n"))
+            << r.out;
+
+        const Made moved = move(m, tc.program);
+        addJavaOption(moved.cfg, "-Xlog:class+load=info");
+        const ProcessResult run = startWithInput(moved.exe, tc.input, tc.exitCode < 0 ? 5 : 60);
+        EXPECT_EQ(tc.exitCode < 0, run.timedOut);
+        if (tc.exitCode >= 0) {
+            EXPECT_EQ(tc.exitCode, run.exitCode) << run.err;
+        }
+        EXPECT_TRUE(contains(
+            run.out, "vx.train." + std::string(tc.program) + " source: shared objects file"))
+            << run.out;
+        EXPECT_TRUE(contains(run.out, tc.printed)) << run.out;
+    }
+}
+
+// A cache the JVM refuses after the move is dropped with the JVM's reason, also when the
+// application never exits and the proof is ended early: Java 25 refuses the cache of an
+// application on a module path once that path has moved.
+TEST_P(ToolE2E, ProofDropsACacheTheJvmRefuses) {
+    if (feature < 25) {
+        GTEST_SKIP()
+            << "Java 17's archive is refused after any move, shown in TrainedBundleAfterAMove";
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"exits by itself", {}},
+        {"never exits", {"--train-arg", "--sleep", "--train-arg", "100", "--train-for", "2"}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const Made m(tmp / tc.name, "Mod");
+        std::vector<std::string> args = {"--module-jar", jar("mods/vx.tool.jar"), "--main-module",
+                                         "vx.tool/vx.tool.Main", "--train"};
+        args.insert(args.end(), tc.args.begin(), tc.args.end());
+        args.push_back(m.root);
+        const ProcessResult r = tool(args);
+        expectMade(r, m);
+        EXPECT_TRUE(contains(r.out, "vornalix-bundle: dropped the AOT cache: the runtime (Java " +
+                                        std::to_string(feature)))
+            << r.out;
+        EXPECT_TRUE(contains(r.out, ") refuses it once the bundle moves: ")) << r.out;
+        EXPECT_EQ((std::vector<std::string>{"Mod.cfg", "mods"}), listDir(m.appDir));
+        EXPECT_FALSE(contains(readFile(m.cfg), "-XX:")) << readFile(m.cfg);
+        const JavaOutput o = expectClean(start(move(m, tc.name).exe));
+        EXPECT_EQ("vx.tool", o.value("module"));
+    }
+}
+
+// Content shipped beside the jars: a directory with a link and an executable script, and a file,
+// each under its own name in Contents/app; the program reads them through $APPDIR from a moved
+// copy of the bundle.
+TEST_P(ToolE2E, ShippedContent) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The copy does not depend on the runtime: shown on one JDK";
+    }
+    const std::string data = tmp / "in/data";
+    writeFile(data + "/greeting.txt", "hello from the data\n");
+    makeSymlink("greeting.txt", data + "/hello");
+    writeFile(data + "/bin/run.sh", "#!/bin/sh\necho shipped script\n");
+    chmod((data + "/bin/run.sh").c_str(), 0750);
+    writeFile(tmp / "in/notes.txt", "the notes\n");
+    const Made m(tmp / "out", "Data");
+    expectMade(tool({"--jar", trainJar("ShippedData"), "--app-content", data, "--app-content",
+                     tmp / "in/notes.txt", "--arg", "$APPDIR/data/hello", "--jvm-option",
+                     "-Dvx.data=$APPDIR/notes.txt", m.root}),
+               m);
+    EXPECT_EQ((std::vector<std::string>{"Data.cfg", "ShippedData.jar", "data", "notes.txt"}),
+              listDir(m.appDir));
+    EXPECT_EQ((std::vector<std::string>{"bin", "greeting.txt", "hello"}),
+              listDir(m.appDir + "/data"));
+    std::string target;
+    EXPECT_TRUE(isSymlink(m.appDir + "/data/hello", &target));
+    EXPECT_EQ("greeting.txt", target);
+    struct stat st;
+    ASSERT_EQ(0, stat((m.appDir + "/data/bin/run.sh").c_str(), &st));
+    EXPECT_EQ(0750u, st.st_mode & 07777);
+
+    const Made moved = move(m, "data");
+    const ProcessResult run = start(moved.exe);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ("file=hello from the data\ndata=the notes\n", run.out);
+    EXPECT_EQ("shipped script\n", runProcess(moved.appDir + "/data/bin/run.sh", {}).out);
+}
+
+// Where codesign exists, the content's Mach-O files are signed like the runtime's, executables
+// with the launcher's entitlements, after the runtime and before the launcher and the app; other
+// files are not. A stand-in codesign on PATH records its calls.
+TEST_P(ToolE2E, ShippedMachOFilesSignedBeforeTheApp) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "Signing does not depend on the runtime: shown on one JDK";
+    }
+    const std::string calls = tmp / "codesign.calls";
+    writeFile(tmp / "bin/codesign", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + calls + "'\n");
+    chmod((tmp / "bin/codesign").c_str(), 0755);
+    const std::string native = tmp / "in/native";
+    writeFile(native + "/bin/helper", machOHeader(2));
+    chmod((native + "/bin/helper").c_str(), 0755);
+    writeFile(native + "/libjni.dylib", machOHeader(6));
+    writeFile(native + "/readme.txt", "not code");
+    const Made m(tmp / "out", "Signed");
+    const ProcessResult r = tool({"--jar", trainJar("ShippedData"), "--app-content", native,
+                                  "--entitlements", VX_ENTITLEMENTS_PATH, m.root},
+                                 "", {{"PATH", tmp / "bin" + std::string(":") + getenv("PATH")}});
+    ASSERT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "vornalix-bundle: signed as -\n")) << r.out;
+
+    // Each call's last word is the path signed, in the workspace where the bundle was made.
+    std::vector<std::string> signedPaths;
+    for (const std::string& line : splitLines(readFile(calls))) {
+        const std::string path = line.substr(line.rfind(' ') + 1);
+        signedPaths.push_back(path.substr(path.find("/Signed.app") + 1));
+        const bool entitled = contains(line, "--entitlements " VX_ENTITLEMENTS_PATH " ");
+        const bool executable = contains(path, "/bin/helper") || contains(path, "/MacOS/") ||
+                                path.compare(path.size() - 4, 4, ".app") == 0;
+        if (line.compare(0, 8, "--verify") != 0) {
+            EXPECT_EQ(executable, entitled) << line;
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{
+                  "Signed.app/Contents/runtime",
+                  "Signed.app/Contents/app/native/bin/helper",
+                  "Signed.app/Contents/app/native/libjni.dylib",
+                  "Signed.app/Contents/MacOS/Signed",
+                  "Signed.app",
+                  "Signed.app",
+              }),
+              signedPaths);
+}
+
+// A bundle that could not start is refused once the JDK is known, before anything is built, in
+// one line; a failing jlink is one line too. The parent of OUT that the tool made goes again.
+TEST_P(ToolE2E, RefusedWithTheJdk) {
+    // A class compiled for the Java release after this JDK's.
+    const std::string newer = tmp / "newer";
+    std::string header("\xca\xfe\xba\xbe\0\0\0", 7);
+    header.push_back(static_cast<char>(44 + feature + 1));
+    writeFile(newer + "/classes/a/B.class", header);
+    ASSERT_EQ(0, runProcess(GetParam() + "/bin/jar",
+                            {"--create", "--file", newer + "/b.jar", "-C", newer + "/classes", "."})
+                     .exitCode);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::string p = "vornalix-bundle: ";
+    const std::vector<Case> cases = {
+        {"main class in no jar and not in the JDK",
+         {"--jar", jar("app.jar"), "--main", "vx.tool.Missing"},
+         p + "--main vx.tool.Missing: no such class in the jars or the JDK's modules"},
+        {"main module in no module jar and not in the JDK",
+         {"--module-jar", jar("mods/vx.tool.jar"), "--main-module", "nope/x.Y"},
+         p + "--main-module nope/x.Y: no module nope among the --module-jar files or the JDK's "
+             "modules"},
+        {"main jar whose manifest names no class",
+         {"--jar", jar("app.jar")},
+         p + "--jar " + jar("app.jar") + ": its manifest names no Main-Class: give --main CLASS"},
+        {"class newer than the runtime",
+         {"--jar", newer + "/b.jar", "--main", "a.B"},
+         p + newer + "/b.jar: a/B.class is compiled for Java " + std::to_string(feature + 1) +
+             ", newer than the runtime's Java " + std::to_string(feature)},
+        {"module the JDK does not have",
+         {"--jar", jar("main.jar"), "--add-modules", "no.such.module"},
+         p + "--add-modules no.such.module: the JDK " + realPath(GetParam()) +
+             " has no such module"},
+        {"jlink that fails",
+         {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--modules",
+          "java.base,no.such.module"},
+         p + "jlink failed to make the runtime: Error: Module no.such.module not found"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        std::vector<std::string> args = tc.args;
+        args.push_back(tmp / "made/by/tool/App.app");
+        const ProcessResult r = tool(args);
+        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(tc.error + "\n", r.err);
+        EXPECT_FALSE(fileExists(tmp / "made")) << listDir(tmp / "made/by/tool").size();
+    }
+}
+
+// OUT that appears while the tool runs is left as it is: the final move refuses it, and nothing
+// of the run stays beside it.
+TEST_P(ToolE2E, OutThatAppearsMeanwhile) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The tool's own handling, shown on one JDK";
+    }
+    const std::string parent = tmp / "out";
+    const std::string out = parent + "/App.app";
+    std::vector<std::string> args = {"--launcher", launcherPath(),
+                                     "--jdk",      GetParam(),
+                                     "--jar",      jar("main.jar"),
+                                     "--jar",      jar("lib.jar"),
+                                     "--train",    "--train-arg",
+                                     "--sleep",    "--train-arg",
+                                     "3",          out};
+    ChildControl control;
+    control.started = [&](pid_t, int&) {
+        // The training runs' directory is made just before they start, which take six seconds.
+        for (int i = 0; i < 3000 && !fileExists(out); ++i) {
+            for (const std::string& work : listDir(parent)) {
+                if (fileExists(parent + "/" + work + "/scratch/run")) {
+                    writeFile(out + "/mine", "made meanwhile");
+                }
+            }
+            usleep(20 * 1000);
+        }
+        return true;
+    };
+    const ProcessResult r = runControlledProcess(toolPath(), args, quietEnv(), "", control);
+    EXPECT_EQ(1, r.exitCode);
+    EXPECT_EQ("vornalix-bundle: " + out + " appeared while the bundle was made: left as it is\n",
+              r.err);
+    EXPECT_EQ(std::vector<std::string>{"App.app"}, listDir(parent));
+    EXPECT_EQ(std::vector<std::string>{"mine"}, listDir(out));
 }
 
 // A run stopped by SIGINT or SIGTERM while its training run sleeps leaves nothing at OUT or
@@ -539,8 +848,12 @@ TEST_P(ToolE2E, InterruptedRunLeavesNothing) {
         EXPECT_TRUE(signalled) << r.out << r.err;
         EXPECT_NE(0, r.exitCode);
         EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
-        const ProcessResult ps = runProcess("/bin/ps", {"-eo", "args"});
-        EXPECT_FALSE(contains(ps.out, parent)) << ps.out;
+        bool running = true;
+        for (int i = 0; i < 50 && running; ++i) {
+            running = contains(runProcess("/bin/ps", {"-eo", "args"}).out, parent);
+            usleep(running ? 100 * 1000 : 0);
+        }
+        EXPECT_FALSE(running);
     }
 }
 
@@ -564,9 +877,29 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
     // A Java runtime, not a JDK: no jlink.
     writeFile(tmp / "jre/bin/java", "#!/bin/sh\nexit 0\n");
     chmod((tmp / "jre/bin/java").c_str(), 0755);
+    writeFile(tmp / "in/content/app.cfg", "");
+    writeFile(tmp / "in/content/App.aot", "");
+    writeFile(tmp / "in/content/notes/a", "");
+    writeFile(tmp / "in/other/notes", "");
+    makeDirs(tmp / "in/content/mods");
     const std::string unreadable = tmp / "in/unreadable.jar";
     writeFile(unreadable, "");
     chmod(unreadable.c_str(), 0);
+    // What --force must not replace: a plain directory, a file, an input jar.
+    const std::string dist = tmp / "in/dist";
+    writeFile(dist + "/Main.java", "sources");
+    const std::string file = tmp / "in/notes.txt";
+    writeFile(file, "notes");
+    // Jars whose names would change the path list or the macros of the configuration, a jar
+    // that is no zip, a splash screen that is no image.
+    const std::string colonJar = tmp / "in/a:b.jar";
+    writeFile(colonJar, emptyZip);
+    const std::string macroJar = tmp / "in/lib$ROOTDIR.jar";
+    writeFile(macroJar, emptyZip);
+    const std::string textJar = tmp / "in/text.jar";
+    writeFile(textJar, "not a zip");
+    const std::string textSplash = tmp / "in/text-splash.png";
+    writeFile(textSplash, "not an image");
 
     struct Case {
         const char* name;
@@ -645,6 +978,127 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          out,
          p + "the application's name is empty",
          {}},
+        {"--force on a plain directory",
+         {"--jar", jar, "--force"},
+         dist,
+         p + dist +
+             " is not a bundle (a directory with Contents/Info.plist): not replaced, with "
+             "--force or without",
+         {}},
+        {"--force on a file",
+         {"--jar", jar, "--force"},
+         file,
+         p + file +
+             " is not a bundle (a directory with Contents/Info.plist): not replaced, with "
+             "--force or without",
+         {}},
+        {"--force on the input jar",
+         {"--jar", jar, "--main", "a.B", "--force"},
+         jar,
+         p + jar +
+             " is not a bundle (a directory with Contents/Info.plist): not replaced, with "
+             "--force or without",
+         {}},
+        {"OUT is ..",
+         {"--jar", jar},
+         tmp / "out/..",
+         p + "OUT must name the bundle, not the directory '" + tmp.path() + "/out/..'",
+         {}},
+        {"OUT is .",
+         {"--jar", jar},
+         ".",
+         p + "OUT must name the bundle, not the directory '.'",
+         {}},
+        {"OUT is empty",
+         {"--jar", jar, "--", ""},
+         "",
+         p + "no OUT/Name.app given (see --help)",
+         {}},
+        {"OUT's name is not UTF-8",
+         {"--jar", jar},
+         tmp / "out/A\xff.app",
+         p + "OUT's name must not contain bytes that are not valid UTF-8: " + tmp.path() +
+             "/out/A\xef\xbf\xbd.app",
+         {}},
+        {"OUT's name holds U+FFFF",
+         {"--jar", jar},
+         tmp / "out/A\xef\xbf\xbf.app",
+         p + "OUT's name must not contain characters XML forbids: " + tmp.path() +
+             "/out/A\xef\xbf\xbf.app",
+         {}},
+        {"OUT's name holds a control character",
+         {"--jar", jar},
+         tmp / "out/A\x01.app",
+         p + "OUT's name must not contain control characters: " + tmp.path() + "/out/A\\x01.app",
+         {}},
+        {"name that holds a macro",
+         {"--jar", jar, "--name", "x$APPDIR"},
+         out,
+         p + "the application's name must not contain the macro $APPDIR: x$APPDIR",
+         {}},
+        {"version that is not numbers",
+         {"--jar", jar, "--version", "1.0 beta"},
+         out,
+         p + "--version needs one to three non-negative integers separated by periods, such as "
+             "1.2.3: 1.0 beta",
+         {}},
+        {"version of four parts",
+         {"--jar", jar, "--version", "1.2.3.4"},
+         out,
+         p + "--version needs one to three non-negative integers separated by periods, such as "
+             "1.2.3: 1.2.3.4",
+         {}},
+        {"Java option without '-'",
+         {"--jar", jar, "--jvm-option", "Xmx1g"},
+         out,
+         p + "--jvm-option Xmx1g: a Java option begins with '-'",
+         {}},
+        {"main class that is an option",
+         {"--jar", jar, "--main", "-version"},
+         out,
+         p + "--main -version: not a class name",
+         {}},
+        {"empty main class",
+         {"--jar", jar, "--main", ""},
+         out,
+         p + "--main is empty: give the main class",
+         {}},
+        {"jar name with the path-list separator",
+         {"--jar", colonJar},
+         out,
+         p + "--jar " + colonJar +
+             ": the name holds ':', which separates the entries of a path list",
+         {}},
+        {"jar name with a macro",
+         {"--jar", jar, "--jar", macroJar},
+         out,
+         p + "--jar " + macroJar + ": the name holds the macro $ROOTDIR",
+         {}},
+        {"jar that is not a zip",
+         {"--jar", textJar},
+         out,
+         p + "--jar " + textJar + ": not a jar (no zip archive)",
+         {}},
+        {"splash that is not an image",
+         {"--jar", jar, "--splash", textSplash},
+         out,
+         p + "--splash " + textSplash + ": not a PNG, GIF or JPEG image",
+         {}},
+        {"training bound too long",
+         {"--jar", jar, "--train", "--train-timeout", "86401"},
+         out,
+         p + "--train-timeout needs a whole number of seconds from 1 to 86400: 86401",
+         {}},
+        {"training bound that is no number",
+         {"--jar", jar, "--train", "--train-timeout", "1e3"},
+         out,
+         p + "--train-timeout needs a whole number of seconds from 1 to 86400: 1e3",
+         {}},
+        {"training argument without training",
+         {"--jar", jar, "--train-arg", "x"},
+         out,
+         p + "--train-arg needs --train",
+         {}},
         {"OUT already there",
          {"--jar", jar},
          tmp / "out/Exists.app",
@@ -670,6 +1124,80 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          {"--jar", jar, "--train-timeout", "0"},
          out,
          p + "--train-timeout needs a whole number of seconds from 1 to 86400: 0",
+         {}},
+        {"training time of zero",
+         {"--jar", jar, "--train", "--train-for", "0"},
+         out,
+         p + "--train-for needs a whole number of seconds from 1 to 86400: 0",
+         {}},
+        {"training time without training",
+         {"--jar", jar, "--train-for", "3"},
+         out,
+         p + "--train-for needs --train",
+         {}},
+        {"training input without training",
+         {"--jar", jar, "--train-stdin", jar},
+         out,
+         p + "--train-stdin needs --train",
+         {}},
+        {"missing training input",
+         {"--jar", jar, "--train", "--train-stdin", tmp / "in/missing.txt"},
+         out,
+         p + "--train-stdin " + tmp.path() + "/in/missing.txt: no such file",
+         {}},
+        {"training input that is a directory",
+         {"--jar", jar, "--train", "--train-stdin", tmp / "in/dir.jar"},
+         out,
+         p + "--train-stdin " + tmp.path() + "/in/dir.jar: a directory",
+         {}},
+        {"content named like a jar",
+         {"--jar", jar, "--app-content", tmp / "in/other/app.jar"},
+         out,
+         p + "--app-content " + tmp.path() +
+             "/in/other/app.jar: Contents/app/app.jar would also be "
+             "the jar " +
+             jar,
+         {}},
+        {"content named like the configuration",
+         {"--jar", jar, "--app-content", tmp / "in/content/app.cfg"},
+         out,
+         p + "--app-content " + tmp.path() +
+             "/in/content/app.cfg: Contents/app/app.cfg would also "
+             "be the configuration (App.cfg: a Mac's file names ignore case)",
+         {}},
+        {"content named like the archive",
+         {"--jar", jar, "--train", "--app-content", tmp / "in/content/App.aot"},
+         out,
+         p + "--app-content " + tmp.path() +
+             "/in/content/App.aot: Contents/app/App.aot would also "
+             "be the AOT cache",
+         {}},
+        {"content named like the module jars' directory",
+         {"--module-jar", jar, "--main-module", "m", "--app-content", tmp / "in/content/mods"},
+         out,
+         p + "--app-content " + tmp.path() +
+             "/in/content/mods: Contents/app/mods would also be "
+             "the module jars' directory",
+         {}},
+        {"two contents of one name",
+         {"--jar", jar, "--app-content", tmp / "in/content/notes", "--app-content",
+          tmp / "in/other/notes"},
+         out,
+         p + "--app-content " + tmp.path() +
+             "/in/other/notes: Contents/app/notes would also be "
+             "--app-content " +
+             tmp.path() + "/in/content/notes",
+         {}},
+        {"missing content",
+         {"--jar", jar, "--app-content", tmp / "in/missing"},
+         out,
+         p + "--app-content " + tmp.path() + "/in/missing: no such file or directory",
+         {}},
+        {"content that holds OUT",
+         {"--jar", jar, "--app-content", tmp.path()},
+         out,
+         p + "--app-content " + tmp.path() + ": holds " + tmp.path() +
+             "/out, where the bundle is made",
          {}},
         {"missing launcher",
          {"--launcher", tmp / "no-launcher", "--jar", jar},
@@ -710,6 +1238,10 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         EXPECT_EQ("", r.out);
         EXPECT_EQ((std::vector<std::string>{"Exists.app"}), listDir(tmp / "out"));
         EXPECT_EQ(std::vector<std::string>{}, listDir(tmp / "out/Exists.app"));
+        EXPECT_EQ(emptyZip, readFile(jar));
+        EXPECT_EQ("sources", readFile(dist + "/Main.java"));
+        EXPECT_EQ("notes", readFile(file));
+        EXPECT_EQ((std::vector<std::string>{"Main.java"}), listDir(dist));
     }
 }
 

@@ -268,6 +268,10 @@ CfgFile CfgFile::load(const std::string& path) {
     std::string bytes;
     if (!readAll(file, bytes)) {
         const std::string error = lastCRTError();
+        // Parsing stops at the first bad header and reads nothing after it, so a bad header
+        // among the whole lines read before the failure is the error to report.
+        bytes.resize(bytes.rfind('\n') + 1);
+        parse(bytes, path);
         VX_THROW(tstrings::any() << "Failed to read \"" << path
                                  << "\" file up to the end: " << error);
     }

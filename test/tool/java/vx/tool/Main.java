@@ -1,4 +1,5 @@
-// The bundle tool tests' program: prints what it was started with; exits or sleeps when asked to.
+// The bundle tool tests' program: prints what it was started with; exits, sleeps or writes a file
+// in its working directory when asked to.
 package vx.tool;
 
 import vx.tool.lib.Greeting;
@@ -6,7 +7,7 @@ import vx.tool.lib.Greeting;
 public final class Main {
     private Main() {}
 
-    public static void main(String[] args) throws InterruptedException {
+    public static void main(String[] args) throws Exception {
         // Its own standard error output, so that a test can tell it from the runtime's.
         System.err.println("tool-app: running");
         for (String arg : args) {
@@ -19,6 +20,9 @@ public final class Main {
         System.out.flush();
         if (args.length == 2 && args[0].equals("--exit")) {
             System.exit(Integer.parseInt(args[1]));
+        }
+        if (args.length == 2 && args[0].equals("--write")) {
+            java.nio.file.Files.writeString(java.nio.file.Path.of(args[1]), "written by tool-app\n");
         }
         if (args.length == 2 && args[0].equals("--sleep")) {
             Thread.sleep(Long.parseLong(args[1]) * 1000);

@@ -8,6 +8,7 @@ import java.nio.file.Path;
 import java.util.List;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
+import java.util.stream.Stream;
 
 final class SignOnly {
     /** The options that go with --sign-only; --jdk picks the runtime that runs the tool. */
@@ -44,9 +45,22 @@ final class SignOnly {
             throw new BundleException("cannot make a temporary directory: " + FileOps.reason(e));
         }
         try {
-            Signing.sign(codesign, bundle, executable, p.value("--sign").orElse("-"), entitled, scratch);
+            Signing.sign(codesign, bundle, executable, otherLaunchers(bundle, executable),
+                    List.of(bundle.resolve("Contents/app")), p.value("--sign").orElse("-"), entitled, scratch);
         } finally {
             FileOps.deleteTree(scratch);
+        }
+    }
+
+    /** The Mach-O executables in Contents/MacOS beside the launcher: the extra launchers. */
+    private static List<String> otherLaunchers(Path bundle, String executable) {
+        try (Stream<Path> files = Files.list(bundle.resolve("Contents/MacOS"))) {
+            return files.filter(f -> Files.isRegularFile(f, LinkOption.NOFOLLOW_LINKS))
+                    .filter(f -> !f.getFileName().toString().equals(executable))
+                    .filter(f -> BinaryInfo.readMachO(f).map(BinaryInfo::isMachOExecutable).orElse(false))
+                    .map(f -> f.getFileName().toString()).sorted().toList();
+        } catch (IOException e) {
+            throw new BundleException("cannot list " + bundle.resolve("Contents/MacOS") + ": " + FileOps.reason(e));
         }
     }
 

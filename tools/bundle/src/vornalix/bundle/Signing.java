@@ -2,7 +2,6 @@
 // verification of the whole bundle.
 package vornalix.bundle;
 
-import java.io.File;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
@@ -28,17 +27,7 @@ final class Signing {
 
     /** The codesign command on PATH, or null. */
     static Path codesign() {
-        String path = System.getenv("PATH");
-        if (path == null) {
-            return null;
-        }
-        for (String dir : path.split(File.pathSeparator)) {
-            Path p = Path.of(dir.isEmpty() ? "." : dir, "codesign");
-            if (!dir.isEmpty() && Files.isRegularFile(p) && Files.isExecutable(p)) {
-                return p;
-            }
-        }
-        return null;
+        return Processes.onPath("codesign", System.getenv("PATH")).orElse(null);
     }
 
     /** The entitlements: as given, else the installed ones. */
@@ -55,7 +44,8 @@ final class Signing {
 
     /**
      * Signs the bundle: each Mach-O file of the runtime (executables with the launcher's
-     * entitlements, since they run a JVM too), the runtime bundle, the launcher, the application
+     * entitlements and the added ones, since they run a JVM too), the runtime bundle, each
+     * Mach-O file of the shipped content, the extra launchers and the launcher, the application
      * (which signs its main executable again, so the entitlements are given there too).
      */
     static void sign(Inputs in, Path bundle, Path scratch) {
@@ -64,25 +54,29 @@ final class Signing {
             Main.say("not signed: codesign is not on this system");
             return;
         }
-        sign(codesign, bundle, in.name(), in.signId(), entitlements(in.entitlements()), scratch);
+        Path entitlements = in.shipping().entitlementsFile(entitlements(in.entitlements()), scratch);
+        List<Path> content = in.appContent().items().stream()
+                .map(item -> bundle.resolve("Contents/app").resolve(item.name())).toList();
+        List<String> launchers = in.shipping().launchers().stream().map(ExtraLauncher::name).toList();
+        sign(codesign, bundle, in.name(), launchers, content, in.signId(), entitlements, scratch);
     }
 
-    /** Signs the bundle whose launcher is Contents/MacOS/{@code executable}, then verifies it. */
-    static void sign(Path codesign, Path bundle, String executable, String identity, Path entitlements,
-            Path scratch) {
+    /**
+     * Signs the bundle whose launcher is Contents/MacOS/{@code executable}, beside it the other
+     * launchers, with the Mach-O files at or below each of {@code content}, then verifies it.
+     */
+    static void sign(Path codesign, Path bundle, String executable, List<String> otherLaunchers,
+            List<Path> content, String identity, Path entitlements, Path scratch) {
         Signing s = new Signing(codesign, identity, entitlements, scratch.resolve("sign.log"));
         Path runtime = bundle.resolve("Contents/runtime");
-        List<Path> files;
-        try (Stream<Path> walk = Files.walk(runtime)) {
-            // Links are signed where they point, not once more through the link.
-            files = walk.filter(f -> Files.isRegularFile(f, LinkOption.NOFOLLOW_LINKS)).sorted().toList();
-        } catch (IOException e) {
-            throw new BundleException("cannot list " + runtime + ": " + FileOps.reason(e));
-        }
-        for (Path f : files) {
-            BinaryInfo.readMachO(f).ifPresent(b -> s.sign(f, b.isMachOExecutable()));
-        }
+        s.signMachO(runtime);
         s.sign(runtime, false);
+        for (Path top : content) {
+            s.signMachO(top);
+        }
+        for (String l : otherLaunchers) {
+            s.sign(bundle.resolve("Contents/MacOS").resolve(l), true);
+        }
         s.sign(bundle.resolve("Contents/MacOS").resolve(executable), true);
         s.sign(bundle, true);
         Processes.Result r = Processes.run(List.of(codesign.toString(), "--verify", "--deep", "--strict", bundle.toString()),
@@ -92,6 +86,23 @@ final class Signing {
                     + Logs.cause(s.log));
         }
         Main.say("signed as " + identity);
+    }
+
+    /**
+     * Each Mach-O file at or below {@code top} (not through links): executables with the
+     * launcher's entitlements, since they may run a JVM too.
+     */
+    private void signMachO(Path top) {
+        List<Path> files;
+        try (Stream<Path> walk = Files.walk(top)) {
+            files = walk.filter(f -> Files.isRegularFile(f, LinkOption.NOFOLLOW_LINKS))
+                    .sorted().toList();
+        } catch (IOException e) {
+            throw new BundleException("cannot list " + top + ": " + FileOps.reason(e));
+        }
+        for (Path f : files) {
+            BinaryInfo.readMachO(f).ifPresent(b -> sign(f, b.isMachOExecutable()));
+        }
     }
 
     private void sign(Path file, boolean withEntitlements) {

@@ -30,7 +30,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         Path splash, Jdk jdk, List<String> modules, List<String> addModules, Set<String> requiredModules,
         boolean train, List<String> trainArgs, int trainTimeout, Path trainStdin, int trainFor,
         AppContent appContent, Path launcher, Path entitlements,
-        String signId, boolean force) {
+        String signId, boolean force, Shipping shipping) {
 
     static final int DEFAULT_TRAIN_TIMEOUT = 120;
     static final int MAX_TRAIN_TIMEOUT = 86400;
@@ -198,7 +198,8 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         return new Inputs(out, name, id, version, jars, moduleJars, main, mainModule, startClass,
                 p.all("--jvm-option"), p.all("--arg"), splash, jdk, modules, addModules, required, train,
                 p.all("--train-arg"), trainTimeout, trainStdin, trainFor, appContent,
-                launcher, entitlements, p.value("--sign").orElse("-"), force);
+                launcher, entitlements, p.value("--sign").orElse("-"), force,
+                Shipping.from(p, out, name, jarNames(jars), InfoPlist.APPLICATION_KEYS, env));
     }
 
     /** OUT may be replaced only when it is a bundle: a directory holding Contents/Info.plist. */
@@ -336,6 +337,10 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
 
     /** The names the bundle gives the jars, in order: class path, then module path. */
     List<String> jarNames() {
+        return jarNames(jars);
+    }
+
+    private static List<String> jarNames(List<Path> jars) {
         List<String> names = new ArrayList<>();
         jars.forEach(j -> names.add(j.getFileName().toString()));
         return names;

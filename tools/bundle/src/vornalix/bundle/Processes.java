@@ -4,8 +4,10 @@ package vornalix.bundle;
 import java.io.File;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
+import java.util.Optional;
 import java.util.Set;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.TimeUnit;
@@ -104,6 +106,20 @@ final class Processes {
         pb.redirectInput(input == null ? ProcessBuilder.Redirect.from(new File("/dev/null"))
                                        : ProcessBuilder.Redirect.from(input.toFile()));
         return pb;
+    }
+
+    /** The first executable {@code command} in the directories of a PATH value. */
+    static Optional<Path> onPath(String command, String pathVariable) {
+        if (pathVariable == null) {
+            return Optional.empty();
+        }
+        for (String dir : pathVariable.split(File.pathSeparator)) {
+            Path p = Path.of(dir.isEmpty() ? "." : dir, command);
+            if (!dir.isEmpty() && Files.isRegularFile(p) && Files.isExecutable(p)) {
+                return Optional.of(p);
+            }
+        }
+        return Optional.empty();
     }
 
     /** The trimmed standard output of a short command, or null when it cannot run or fails. */

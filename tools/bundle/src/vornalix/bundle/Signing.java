@@ -2,7 +2,6 @@
 // verification of the whole bundle.
 package vornalix.bundle;
 
-import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.file.Files;
@@ -29,17 +28,7 @@ final class Signing {
 
     /** The codesign command on PATH, or null. */
     static Path codesign() {
-        String path = System.getenv("PATH");
-        if (path == null) {
-            return null;
-        }
-        for (String dir : path.split(File.pathSeparator)) {
-            Path p = Path.of(dir.isEmpty() ? "." : dir, "codesign");
-            if (!dir.isEmpty() && Files.isRegularFile(p) && Files.isExecutable(p)) {
-                return p;
-            }
-        }
-        return null;
+        return Processes.onPath("codesign", System.getenv("PATH")).orElse(null);
     }
 
     /** The entitlements: as given, else the installed ones. */
@@ -56,9 +45,9 @@ final class Signing {
 
     /**
      * Signs the bundle: each Mach-O file of the runtime (executables with the launcher's
-     * entitlements, since they run a JVM too), the runtime bundle, each Mach-O file of the
-     * shipped content, the launcher, the application (which signs its main executable again, so
-     * the entitlements are given there too).
+     * entitlements and the added ones, since they run a JVM too), the runtime bundle, each
+     * Mach-O file of the shipped content, the extra launchers and the launcher, the application
+     * (which signs its main executable again, so the entitlements are given there too).
      */
     static void sign(Inputs in, Path bundle, Path scratch) {
         Path codesign = codesign();
@@ -66,12 +55,16 @@ final class Signing {
             Main.say("not signed: codesign is not on this system");
             return;
         }
-        Signing s = new Signing(codesign, in.signId(), entitlements(in.entitlements()), scratch.resolve("sign.log"));
+        Path entitlements = in.shipping().entitlementsFile(entitlements(in.entitlements()), scratch);
+        Signing s = new Signing(codesign, in.signId(), entitlements, scratch.resolve("sign.log"));
         Path runtime = bundle.resolve("Contents/runtime");
         s.signMachO(runtime);
         s.sign(runtime, false);
         for (AppContent.Item item : in.appContent().items()) {
             s.signMachO(bundle.resolve("Contents/app").resolve(item.name()));
+        }
+        for (ExtraLauncher l : in.shipping().launchers()) {
+            s.sign(bundle.resolve("Contents/MacOS").resolve(l.name()), true);
         }
         s.sign(bundle.resolve("Contents/MacOS").resolve(in.name()), true);
         s.sign(bundle, true);

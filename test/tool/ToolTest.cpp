@@ -909,6 +909,7 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
     chmod((tmp / "jre/bin/java").c_str(), 0755);
     writeFile(tmp / "in/content/app.cfg", "");
     writeFile(tmp / "in/content/App.aot", "");
+    writeFile(tmp / "in/content/Cli.cfg", "");
     writeFile(tmp / "in/content/notes/a", "");
     writeFile(tmp / "in/other/notes", "");
     makeDirs(tmp / "in/content/mods");
@@ -1194,6 +1195,13 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          p + "--app-content " + tmp.path() +
              "/in/content/app.cfg: Contents/app/app.cfg would also "
              "be the configuration (App.cfg: a Mac's file names ignore case)",
+         {}},
+        {"content named like another launcher's configuration",
+         {"--jar", jar, "--add-launcher", "name=Cli", "--app-content", tmp / "in/content/Cli.cfg"},
+         out,
+         p + "--app-content " + tmp.path() +
+             "/in/content/Cli.cfg: Contents/app/Cli.cfg would also "
+             "be the configuration of the launcher Cli",
          {}},
         {"content named like the archive",
          {"--jar", jar, "--train", "--app-content", tmp / "in/content/App.aot"},

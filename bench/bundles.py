@@ -319,6 +319,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--quick", action="store_true", help="fewer runs, rougher medians")
     parser.add_argument("--tool", help="the bundle tool to measure (default: the one built here)")
+    parser.add_argument("--only", choices=("hello", "javac", "groovy"), action="append",
+                        help="measure only these rows (repeatable)")
     args = parser.parse_args()
     runs = 5 if args.quick else 21
     launcher = build_launcher()
@@ -343,13 +345,17 @@ def main():
             tmp = os.path.realpath(tmp)
             aot = has_aot_cache(jdk)
             print("   JDK %s at %s (%s)" % (version, jdk, "AOT cache" if aot else "no AOT cache"))
-            jar = hello_jar(jdk, tmp)
-            results.append(("hello, Java %s" % version, hello(jdk, launcher, tmp, runs, jar, False)))
-            results.append(("trained hello, Java %s" % version,
-                            hello(jdk, launcher, tmp, runs, jar, True)))
-            results.append(("javac, Java %s" % version, javac(jdk, launcher, tmp, runs, aot)))
+            wanted = lambda row: not args.only or row in args.only  # noqa: E731
+            if wanted("hello"):
+                jar = hello_jar(jdk, tmp)
+                results.append(("hello, Java %s" % version,
+                                hello(jdk, launcher, tmp, runs, jar, False)))
+                results.append(("trained hello, Java %s" % version,
+                                hello(jdk, launcher, tmp, runs, jar, True)))
+            if wanted("javac"):
+                results.append(("javac, Java %s" % version, javac(jdk, launcher, tmp, runs, aot)))
             jars = groovy_jars()
-            if jars:
+            if jars and wanted("groovy"):
                 results.append(("groovy, Java %s" % version, groovy(jdk, launcher, tmp, runs, jars)))
     print("load average at the end: %s" % load_average())
     print("summary: " + ", ".join("%s %s" % (label, verdict(ok)) for label, ok in results))

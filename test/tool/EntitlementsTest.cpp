@@ -36,6 +36,18 @@ TEST(Entitlements, TheReaderRefusesWhatIsNoSuchPropertyList) {
         list("<dict><key>a&amp;b</key><string>&lt;x&#65;</string><key>c</key><false/></dict>"));
     ASSERT_TRUE(good.ok) << good.error;
     EXPECT_EQ((std::map<std::string, std::string>{{"a&b", "<xA"}, {"c", "false"}}), good.entries);
+    const plistcheck::Plist nested = plistcheck::readPlist(
+        list("<dict><key>t</key><array><dict><key>n</key><string>x</string><key>e</key>"
+             "<array><string>a</string></array></dict><array/></array><key>d</key><dict/></dict>"));
+    ASSERT_TRUE(nested.ok) << nested.error;
+    EXPECT_EQ((std::map<std::string, std::string>{{"t", "array of 2"},
+                                                  {"t/0", "dict"},
+                                                  {"t/0/n", "x"},
+                                                  {"t/0/e", "array of 1"},
+                                                  {"t/0/e/0", "a"},
+                                                  {"t/1", "array of 0"},
+                                                  {"d", "dict"}}),
+              nested.entries);
 
     const struct {
         const char* name;
@@ -51,9 +63,9 @@ TEST(Entitlements, TheReaderRefusesWhatIsNoSuchPropertyList) {
          "expected <!DOCTYPE"},
         {"an unclosed dict", head + "<dict><key>a</key><true/></plist>\n", "expected <key>"},
         {"a key without a value", list("<dict><key>a</key></dict>"),
-         "key a without a string, true or false value"},
+         "key a without a string, true, false, array or dict value"},
         {"a value of another type", list("<dict><key>a</key><integer>1</integer></dict>"),
-         "key a without a string, true or false value"},
+         "key a without a string, true, false, array or dict value"},
         {"a key given twice", list("<dict><key>a</key><true/><key>a</key><false/></dict>"),
          "key a given twice"},
         {"an unknown entity", list("<dict><key>a</key><string>&nbsp;</string></dict>"),
@@ -67,6 +79,11 @@ TEST(Entitlements, TheReaderRefusesWhatIsNoSuchPropertyList) {
          "control character in text"},
         {"]]> in text", list("<dict><key>a]]></key><true/></dict>"), "]]> in text"},
         {"text after the list", list("<dict></dict>") + "x", "text after </plist>"},
+        {"an unclosed array", list("<dict><key>a</key><array><string>x</string></dict>"),
+         "key a/1 without a string, true, false, array or dict value"},
+        {"a nested key given twice",
+         list("<dict><key>a</key><dict><key>b</key><true/><key>b</key><true/></dict></dict>"),
+         "key a/b given twice"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-// A strict reader of the flat property lists the bundle tool writes.
+// A strict reader of the property lists the bundle tool writes.
 #include "PlistCheck.h"
 
 #include <cstdlib>
@@ -132,30 +132,66 @@ private:
         return literal("</" + name + ">");
     }
 
-    bool entries(std::map<std::string, std::string>& out) {
+    // The entries of a dict up to its </dict>, each under prefix + key.
+    bool entries(std::map<std::string, std::string>& out, const std::string& prefix = "") {
         while (!peek("</dict>")) {
-            std::string key, value;
+            std::string key;
             if (!element("key", key)) {
                 return false;
             }
-            if (peek("<string>")) {
-                if (!element("string", value)) {
-                    return false;
-                }
-            } else if (peek("<true/>")) {
-                pos += 7;
-                value = "true";
-            } else if (peek("<false/>")) {
-                pos += 8;
-                value = "false";
-            } else {
-                return fail("key " + key + " without a string, true or false value");
+            if (out.count(prefix + key) != 0) {
+                return fail("key " + prefix + key + " given twice");
             }
-            if (!out.emplace(key, value).second) {
-                return fail("key " + key + " given twice");
+            if (!value(out, prefix + key)) {
+                return false;
             }
         }
         return true;
+    }
+
+    // One value at path; a container's entries go under path + "/".
+    bool value(std::map<std::string, std::string>& out, const std::string& path) {
+        std::string text;
+        for (const char* empty : {"<true/>", "<false/>", "<string/>", "<array/>", "<dict/>"}) {
+            if (peek(empty)) {
+                static const std::map<std::string, std::string> read = {{"<true/>", "true"},
+                                                                        {"<false/>", "false"},
+                                                                        {"<string/>", ""},
+                                                                        {"<array/>", "array of 0"},
+                                                                        {"<dict/>", "dict"}};
+                pos += std::string(empty).size();
+                out[path] = read.at(empty);
+                return true;
+            }
+        }
+        if (peek("<string>")) {
+            if (!element("string", text)) {
+                return false;
+            }
+            out[path] = text;
+            return true;
+        }
+        if (peek("<dict>")) {
+            pos += 6;
+            out[path] = "dict";
+            return entries(out, path + "/") && literal("</dict>");
+        }
+        if (peek("<array>")) {
+            pos += 7;
+            size_t n = 0;
+            while (!peek("</array>")) {
+                if (pos >= s.size()) {
+                    return fail("unterminated array");
+                }
+                if (!value(out, path + "/" + std::to_string(n++))) {
+                    return false;
+                }
+            }
+            pos += 8;
+            out[path] = "array of " + std::to_string(n);
+            return true;
+        }
+        return fail("key " + path + " without a string, true, false, array or dict value");
     }
 
     const std::string& s;

@@ -33,6 +33,18 @@ std::string javaDir() {
     return VX_TOOL_JAVA_DIR;
 }
 
+// The jar of one of the training tests' programs: FailingSuite, LineCounter, Forever, ShippedData.
+std::string trainJar(const std::string& program) {
+    return std::string(VX_TRAIN_JAVA_DIR) + "/" + program + ".jar";
+}
+
+// The first 32 bytes of a 64-bit arm64 Mach-O file of a type: 2 an executable, 6 a library.
+std::string machOHeader(char fileType) {
+    std::string h("\xcf\xfa\xed\xfe\x0c\x00\x00\x01", 8);
+    h += std::string(4, '\0') + fileType + std::string(19, '\0');
+    return h;
+}
+
 bool isSymlink(const std::string& path, std::string* target = nullptr) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
@@ -210,6 +222,13 @@ protected:
     }
 
     std::string jar(const std::string& name) { return javaDir() + "/" + name; }
+
+    // A start from a file on standard input, ended after `seconds` if it has not exited.
+    ProcessResult startWithInput(const std::string& exe, const std::string& input, int seconds) {
+        ProcessOptions opts = quietEnv();
+        opts.timeoutSeconds = seconds;
+        return runProcess("/bin/sh", {"-c", "exec \"$0\" < \"$1\"", exe, input}, opts);
+    }
 
     TempDir tmp;
     std::string scratch;
@@ -533,6 +552,183 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
     }
 }
 
+// Training fits programs as they are: one that exits 1 by design after real work, one that needs
+// its input on standard input, one that never exits by itself. Each keeps its cache, and its
+// bundle starts from a moved copy with its own classes from the cache.
+TEST_P(ToolE2E, TrainingFitsRealApplications) {
+    if (feature < 25) {
+        GTEST_SKIP() << "A cache that survives a move needs Java 25's AOT cache";
+    }
+    const std::string edges = tmp / "in/edges.txt";
+    writeFile(edges, "a -> b\nb -> c\n");
+    struct Case {
+        const char* program;  // also the bundle's name
+        std::vector<std::string> args;
+        std::string outcome;  // how the tool's "trained:" line ends
+        std::string input;    // the moved start's standard input
+        int exitCode;         // the moved start's; -1: it runs until it is stopped
+        std::string printed;  // a line the moved start prints
+    };
+    const std::vector<Case> cases = {
+        {"FailingSuite",
+         {},
+         ", the application exited with 1",
+         "/dev/null",
+         1,
+         "suite=4 run, 1 failed\n"},
+        {"LineCounter", {"--train-stdin", edges}, "", edges, 0, "nodes=a,b,c\n"},
+        {"Forever",
+         {"--train-for", "3"},
+         ", the application was ended after 3 seconds (--train-for)",
+         "/dev/null",
+         -1,
+         "forever=sleeping\n"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.program);
+        const Made m(tmp / "out", tc.program);
+        std::vector<std::string> args = {"--jar", trainJar(tc.program), "--train"};
+        args.insert(args.end(), tc.args.begin(), tc.args.end());
+        args.push_back(m.root);
+        const ProcessResult r = tool(args);
+        expectMade(r, m);
+        EXPECT_TRUE(contains(r.out, "vornalix-bundle: trained: AOT cache Contents/app/" +
+                                        std::string(tc.program) + ".aot, accepted after a move" +
+                                        tc.outcome + "\n"))
+            << r.out;
+
+        const Made moved = move(m, tc.program);
+        addJavaOption(moved.cfg, "-Xlog:class+load=info");
+        const ProcessResult run = startWithInput(moved.exe, tc.input, tc.exitCode < 0 ? 5 : 60);
+        EXPECT_EQ(tc.exitCode < 0, run.timedOut);
+        if (tc.exitCode >= 0) {
+            EXPECT_EQ(tc.exitCode, run.exitCode) << run.err;
+        }
+        EXPECT_TRUE(contains(
+            run.out, "vx.train." + std::string(tc.program) + " source: shared objects file"))
+            << run.out;
+        EXPECT_TRUE(contains(run.out, tc.printed)) << run.out;
+    }
+}
+
+// A cache the JVM refuses after the move is dropped with the JVM's reason, also when the
+// application never exits and the proof is ended early: Java 25 refuses the cache of an
+// application on a module path once that path has moved.
+TEST_P(ToolE2E, ProofDropsACacheTheJvmRefuses) {
+    if (feature < 25) {
+        GTEST_SKIP()
+            << "Java 17's archive is refused after any move, shown in TrainedBundleAfterAMove";
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"exits by itself", {}},
+        {"never exits", {"--train-arg", "--sleep", "--train-arg", "100", "--train-for", "2"}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const Made m(tmp / tc.name, "Mod");
+        std::vector<std::string> args = {"--module-jar", jar("mods/vx.tool.jar"), "--main-module",
+                                         "vx.tool/vx.tool.Main", "--train"};
+        args.insert(args.end(), tc.args.begin(), tc.args.end());
+        args.push_back(m.root);
+        const ProcessResult r = tool(args);
+        expectMade(r, m);
+        EXPECT_TRUE(contains(r.out, "vornalix-bundle: dropped the AOT cache: the runtime (Java " +
+                                        std::to_string(feature)))
+            << r.out;
+        EXPECT_TRUE(contains(r.out, ") refuses it once the bundle moves: ")) << r.out;
+        EXPECT_EQ((std::vector<std::string>{"Mod.cfg", "mods"}), listDir(m.appDir));
+        EXPECT_FALSE(contains(readFile(m.cfg), "-XX:")) << readFile(m.cfg);
+        const JavaOutput o = expectClean(start(move(m, tc.name).exe));
+        EXPECT_EQ("vx.tool", o.value("module"));
+    }
+}
+
+// Content shipped beside the jars: a directory with a link and an executable script, and a file,
+// each under its own name in Contents/app; the program reads them through $APPDIR from a moved
+// copy of the bundle.
+TEST_P(ToolE2E, ShippedContent) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The copy does not depend on the runtime: shown on one JDK";
+    }
+    const std::string data = tmp / "in/data";
+    writeFile(data + "/greeting.txt", "hello from the data\n");
+    makeSymlink("greeting.txt", data + "/hello");
+    writeFile(data + "/bin/run.sh", "#!/bin/sh\necho shipped script\n");
+    chmod((data + "/bin/run.sh").c_str(), 0750);
+    writeFile(tmp / "in/notes.txt", "the notes\n");
+    const Made m(tmp / "out", "Data");
+    expectMade(tool({"--jar", trainJar("ShippedData"), "--app-content", data, "--app-content",
+                     tmp / "in/notes.txt", "--arg", "$APPDIR/data/hello", "--jvm-option",
+                     "-Dvx.data=$APPDIR/notes.txt", m.root}),
+               m);
+    EXPECT_EQ((std::vector<std::string>{"Data.cfg", "ShippedData.jar", "data", "notes.txt"}),
+              listDir(m.appDir));
+    EXPECT_EQ((std::vector<std::string>{"bin", "greeting.txt", "hello"}),
+              listDir(m.appDir + "/data"));
+    std::string target;
+    EXPECT_TRUE(isSymlink(m.appDir + "/data/hello", &target));
+    EXPECT_EQ("greeting.txt", target);
+    struct stat st;
+    ASSERT_EQ(0, stat((m.appDir + "/data/bin/run.sh").c_str(), &st));
+    EXPECT_EQ(0750u, st.st_mode & 07777);
+
+    const Made moved = move(m, "data");
+    const ProcessResult run = start(moved.exe);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ("file=hello from the data\ndata=the notes\n", run.out);
+    EXPECT_EQ("shipped script\n", runProcess(moved.appDir + "/data/bin/run.sh", {}).out);
+}
+
+// Where codesign exists, the content's Mach-O files are signed like the runtime's, executables
+// with the launcher's entitlements, after the runtime and before the launcher and the app; other
+// files are not. A stand-in codesign on PATH records its calls.
+TEST_P(ToolE2E, ShippedMachOFilesSignedBeforeTheApp) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "Signing does not depend on the runtime: shown on one JDK";
+    }
+    const std::string calls = tmp / "codesign.calls";
+    writeFile(tmp / "bin/codesign", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + calls + "'\n");
+    chmod((tmp / "bin/codesign").c_str(), 0755);
+    const std::string native = tmp / "in/native";
+    writeFile(native + "/bin/helper", machOHeader(2));
+    chmod((native + "/bin/helper").c_str(), 0755);
+    writeFile(native + "/libjni.dylib", machOHeader(6));
+    writeFile(native + "/readme.txt", "not code");
+    const Made m(tmp / "out", "Signed");
+    const ProcessResult r = tool({"--jar", trainJar("ShippedData"), "--app-content", native,
+                                  "--entitlements", VX_ENTITLEMENTS_PATH, m.root},
+                                 "", {{"PATH", tmp / "bin" + std::string(":") + getenv("PATH")}});
+    ASSERT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "vornalix-bundle: signed as -\n")) << r.out;
+
+    // Each call's last word is the path signed, in the workspace where the bundle was made.
+    std::vector<std::string> signedPaths;
+    for (const std::string& line : splitLines(readFile(calls))) {
+        const std::string path = line.substr(line.rfind(' ') + 1);
+        signedPaths.push_back(path.substr(path.find("/Signed.app") + 1));
+        const bool entitled = contains(line, "--entitlements " VX_ENTITLEMENTS_PATH " ");
+        const bool executable = contains(path, "/bin/helper") || contains(path, "/MacOS/") ||
+                                path.compare(path.size() - 4, 4, ".app") == 0;
+        if (line.compare(0, 8, "--verify") != 0) {
+            EXPECT_EQ(executable, entitled) << line;
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{
+                  "Signed.app/Contents/runtime",
+                  "Signed.app/Contents/app/native/bin/helper",
+                  "Signed.app/Contents/app/native/libjni.dylib",
+                  "Signed.app/Contents/MacOS/Signed",
+                  "Signed.app",
+                  "Signed.app",
+              }),
+              signedPaths);
+}
+
 // A bundle that could not start is refused once the JDK is known, before anything is built, in
 // one line; a failing jlink is one line too. The parent of OUT that the tool made goes again.
 TEST_P(ToolE2E, RefusedWithTheJdk) {
@@ -685,6 +881,11 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
     // A Java runtime, not a JDK: no jlink.
     writeFile(tmp / "jre/bin/java", "#!/bin/sh\nexit 0\n");
     chmod((tmp / "jre/bin/java").c_str(), 0755);
+    writeFile(tmp / "in/content/app.cfg", "");
+    writeFile(tmp / "in/content/App.aot", "");
+    writeFile(tmp / "in/content/notes/a", "");
+    writeFile(tmp / "in/other/notes", "");
+    makeDirs(tmp / "in/content/mods");
     const std::string unreadable = tmp / "in/unreadable.jar";
     writeFile(unreadable, "");
     chmod(unreadable.c_str(), 0);
@@ -927,6 +1128,80 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          {"--jar", jar, "--train-timeout", "0"},
          out,
          p + "--train-timeout needs a whole number of seconds from 1 to 86400: 0",
+         {}},
+        {"training time of zero",
+         {"--jar", jar, "--train", "--train-for", "0"},
+         out,
+         p + "--train-for needs a whole number of seconds from 1 to 86400: 0",
+         {}},
+        {"training time without training",
+         {"--jar", jar, "--train-for", "3"},
+         out,
+         p + "--train-for needs --train",
+         {}},
+        {"training input without training",
+         {"--jar", jar, "--train-stdin", jar},
+         out,
+         p + "--train-stdin needs --train",
+         {}},
+        {"missing training input",
+         {"--jar", jar, "--train", "--train-stdin", tmp / "in/missing.txt"},
+         out,
+         p + "--train-stdin " + tmp.path() + "/in/missing.txt: no such file",
+         {}},
+        {"training input that is a directory",
+         {"--jar", jar, "--train", "--train-stdin", tmp / "in/dir.jar"},
+         out,
+         p + "--train-stdin " + tmp.path() + "/in/dir.jar: a directory",
+         {}},
+        {"content named like a jar",
+         {"--jar", jar, "--app-content", tmp / "in/other/app.jar"},
+         out,
+         p + "--app-content " + tmp.path() +
+             "/in/other/app.jar: Contents/app/app.jar would also be "
+             "the jar " +
+             jar,
+         {}},
+        {"content named like the configuration",
+         {"--jar", jar, "--app-content", tmp / "in/content/app.cfg"},
+         out,
+         p + "--app-content " + tmp.path() +
+             "/in/content/app.cfg: Contents/app/app.cfg would also "
+             "be the configuration (App.cfg: a Mac's file names ignore case)",
+         {}},
+        {"content named like the archive",
+         {"--jar", jar, "--train", "--app-content", tmp / "in/content/App.aot"},
+         out,
+         p + "--app-content " + tmp.path() +
+             "/in/content/App.aot: Contents/app/App.aot would also "
+             "be the AOT cache",
+         {}},
+        {"content named like the module jars' directory",
+         {"--module-jar", jar, "--main-module", "m", "--app-content", tmp / "in/content/mods"},
+         out,
+         p + "--app-content " + tmp.path() +
+             "/in/content/mods: Contents/app/mods would also be "
+             "the module jars' directory",
+         {}},
+        {"two contents of one name",
+         {"--jar", jar, "--app-content", tmp / "in/content/notes", "--app-content",
+          tmp / "in/other/notes"},
+         out,
+         p + "--app-content " + tmp.path() +
+             "/in/other/notes: Contents/app/notes would also be "
+             "--app-content " +
+             tmp.path() + "/in/content/notes",
+         {}},
+        {"missing content",
+         {"--jar", jar, "--app-content", tmp / "in/missing"},
+         out,
+         p + "--app-content " + tmp.path() + "/in/missing: no such file or directory",
+         {}},
+        {"content that holds OUT",
+         {"--jar", jar, "--app-content", tmp.path()},
+         out,
+         p + "--app-content " + tmp.path() + ": holds " + tmp.path() +
+             "/out, where the bundle is made",
          {}},
         {"missing launcher",
          {"--launcher", tmp / "no-launcher", "--jar", jar},

@@ -23,20 +23,29 @@ final class Bundler {
             FileOps.makeDirs(home.getParent());
             FileOps.makeDirs(appDir);
 
-            String minimumSystem = installLauncher(contents.resolve("MacOS").resolve(in.name()));
+            Path exe = contents.resolve("MacOS").resolve(in.name());
+            String minimumSystem = installLauncher(exe);
             copyApplication(appDir);
+            in.shipping().writeIcons(contents);
             JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
 
             Path cfg = appDir.resolve(in.name() + ".cfg");
             writeConfig(cfg, List.of());
+            // The other entry points: copies of the launcher, each with its own configuration.
+            for (ExtraLauncher l : in.shipping().launchers()) {
+                FileOps.copyFile(exe, contents.resolve("MacOS").resolve(l.name()));
+                FileOps.write(appDir.resolve(l.name() + ".cfg"), LauncherConfig.text(in, l));
+            }
             FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(in, minimumSystem));
             FileOps.write(contents.resolve("runtime/Contents/Info.plist"), InfoPlist.runtime(in, runtime));
             if (in.train()) {
                 new Training(in, ws, runtime, this::writeConfig).run();
             }
             Signing.sign(in, ws.bundle, ws.scratch);
+            Path zip = in.shipping().stageZip(ws, in.name());
             ws.place(in.force());
             Main.say("made " + ws.out);
+            in.shipping().placeZip(zip);
         }
     }
 
@@ -47,7 +56,10 @@ final class Bundler {
         return LAUNCHER_MINIMUM_MACOS;
     }
 
-    /** The jars and the splash screen; they keep their modification times, which archives check. */
+    /**
+     * The jars, the splash screen and the shipped content; they keep their modification times,
+     * which archives check.
+     */
     void copyApplication(Path appDir) {
         for (Path j : in.jars()) {
             FileOps.copyFile(j, appDir.resolve(j.getFileName().toString()));
@@ -61,6 +73,7 @@ final class Bundler {
         if (in.splash() != null) {
             FileOps.copyFile(in.splash(), appDir.resolve(in.splash().getFileName().toString()));
         }
+        in.appContent().copyInto(appDir);
     }
 
     /** The runtime at {@code home}, with its base class-data archives. */

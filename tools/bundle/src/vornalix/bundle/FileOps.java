@@ -32,7 +32,10 @@ final class FileOps {
         }
     }
 
-    /** A copy of a tree: links stay links, files and directories keep their times and modes. */
+    /**
+     * A copy of a tree: links stay links, files and directories keep their times and modes. A
+     * directory gets its mode once filled, so that a read-only one can be filled.
+     */
     static void copyTree(Path from, Path to) {
         List<Path[]> dirs = new ArrayList<>();
         try {
@@ -40,7 +43,7 @@ final class FileOps {
                 @Override
                 public FileVisitResult preVisitDirectory(Path dir, BasicFileAttributes a) throws IOException {
                     Path target = to.resolve(from.relativize(dir).toString());
-                    Files.copy(dir, target, StandardCopyOption.COPY_ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
+                    Files.createDirectory(target);
                     dirs.add(new Path[] {dir, target});
                     return FileVisitResult.CONTINUE;
                 }
@@ -49,13 +52,19 @@ final class FileOps {
                 public FileVisitResult visitFile(Path file, BasicFileAttributes a) throws IOException {
                     Path target = to.resolve(from.relativize(file).toString());
                     Files.copy(file, target, StandardCopyOption.COPY_ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
+                    if (a.isRegularFile()) {
+                        // The copy may have kept the time to the microsecond only.
+                        Files.setLastModifiedTime(target, a.lastModifiedTime());
+                    }
                     return FileVisitResult.CONTINUE;
                 }
             });
             // Filling a directory changed its time: set it again, deepest first.
             for (int i = dirs.size() - 1; i >= 0; i--) {
-                FileTime t = Files.getLastModifiedTime(dirs.get(i)[0], LinkOption.NOFOLLOW_LINKS);
-                Files.setLastModifiedTime(dirs.get(i)[1], t);
+                Path dir = dirs.get(i)[0];
+                Path target = dirs.get(i)[1];
+                Files.setPosixFilePermissions(target, Files.getPosixFilePermissions(dir, LinkOption.NOFOLLOW_LINKS));
+                Files.setLastModifiedTime(target, Files.getLastModifiedTime(dir, LinkOption.NOFOLLOW_LINKS));
             }
         } catch (IOException e) {
             throw new BundleException("cannot copy " + from + " to " + to + ": " + reason(e));

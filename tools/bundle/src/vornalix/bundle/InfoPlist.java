@@ -2,7 +2,9 @@
 package vornalix.bundle;
 
 import java.util.LinkedHashMap;
+import java.util.List;
 import java.util.Map;
+import java.util.Set;
 
 final class InfoPlist {
     private static final String HEAD = """
@@ -14,9 +16,14 @@ final class InfoPlist {
 
     private InfoPlist() {}
 
+    /** The keys of the application's Info.plist that the tool always writes. */
+    static final Set<String> APPLICATION_KEYS = Set.of("CFBundleDevelopmentRegion", "CFBundleExecutable",
+            "CFBundleIdentifier", "CFBundleInfoDictionaryVersion", "CFBundleName", "CFBundlePackageType",
+            "CFBundleShortVersionString", "CFBundleVersion", "LSMinimumSystemVersion", "NSHighResolutionCapable");
+
     /** The application's Info.plist; {@code minimumSystem} is the oldest macOS it starts on. */
     static String application(Inputs in, String minimumSystem) {
-        Map<String, String> keys = new LinkedHashMap<>();
+        Map<String, Object> keys = new LinkedHashMap<>();
         keys.put("CFBundleDevelopmentRegion", "en");
         keys.put("CFBundleExecutable", in.name());
         keys.put("CFBundleIdentifier", in.id());
@@ -26,7 +33,9 @@ final class InfoPlist {
         keys.put("CFBundleShortVersionString", in.version());
         keys.put("CFBundleVersion", in.version());
         keys.put("LSMinimumSystemVersion", minimumSystem);
-        return document(keys, "  <key>NSHighResolutionCapable</key>\n  <true/>\n");
+        keys.put("NSHighResolutionCapable", Boolean.TRUE);
+        keys.putAll(in.shipping().plistEntries(in.id()));
+        return document(keys);
     }
 
     /** The runtime is a bundle of its own, so that it can be signed as one. */
@@ -39,14 +48,37 @@ final class InfoPlist {
         keys.put("CFBundlePackageType", "BNDL");
         keys.put("CFBundleShortVersionString", runtime.versionOr("0"));
         keys.put("CFBundleVersion", runtime.versionOr("0"));
-        return document(keys, "");
+        return document(keys);
     }
 
-    static String document(Map<String, String> strings, String rest) {
+    /** A property list of one dict; values are String, Boolean, List and Map (of String keys). */
+    static String document(Map<String, ?> entries) {
         StringBuilder b = new StringBuilder(HEAD);
-        strings.forEach((k, v) -> b.append("  <key>").append(escape(k)).append("</key>\n  <string>")
-                .append(escape(v)).append("</string>\n"));
-        return b.append(rest).append("</dict>\n</plist>\n").toString();
+        entries.forEach((k, v) -> entry(b, "  ", k, v));
+        return b.append("</dict>\n</plist>\n").toString();
+    }
+
+    private static void entry(StringBuilder b, String indent, String key, Object value) {
+        b.append(indent).append("<key>").append(escape(key)).append("</key>\n");
+        value(b, indent, value);
+    }
+
+    private static void value(StringBuilder b, String indent, Object value) {
+        if (value instanceof String s) {
+            b.append(indent).append("<string>").append(escape(s)).append("</string>\n");
+        } else if (value instanceof Boolean flag) {
+            b.append(indent).append(flag ? "<true/>" : "<false/>").append('\n');
+        } else if (value instanceof List<?> list) {
+            b.append(indent).append("<array>\n");
+            list.forEach(item -> value(b, indent + "  ", item));
+            b.append(indent).append("</array>\n");
+        } else if (value instanceof Map<?, ?> map) {
+            b.append(indent).append("<dict>\n");
+            map.forEach((k, v) -> entry(b, indent + "  ", (String) k, v));
+            b.append(indent).append("</dict>\n");
+        } else {
+            throw new IllegalArgumentException("no property list value: " + value);
+        }
     }
 
     /** Element content of an XML document. */

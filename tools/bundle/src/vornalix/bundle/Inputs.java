@@ -22,13 +22,15 @@ import java.util.Set;
  * {@code modules} is null when the runtime's modules are to be found; {@code entitlements} is
  * null for the installed ones. {@code startClass} is the class the bundle starts: --main, or
  * the main jar's Main-Class; {@code requiredModules} are the JDK modules the module jars'
- * descriptors and the start need.
+ * descriptors and the start need. {@code trainStdin} is null for empty input; {@code trainFor}
+ * is 0 for an application that exits by itself.
  */
 record Inputs(Path out, String name, String id, String version, List<Path> jars, List<Path> moduleJars,
         String main, String mainModule, String startClass, List<String> jvmOptions, List<String> args,
         Path splash, Jdk jdk, List<String> modules, List<String> addModules, Set<String> requiredModules,
-        boolean train, List<String> trainArgs, int trainTimeout, Path launcher, Path entitlements,
-        String signId, boolean force) {
+        boolean train, List<String> trainArgs, int trainTimeout, Path trainStdin, int trainFor,
+        AppContent appContent, Path launcher, Path entitlements,
+        String signId, boolean force, Shipping shipping) {
 
     static final int DEFAULT_TRAIN_TIMEOUT = 120;
     static final int MAX_TRAIN_TIMEOUT = 86400;
@@ -76,10 +78,14 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         }
 
         boolean train = p.has("--train");
-        int trainTimeout = trainTimeout(p.value("--train-timeout"));
-        if (p.has("--train-arg") && !train) {
-            throw new BundleException("--train-arg needs --train");
+        int trainTimeout = seconds("--train-timeout", p.value("--train-timeout"), DEFAULT_TRAIN_TIMEOUT);
+        int trainFor = seconds("--train-for", p.value("--train-for"), 0);
+        for (String o : List.of("--train-arg", "--train-stdin", "--train-for")) {
+            if (p.has(o) && !train) {
+                throw new BundleException(o + " needs --train");
+            }
         }
+        Path trainStdin = p.value("--train-stdin").map(Inputs::trainStdin).orElse(null);
         String main = p.value("--main").orElse(null);
         String mainModule = p.value("--main-module").orElse(null);
         if (main != null && mainModule != null) {
@@ -110,6 +116,8 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         if (jars.isEmpty() && mainModule == null) {
             throw new BundleException("nothing to start: give --jar, or --main-module");
         }
+        AppContent appContent = AppContent.check(p.all("--app-content"),
+                ownNames(name, jars, moduleJars, splash, train), out.toAbsolutePath().getParent());
 
         Path launcher = p.value("--launcher").map(s -> checkedFile("--launcher", s)).orElseGet(Inputs::installedLauncher);
         if (!Files.isExecutable(launcher)) {
@@ -189,7 +197,9 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
 
         return new Inputs(out, name, id, version, jars, moduleJars, main, mainModule, startClass,
                 p.all("--jvm-option"), p.all("--arg"), splash, jdk, modules, addModules, required, train,
-                p.all("--train-arg"), trainTimeout, launcher, entitlements, p.value("--sign").orElse("-"), force);
+                p.all("--train-arg"), trainTimeout, trainStdin, trainFor, appContent,
+                launcher, entitlements, p.value("--sign").orElse("-"), force,
+                Shipping.from(p, out, name, jarNames(jars), InfoPlist.APPLICATION_KEYS, env));
     }
 
     /** OUT may be replaced only when it is a bundle: a directory holding Contents/Info.plist. */
@@ -201,9 +211,9 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         }
     }
 
-    private static int trainTimeout(java.util.Optional<String> given) {
+    private static int seconds(String option, java.util.Optional<String> given, int otherwise) {
         if (given.isEmpty()) {
-            return DEFAULT_TRAIN_TIMEOUT;
+            return otherwise;
         }
         String s = given.get();
         if (s.matches("[0-9]{1,6}")) {
@@ -212,8 +222,46 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
                 return n;
             }
         }
-        throw new BundleException("--train-timeout needs a whole number of seconds from 1 to "
+        throw new BundleException(option + " needs a whole number of seconds from 1 to "
                 + MAX_TRAIN_TIMEOUT + ": " + Checks.printable(s));
+    }
+
+    /** Any readable file, a pipe too: the training reads it once and gives each run a copy. */
+    private static Path trainStdin(String s) {
+        Path f = Path.of(s);
+        if (!Files.exists(f)) {
+            throw new BundleException("--train-stdin " + s + ": no such file");
+        }
+        if (Files.isDirectory(f)) {
+            throw new BundleException("--train-stdin " + s + ": a directory");
+        }
+        if (!Files.isReadable(f)) {
+            throw new BundleException("--train-stdin " + s + ": not readable");
+        }
+        return f;
+    }
+
+    /**
+     * What the tool itself puts into Contents/app, by name, each with what it is: the names
+     * shipped content must not take.
+     */
+    private static Map<String, String> ownNames(String name, List<Path> jars, List<Path> moduleJars, Path splash,
+            boolean train) {
+        Map<String, String> own = new java.util.LinkedHashMap<>();
+        own.put(name + ".cfg", "the configuration");
+        if (train) {
+            for (Training.Kind k : Training.Kind.values()) {
+                own.put(name + k.suffix, "the " + k.what);
+            }
+        }
+        jars.forEach(j -> own.put(j.getFileName().toString(), "the jar " + j));
+        if (!moduleJars.isEmpty()) {
+            own.put("mods", "the module jars' directory");
+        }
+        if (splash != null) {
+            own.putIfAbsent(splash.getFileName().toString(), "the splash screen " + splash);
+        }
+        return own;
     }
 
     private static List<String> moduleList(String list) {
@@ -289,6 +337,10 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
 
     /** The names the bundle gives the jars, in order: class path, then module path. */
     List<String> jarNames() {
+        return jarNames(jars);
+    }
+
+    private static List<String> jarNames(List<Path> jars) {
         List<String> names = new ArrayList<>();
         jars.forEach(j -> names.add(j.getFileName().toString()));
         return names;

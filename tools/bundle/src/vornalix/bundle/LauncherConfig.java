@@ -8,32 +8,66 @@ final class LauncherConfig {
 
     /** The configuration, with {@code extraOptions} as the last Java options (an archive's). */
     static String text(Inputs in, List<String> extraOptions) {
+        return text(in, in.mainModule(), appMainJar(in), in.startClass(), concat(in.jvmOptions(), extraOptions),
+                in.args());
+    }
+
+    /**
+     * The configuration of an extra launcher: the application's jars, its own entry point (the
+     * application's when it names none), its own Java options and arguments.
+     */
+    static String text(Inputs in, ExtraLauncher l) {
+        if (l.mainClass().isEmpty() && l.mainModule().isEmpty() && l.mainJar().isEmpty()) {
+            return text(in, in.mainModule(), appMainJar(in), in.startClass(), l.javaOptions(), l.arguments());
+        }
+        return text(in, l.mainModule().orElse(null), l.mainJarIn(in.jarNames()).orElse(null),
+                l.mainClass().orElse(null), l.javaOptions(), l.arguments());
+    }
+
+    /** One jar alone starts as a main jar, when nothing else names the start. */
+    private static String appMainJar(Inputs in) {
+        boolean mainJar = in.main() == null && in.mainModule() == null && in.jars().size() == 1;
+        return mainJar ? in.jarNames().get(0) : null;
+    }
+
+    /** Exactly one of {@code mainModule}, {@code mainJar} and {@code mainClass} is used, in that order. */
+    private static String text(Inputs in, String mainModule, String mainJar, String mainClass,
+                               List<String> javaOptions, List<String> args) {
         StringBuilder b = new StringBuilder("[Application]\n");
         b.append("app.version=").append(in.version()).append('\n');
         if (!in.moduleJars().isEmpty()) {
             b.append("app.modulepath=$APPDIR/mods\n");
         }
-        // One jar alone starts as a main jar (its manifest's attributes apply); with more, each
-        // is on the class path, which a main jar's start would ignore.
-        boolean mainJar = in.main() == null && in.mainModule() == null && in.jars().size() == 1;
-        if (!mainJar) {
+        // A main jar starts alone (its manifest's attributes apply); otherwise each jar is on the
+        // class path, which a main jar's start would ignore.
+        boolean startsJar = mainModule == null && mainJar != null;
+        if (!startsJar) {
             in.jarNames().forEach(j -> b.append("app.classpath=$APPDIR/").append(j).append('\n'));
         }
         if (in.splash() != null) {
             b.append("app.splash=$APPDIR/").append(in.splash().getFileName()).append('\n');
         }
-        if (in.mainModule() != null) {
-            b.append("app.mainmodule=").append(in.mainModule()).append('\n');
-        } else if (mainJar) {
-            b.append("app.mainjar=$APPDIR/").append(in.jarNames().get(0)).append('\n');
+        if (mainModule != null) {
+            b.append("app.mainmodule=").append(mainModule).append('\n');
+        } else if (startsJar) {
+            b.append("app.mainjar=$APPDIR/").append(mainJar).append('\n');
         } else {
-            b.append("app.mainclass=").append(in.startClass()).append('\n');
+            b.append("app.mainclass=").append(mainClass).append('\n');
         }
-        b.append("\n[JavaOptions]\n");
-        in.jvmOptions().forEach(o -> b.append("java-options=").append(o).append('\n'));
-        extraOptions.forEach(o -> b.append("java-options=").append(o).append('\n'));
+        return b.append(options(javaOptions, args)).toString();
+    }
+
+    private static String options(List<String> javaOptions, List<String> args) {
+        StringBuilder b = new StringBuilder("\n[JavaOptions]\n");
+        javaOptions.forEach(o -> b.append("java-options=").append(o).append('\n'));
         b.append("\n[ArgOptions]\n");
-        in.args().forEach(a -> b.append("arguments=").append(a).append('\n'));
+        args.forEach(a -> b.append("arguments=").append(a).append('\n'));
         return b.toString();
+    }
+
+    private static List<String> concat(List<String> a, List<String> b) {
+        List<String> all = new java.util.ArrayList<>(a);
+        all.addAll(b);
+        return all;
     }
 }

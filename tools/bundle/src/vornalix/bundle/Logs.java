@@ -2,10 +2,13 @@
 package vornalix.bundle;
 
 import java.io.IOException;
+import java.nio.ByteBuffer;
+import java.nio.channels.SeekableByteChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
+import java.util.function.BooleanSupplier;
 import java.util.regex.Pattern;
 
 final class Logs {
@@ -36,6 +39,38 @@ final class Logs {
             }
         }
         return lines.isEmpty() ? "" : shorten(lines.get(lines.size() - 1));
+    }
+
+    /**
+     * Whether a log that is still being written holds {@code text} yet: each call reads only
+     * what was added since the last.
+     */
+    static BooleanSupplier holds(Path log, String text) {
+        byte[] wanted = text.getBytes(StandardCharsets.UTF_8);
+        return new BooleanSupplier() {
+            private long read;
+            private String tail = "";
+            private boolean found;
+
+            @Override
+            public boolean getAsBoolean() {
+                if (found) {
+                    return true;
+                }
+                try (SeekableByteChannel c = Files.newByteChannel(log)) {
+                    c.position(read);
+                    ByteBuffer b = ByteBuffer.allocate((int) Math.min(1 << 20, Math.max(0, c.size() - read)));
+                    read += Math.max(0, c.read(b));
+                    // The text may straddle two reads: the end of the last one is kept.
+                    String seen = tail + new String(b.array(), 0, b.position(), StandardCharsets.ISO_8859_1);
+                    found = seen.contains(new String(wanted, StandardCharsets.ISO_8859_1));
+                    tail = seen.substring(Math.max(0, seen.length() - wanted.length));
+                } catch (IOException e) {
+                    // Not written yet.
+                }
+                return found;
+            }
+        };
     }
 
     static String shorten(String line) {

@@ -34,6 +34,10 @@ final class Options {
                     "a default argument (repeatable; the same macros allowed)"),
             new Option("--splash", "FILE", false,
                     "PNG, GIF or JPEG copied to Contents/app, app.splash=$APPDIR/<file>"),
+            new Option("--app-content", "PATH", true,
+                    "a file or directory copied into Contents/app under its own name, links\n"
+                            + "and modes kept, so options and arguments reach it as\n"
+                            + "$APPDIR/<name> (repeatable)"),
             new Option("--jdk", "DIR", false,
                     "JDK whose jlink/jdeps make the runtime (default: JAVA_HOME, else one found)"),
             new Option("--modules", "LIST", false,
@@ -56,15 +60,55 @@ final class Options {
                     "an argument of the training runs only, in place of the default\n"
                             + "arguments (repeatable; not written to the bundle)"),
             new Option("--train-timeout", "SECS", false,
-                    "bound of each training or proof run, 1 to 86400 (default 120)"),
+                    "bound of each training or proof run, 1 to 86400 (default 120); with\n"
+                            + "--train-for, of the time a run takes to end after SIGTERM"),
+            new Option("--train-stdin", "FILE", false,
+                    "standard input of the training and proof runs (default: empty)"),
+            new Option("--train-for", "SECS", false,
+                    "for an application that does not exit by itself (a desktop app): the\n"
+                            + "training run is ended with SIGTERM after SECS, 1 to 86400, and the\n"
+                            + "proof run once the JVM has started with the archive"),
             new Option("--launcher", "FILE", false,
                     "the launcher executable (default: the installed one)"),
             new Option("--entitlements", "FILE", false,
                     "the launcher's entitlements for signing (default: the installed ones)"),
             new Option("--sign", "IDENTITY", false,
                     "macOS: the signing identity (default \"-\", ad hoc)"),
+            new Option("--icon", "FILE", false,
+                    "the application's icon: an .icns file, or a square PNG of at least 512\n"
+                            + "pixels (1024 is best) made into one; Contents/Resources/Name.icns"),
+            new Option("--file-type", "FIELDS", true,
+                    "a document type it opens: ext=EXT (repeatable, no dot), name=TEXT,\n"
+                            + "role=editor or viewer (default viewer), mime=TYPE, icon=FILE; a value\n"
+                            + "holding a comma in double quotes (\"\" is one quote)"),
+            new Option("--url-scheme", "SCHEME", true, "a URL scheme it opens (repeatable)"),
+            new Option("--add-launcher", "FIELDS", true,
+                    "another entry point, Contents/MacOS/NAME with Contents/app/NAME.cfg, sharing\n"
+                            + "the jars and the runtime: name=NAME, main=CLASS or main-module=M[/C] or\n"
+                            + "main-jar=JAR (default: the application's), jvm-option=OPT and arg=ARG\n"
+                            + "(repeatable); it gets only its own options and arguments, and the\n"
+                            + "runtime's base archive but no trained one (--train runs the main\n"
+                            + "launcher)"),
+            new Option("--category", "NAME", false,
+                    "LSApplicationCategoryType: public.app-category.NAME, one of Apple's"),
+            new Option("--copyright", "TEXT", false, "NSHumanReadableCopyright"),
+            new Option("--ui-element", null, false,
+                    "LSUIElement: an application without a Dock icon, as menu-bar ones are"),
+            new Option("--plist", "KEY=VALUE", true,
+                    "a string key of Info.plist, such as NSCameraUsageDescription (repeatable;\n"
+                            + "not a key the tool writes)"),
+            new Option("--entitlement", "KEY", true,
+                    "a boolean entitlement added to the launcher's, for the application and its\n"
+                            + "runtime's executables, such as com.apple.security.device.camera"),
+            new Option("--zip", "FILE", false,
+                    "a zip of the finished (signed) bundle as ditto -c -k --keepParent makes it:\n"
+                            + "the same bundle gives the same bytes"),
+            new Option("--notarize", "PROFILE", false,
+                    "macOS: submit the zip to Apple's notary service with the notarytool keychain\n"
+                            + "profile, staple the ticket to the bundle and zip it again"),
             new Option("--force", null, false,
-                    "replace OUT if it is a bundle (a directory with Contents/Info.plist)"),
+                    "replace OUT if it is a bundle (a directory with Contents/Info.plist), and\n"
+                            + "the --zip file"),
             new Option("--help", null, false, "this text (also -h)"));
 
     /** What the command line gave: values by option name, in order, and the operands. */

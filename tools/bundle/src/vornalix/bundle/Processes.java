@@ -4,11 +4,14 @@ package vornalix.bundle;
 import java.io.File;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
+import java.util.Optional;
 import java.util.Set;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.TimeUnit;
+import java.util.function.BooleanSupplier;
 
 final class Processes {
     /** What changes how a JVM starts or what the launcher prints: never passed to a child. */
@@ -22,8 +25,15 @@ final class Processes {
     /** Set once the tool is stopping: no child is started after that. */
     private static boolean stopping;
 
-    /** How a run ended: its exit status, or that it ran out of time (and was ended). */
-    record Result(int exitCode, boolean timedOut) {}
+    /**
+     * How a run ended: its exit status, or that it ran out of time (and was ended); {@code
+     * stopped} when it was sent SIGTERM as asked, not for running out of time.
+     */
+    record Result(int exitCode, boolean timedOut, boolean stopped) {
+        Result(int exitCode, boolean timedOut) {
+            this(exitCode, timedOut, false);
+        }
+    }
 
     private Processes() {}
 
@@ -32,6 +42,60 @@ final class Processes {
      * {@code input} (null: empty), in {@code dir} (null: the tool's), ended after {@code seconds}.
      */
     static Result run(List<String> command, Path dir, Path log, Path input, long seconds) {
+        return supervised(builder(command, dir, log, input), p -> {
+            if (p.waitFor(seconds, TimeUnit.SECONDS)) {
+                return new Result(p.exitValue(), false);
+            }
+            end(p.toHandle());
+            return new Result(-1, true);
+        });
+    }
+
+    /**
+     * Runs an application that need not exit by itself, as {@link #run} does: after {@code
+     * seconds}, or as soon as {@code enough} holds (asked every tenth of a second), it gets
+     * SIGTERM, as at a logout, and {@code grace} seconds to end (a JVM writes its archive on the
+     * way out); then it and what it started are killed, and the run has timed out.
+     */
+    static Result runFor(List<String> command, Path dir, Path log, Path input, long seconds, long grace,
+            BooleanSupplier enough) {
+        return supervised(builder(command, dir, log, input), p -> {
+            long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(seconds);
+            while (!p.waitFor(100, TimeUnit.MILLISECONDS)) {
+                if (System.nanoTime() - deadline >= 0 || enough.getAsBoolean()) {
+                    p.destroy();
+                    if (p.waitFor(grace, TimeUnit.SECONDS)) {
+                        return new Result(p.exitValue(), false, true);
+                    }
+                    end(p.toHandle());
+                    return new Result(-1, true, true);
+                }
+            }
+            return new Result(p.exitValue(), false);
+        });
+    }
+
+    /** How a supervised run waits for its process. */
+    @FunctionalInterface
+    private interface Waiting {
+        Result until(Process p) throws InterruptedException;
+    }
+
+    /** Starts a process and waits for it as asked; an interrupted wait ends it. */
+    private static Result supervised(ProcessBuilder pb, Waiting waiting) {
+        Process p = start(pb);
+        try {
+            return waiting.until(p);
+        } catch (InterruptedException e) {
+            end(p.toHandle());
+            Thread.currentThread().interrupt();
+            throw new BundleException("interrupted while running " + pb.command().get(0));
+        } finally {
+            LIVE.remove(p.toHandle());
+        }
+    }
+
+    private static ProcessBuilder builder(List<String> command, Path dir, Path log, Path input) {
         ProcessBuilder pb = new ProcessBuilder(command);
         SCRUBBED.forEach(pb.environment()::remove);
         if (dir != null) {
@@ -41,20 +105,21 @@ final class Processes {
         pb.redirectOutput(ProcessBuilder.Redirect.appendTo(log.toFile()));
         pb.redirectInput(input == null ? ProcessBuilder.Redirect.from(new File("/dev/null"))
                                        : ProcessBuilder.Redirect.from(input.toFile()));
-        Process p = start(pb);
-        try {
-            if (p.waitFor(seconds, TimeUnit.SECONDS)) {
-                return new Result(p.exitValue(), false);
-            }
-            end(p.toHandle());
-            return new Result(-1, true);
-        } catch (InterruptedException e) {
-            end(p.toHandle());
-            Thread.currentThread().interrupt();
-            throw new BundleException("interrupted while running " + command.get(0));
-        } finally {
-            LIVE.remove(p.toHandle());
+        return pb;
+    }
+
+    /** The first executable {@code command} in the directories of a PATH value. */
+    static Optional<Path> onPath(String command, String pathVariable) {
+        if (pathVariable == null) {
+            return Optional.empty();
         }
+        for (String dir : pathVariable.split(File.pathSeparator)) {
+            Path p = Path.of(dir.isEmpty() ? "." : dir, command);
+            if (!dir.isEmpty() && Files.isRegularFile(p) && Files.isExecutable(p)) {
+                return Optional.of(p);
+            }
+        }
+        return Optional.empty();
     }
 
     /** The trimmed standard output of a short command, or null when it cannot run or fails. */

@@ -2,10 +2,10 @@
 // verification of the whole bundle.
 package vornalix.bundle;
 
-import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
@@ -28,17 +28,7 @@ final class Signing {
 
     /** The codesign command on PATH, or null. */
     static Path codesign() {
-        String path = System.getenv("PATH");
-        if (path == null) {
-            return null;
-        }
-        for (String dir : path.split(File.pathSeparator)) {
-            Path p = Path.of(dir.isEmpty() ? "." : dir, "codesign");
-            if (!dir.isEmpty() && Files.isRegularFile(p) && Files.isExecutable(p)) {
-                return p;
-            }
-        }
-        return null;
+        return Processes.onPath("codesign", System.getenv("PATH")).orElse(null);
     }
 
     /** The entitlements: as given, else the installed ones. */
@@ -55,7 +45,8 @@ final class Signing {
 
     /**
      * Signs the bundle: each Mach-O file of the runtime (executables with the launcher's
-     * entitlements, since they run a JVM too), the runtime bundle, the launcher, the application
+     * entitlements and the added ones, since they run a JVM too), the runtime bundle, each
+     * Mach-O file of the shipped content, the extra launchers and the launcher, the application
      * (which signs its main executable again, so the entitlements are given there too).
      */
     static void sign(Inputs in, Path bundle, Path scratch) {
@@ -64,23 +55,17 @@ final class Signing {
             Main.say("not signed: codesign is not on this system");
             return;
         }
-        Signing s = new Signing(codesign, in.signId(), entitlements(in.entitlements()), scratch.resolve("sign.log"));
+        Path entitlements = in.shipping().entitlementsFile(entitlements(in.entitlements()), scratch);
+        Signing s = new Signing(codesign, in.signId(), entitlements, scratch.resolve("sign.log"));
         Path runtime = bundle.resolve("Contents/runtime");
-        List<Path> files;
-        try (Stream<Path> walk = Files.walk(runtime)) {
-            files = walk.filter(Files::isRegularFile).sorted().toList();
-        } catch (IOException e) {
-            throw new BundleException("cannot list " + runtime + ": " + FileOps.reason(e));
-        }
-        for (Path f : files) {
-            MachO kind = MachO.of(f);
-            if (kind == MachO.EXECUTABLE) {
-                s.sign(f, true);
-            } else if (kind == MachO.OTHER) {
-                s.sign(f, false);
-            }
-        }
+        s.signMachO(runtime);
         s.sign(runtime, false);
+        for (AppContent.Item item : in.appContent().items()) {
+            s.signMachO(bundle.resolve("Contents/app").resolve(item.name()));
+        }
+        for (ExtraLauncher l : in.shipping().launchers()) {
+            s.sign(bundle.resolve("Contents/MacOS").resolve(l.name()), true);
+        }
         s.sign(bundle.resolve("Contents/MacOS").resolve(in.name()), true);
         s.sign(bundle, true);
         Processes.Result r = Processes.run(List.of(codesign.toString(), "--verify", "--deep", "--strict", bundle.toString()),
@@ -90,6 +75,26 @@ final class Signing {
                     + Logs.cause(s.log));
         }
         Main.say("signed as " + in.signId());
+    }
+
+    /**
+     * Each Mach-O file at or below {@code top} (not through links): executables with the
+     * launcher's entitlements, since they may run a JVM too.
+     */
+    private void signMachO(Path top) {
+        List<Path> files;
+        try (Stream<Path> walk = Files.walk(top)) {
+            files = walk.filter(f -> Files.isRegularFile(f, LinkOption.NOFOLLOW_LINKS))
+                    .sorted().toList();
+        } catch (IOException e) {
+            throw new BundleException("cannot list " + top + ": " + FileOps.reason(e));
+        }
+        for (Path f : files) {
+            MachO kind = MachO.of(f);
+            if (kind != MachO.NONE) {
+                sign(f, kind == MachO.EXECUTABLE);
+            }
+        }
     }
 
     private void sign(Path file, boolean withEntitlements) {

@@ -3,11 +3,14 @@
 // archive is judged by the JVM's own log, not by what the application prints or returns.
 package vornalix.bundle;
 
+import java.io.IOException;
+import java.io.InputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.function.BiConsumer;
+import java.util.function.BooleanSupplier;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -44,6 +47,8 @@ final class Training {
     private final JavaRuntime runtime;
     private final BiConsumer<Path, List<String>> writeConfig;
     private final Path runDir;
+    /** The runs' standard input: a copy of --train-stdin, or null for an empty one. */
+    private Path input;
 
     /** {@code writeConfig} writes the configuration at a path with extra Java options last. */
     Training(Inputs in, Workspace ws, JavaRuntime runtime, BiConsumer<Path, List<String>> writeConfig) {
@@ -75,6 +80,7 @@ final class Training {
             return;
         }
         FileOps.makeDirs(runDir);
+        input = copyOfInput();
         String base = ws.bundle.getFileName().toString();
         String archive = in.name() + kind.suffix;
         Path appDir = ws.bundle.resolve("Contents/app");
@@ -83,9 +89,9 @@ final class Training {
 
         Path jvmLog = runDir.resolve(JVM_LOG);
         writeConfig.accept(cfg, List.of(kind.make + "$APPDIR/" + archive, "-Xlog:" + kind.logTags + ":file=" + JVM_LOG));
-        Processes.Result trained = start(exe, ws.scratch.resolve("train.log"));
+        Processes.Result trained = start(exe, ws.scratch.resolve("train.log"), () -> false);
         if (trained.timedOut()) {
-            throw new BundleException("the training run took longer than " + in.trainTimeout() + " seconds (--train-timeout)");
+            throw new BundleException(outlasted("the training run"));
         }
         if (!Files.isRegularFile(appDir.resolve(archive))) {
             String cause = firstProblem(jvmLog);
@@ -111,14 +117,16 @@ final class Training {
         FileOps.moveNoReplace(ws.bundle, away);
         Processes.Result proof;
         try {
-            proof = start(moved.resolve("Contents/MacOS").resolve(in.name()), ws.scratch.resolve("proof.log"));
+            // An application that does not exit is ended once the JVM has started with the
+            // archive: the JVM checks the archive before that, when it maps it and after.
+            proof = start(moved.resolve("Contents/MacOS").resolve(in.name()), ws.scratch.resolve("proof.log"),
+                    Logs.holds(jvmLog, STARTED));
         } finally {
             FileOps.moveNoReplace(away, ws.bundle);
         }
         FileOps.deleteTree(ws.spare("moved"));
         if (proof.timedOut()) {
-            throw new BundleException("the run of the moved bundle took longer than " + in.trainTimeout()
-                    + " seconds (--train-timeout)");
+            throw new BundleException(outlasted("the run of the moved bundle"));
         }
         String problem = firstProblem(jvmLog);
         if (problem == null && !Logs.lines(jvmLog).stream().anyMatch(l -> l.contains(STARTED))) {
@@ -135,16 +143,47 @@ final class Training {
         Main.say("trained: " + kind.what + " Contents/app/" + archive + ", accepted after a move" + exited(trained));
     }
 
-    private static String exited(Processes.Result r) {
+    private String exited(Processes.Result r) {
+        if (r.stopped()) {
+            return ", the application was ended after " + in.trainFor() + " seconds (--train-for)";
+        }
         return r.exitCode() == 0 ? "" : ", the application exited with " + r.exitCode();
     }
 
-    /** A run of the bundle's launcher with the training arguments (none: the configured ones). */
-    private Processes.Result start(Path exe, Path log) {
+    private String outlasted(String run) {
+        if (in.trainFor() > 0) {
+            return run + " did not end within " + in.trainTimeout() + " seconds of SIGTERM (--train-timeout)";
+        }
+        return run + " took longer than " + in.trainTimeout() + " seconds (--train-timeout);"
+                + " an application that does not exit by itself needs --train-for SECS";
+    }
+
+    /**
+     * A run of the bundle's launcher with the training arguments (none: the configured ones);
+     * with --train-for ended after that time, or once {@code enough} holds.
+     */
+    private Processes.Result start(Path exe, Path log, BooleanSupplier enough) {
         List<String> command = new ArrayList<>();
         command.add(exe.toString());
         command.addAll(in.trainArgs());
-        return Processes.run(command, runDir, log, null, in.trainTimeout());
+        if (in.trainFor() > 0) {
+            return Processes.runFor(command, runDir, log, input, in.trainFor(), in.trainTimeout(), enough);
+        }
+        return Processes.run(command, runDir, log, input, in.trainTimeout());
+    }
+
+    /** --train-stdin read once, so that each run reads all of it, a pipe's too. */
+    private Path copyOfInput() {
+        if (in.trainStdin() == null) {
+            return null;
+        }
+        Path copy = ws.scratch.resolve("train-stdin");
+        try (InputStream s = Files.newInputStream(in.trainStdin())) {
+            Files.copy(s, copy);
+        } catch (IOException e) {
+            throw new BundleException("--train-stdin " + in.trainStdin() + ": " + FileOps.reason(e));
+        }
+        return copy;
     }
 
     /** The first archive warning or error the JVM logged, null when none. */

@@ -1,0 +1,490 @@
+// The bundle tool's options for shipping an application, end to end: one run with an icon,
+// document types, URL schemes, an extra launcher, property list keys, entitlements, a zip and
+// notarization (stand-in codesign and xcrun on PATH), read back and started; what it refuses.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "JavaSupport.h"
+#include "PlistCheck.h"
+#include "TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+const std::string kTool = VX_TOOL_PATH;
+const std::string kJavaDir = VX_TOOL_JAVA_DIR;
+const std::string kCliJar = VX_TOOL_CLI_JAR;
+const std::string kFixtureJava = VX_TOOL_FIXTURE_JAVA;
+const std::string kFixtureClassPath = VX_TOOL_FIXTURE_CP;
+
+// Records its calls, one line each, and a copy of each entitlements file it is given;
+// --verify passes.
+const char* const kCodesign =
+    "#!/bin/sh\n"
+    "dir=${0%/*}\n"
+    "printf '%s\\n' \"$*\" >>\"$dir/codesign.calls\"\n"
+    "prev=\n"
+    "for a; do\n"
+    "  if [ \"$prev\" = --entitlements ]; then\n"
+    "    cp \"$a\" \"$dir/entitlements.$(wc -l <\"$dir/codesign.calls\" | tr -d ' ')\"\n"
+    "  fi\n"
+    "  prev=$a\n"
+    "done\n";
+
+// Accepts what it is given, unless the keychain profile is "rejected"; staples a ticket file.
+const char* const kXcrun =
+    "#!/bin/sh\n"
+    "dir=${0%/*}\n"
+    "printf '%s\\n' \"$*\" >>\"$dir/xcrun.calls\"\n"
+    "case $1 in\n"
+    "notarytool)\n"
+    "  [ -f \"$3\" ] || { echo \"no file $3\"; exit 1; }\n"
+    "  echo 'Submission ID received'\n"
+    "  echo '  id: 5eed-0b3e'\n"
+    "  if [ \"$5\" = rejected ]; then echo '  status: Invalid'; else echo '  status: Accepted'; "
+    "fi\n"
+    "  ;;\n"
+    "stapler) echo ticket >\"$3/Contents/CodeResources\" ;;\n"
+    "esac\n";
+
+ProcessOptions toolEnv(const std::string& bin) {
+    ProcessOptions opts = quietJavaProcess(280);
+    opts.unsetEnv.push_back("JAVA_HOME");
+    const char* path = std::getenv("PATH");
+    opts.setEnv.push_back({"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")});
+    return opts;
+}
+
+ProcessResult fixture(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"-cp", kFixtureClassPath, "vornalix.bundle.ShippingFixture"};
+    all.insert(all.end(), args.begin(), args.end());
+    return runProcess(kFixtureJava, all, quietJavaProcess(120));
+}
+
+void standIn(const std::string& bin, const std::string& name, const char* script) {
+    writeFile(bin + "/" + name, script);
+    chmod((bin + "/" + name).c_str(), 0755);
+}
+
+std::vector<std::string> linesOf(const std::string& file) {
+    return fileExists(file) ? splitLines(readFile(file)) : std::vector<std::string>{};
+}
+
+// Every path below root: its kind, mode and content (a link's target), links not followed.
+std::map<std::string, std::string> tree(const std::string& root) {
+    std::map<std::string, std::string> found;
+    std::function<void(const std::string&)> walk = [&](const std::string& rel) {
+        const std::string path = rel.empty() ? root : root + "/" + rel;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) {
+            found[rel] = "unreadable";
+            return;
+        }
+        const std::string mode = std::to_string(st.st_mode & 07777);
+        if (S_ISLNK(st.st_mode)) {
+            char buf[PATH_MAX];
+            const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+            found[rel] = "link " + std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+        } else if (S_ISDIR(st.st_mode)) {
+            found[rel] = "dir " + mode;
+            if (DIR* d = opendir(path.c_str())) {
+                while (dirent* e = readdir(d)) {
+                    const std::string n = e->d_name;
+                    if (n != "." && n != "..") {
+                        walk(rel.empty() ? n : rel + "/" + n);
+                    }
+                }
+                closedir(d);
+            }
+        } else {
+            found[rel] =
+                "file " + mode + " " + std::to_string(std::hash<std::string>()(readFile(path)));
+        }
+    };
+    walk("");
+    return found;
+}
+
+// The names directly in a directory, sorted.
+std::vector<std::string> topNames(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : tree(dir)) {
+        if (!e.first.empty() && e.first.find('/') == std::string::npos) {
+            names.push_back(e.first);
+        }
+    }
+    return names;
+}
+
+bool onPath(const std::string& command) {
+    return runProcess("/bin/sh", {"-c", "command -v " + command}).exitCode == 0;
+}
+
+class ShippingE2E : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == kNoJavaHome) {
+            GTEST_SKIP() << "No JDK with jlink under " << kJvmDir;
+        }
+        if (kJavaDir.empty() || kCliJar.empty() || kFixtureJava.empty()) {
+            GTEST_SKIP() << "No javac was found when the tests were configured";
+        }
+        if (javaFeatureVersion(GetParam()) < 17) {
+            GTEST_SKIP() << "The test program is compiled for Java 17";
+        }
+        bin = tmp / "bin";
+        makeDirs(bin);
+        standIn(bin, "codesign", kCodesign);
+        standIn(bin, "xcrun", kXcrun);
+    }
+
+    ProcessResult tool(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"--launcher", launcherPath(),
+                                        "--jdk",      GetParam(),
+                                        "--jar",      kJavaDir + "/app.jar",
+                                        "--jar",      kJavaDir + "/lib.jar",
+                                        "--jar",      kCliJar,
+                                        "--main",     "vx.tool.Main"};
+        all.insert(all.end(), args.begin(), args.end());
+        return runProcess(kTool, all, toolEnv(bin));
+    }
+
+    TempDir tmp;
+    std::string bin;
+};
+
+// Everything a packager gives in one run; the bundle and its zip read back, the extra launcher
+// started from a moved bundle.
+TEST_P(ShippingE2E, OneRunWithEverything) {
+    const std::string icon = tmp / "in/icon.png";
+    const std::string docIcon = tmp / "in/doc.png";
+    makeDirs(tmp / "in");
+    ASSERT_EQ(0, fixture({"png", icon, "1024", "1024"}).exitCode);
+    ASSERT_EQ(0, fixture({"png", docIcon, "512", "512"}).exitCode);
+    const std::string app = tmp / "out/App.app";
+    const std::string zip = tmp / "dist/App.zip";
+    const ProcessResult r = tool(
+        {"--id",
+         "com.example.shipping",
+         "--icon",
+         icon,
+         "--file-type",
+         "ext=vxdoc,ext=vxd,name=Sample document,role=editor,mime=application/x-vxdoc,icon=" +
+             docIcon,
+         "--file-type",
+         "ext=png,name=\"Images, raster\"",
+         "--url-scheme",
+         "vxapp",
+         "--url-scheme",
+         "vx-open",
+         "--add-launcher",
+         "name=Cli,main=vx.tool.cli.Cli,jvm-option=-Dtool.opt=cli $APPDIR,arg=--quiet,arg=\"a, b\"",
+         "--category",
+         "developer-tools",
+         "--copyright",
+         "\xc2\xa9 2026 Example & Co",
+         "--ui-element",
+         "--plist",
+         "NSCameraUsageDescription=Scans documents.",
+         "--plist",
+         "NSMicrophoneUsageDescription=Records notes.",
+         "--entitlement",
+         "com.apple.security.device.camera",
+         "--entitlement",
+         "com.apple.security.device.audio-input",
+         "--zip",
+         zip,
+         "--notarize",
+         "shipping",
+         app});
+    ASSERT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ("vornalix-bundle: zipped " + zip, splitLines(r.out).back());
+
+    // Info.plist, key by key.
+    const std::string plistText = readFile(app + "/Contents/Info.plist");
+    plistcheck::Plist plist = plistcheck::readPlist(plistText);
+    ASSERT_TRUE(plist.ok) << plist.error << "\n" << plistText;
+    plist.entries.erase("LSMinimumSystemVersion");  // the launcher's, checked elsewhere
+    const std::string docs = "CFBundleDocumentTypes/";
+    const std::string exported = "UTExportedTypeDeclarations/0/";
+    const std::map<std::string, std::string> keys = {
+        {"CFBundleDevelopmentRegion", "en"},
+        {"CFBundleExecutable", "App"},
+        {"CFBundleIdentifier", "com.example.shipping"},
+        {"CFBundleInfoDictionaryVersion", "6.0"},
+        {"CFBundleName", "App"},
+        {"CFBundlePackageType", "APPL"},
+        {"CFBundleShortVersionString", "1.0"},
+        {"CFBundleVersion", "1.0"},
+        {"NSHighResolutionCapable", "true"},
+        {"CFBundleIconFile", "App.icns"},
+        {"CFBundleDocumentTypes", "array of 2"},
+        {docs + "0", "dict"},
+        {docs + "0/CFBundleTypeName", "Sample document"},
+        {docs + "0/CFBundleTypeRole", "Editor"},
+        {docs + "0/LSItemContentTypes", "array of 1"},
+        {docs + "0/LSItemContentTypes/0", "com.example.shipping.vxdoc"},
+        {docs + "0/LSHandlerRank", "Owner"},
+        {docs + "0/CFBundleTypeIconFile", "vxdoc.icns"},
+        {docs + "1", "dict"},
+        {docs + "1/CFBundleTypeName", "Images, raster"},
+        {docs + "1/CFBundleTypeRole", "Viewer"},
+        {docs + "1/LSItemContentTypes", "array of 1"},
+        {docs + "1/LSItemContentTypes/0", "public.png"},
+        {docs + "1/LSHandlerRank", "Alternate"},
+        {"UTExportedTypeDeclarations", "array of 1"},
+        {"UTExportedTypeDeclarations/0", "dict"},
+        {exported + "UTTypeIdentifier", "com.example.shipping.vxdoc"},
+        {exported + "UTTypeDescription", "Sample document"},
+        {exported + "UTTypeConformsTo", "array of 1"},
+        {exported + "UTTypeConformsTo/0", "public.data"},
+        {exported + "UTTypeTagSpecification", "dict"},
+        {exported + "UTTypeTagSpecification/public.filename-extension", "array of 2"},
+        {exported + "UTTypeTagSpecification/public.filename-extension/0", "vxdoc"},
+        {exported + "UTTypeTagSpecification/public.filename-extension/1", "vxd"},
+        {exported + "UTTypeTagSpecification/public.mime-type", "array of 1"},
+        {exported + "UTTypeTagSpecification/public.mime-type/0", "application/x-vxdoc"},
+        {exported + "UTTypeIconFile", "vxdoc.icns"},
+        {"CFBundleURLTypes", "array of 1"},
+        {"CFBundleURLTypes/0", "dict"},
+        {"CFBundleURLTypes/0/CFBundleURLName", "com.example.shipping"},
+        {"CFBundleURLTypes/0/CFBundleURLSchemes", "array of 2"},
+        {"CFBundleURLTypes/0/CFBundleURLSchemes/0", "vxapp"},
+        {"CFBundleURLTypes/0/CFBundleURLSchemes/1", "vx-open"},
+        {"LSApplicationCategoryType", "public.app-category.developer-tools"},
+        {"NSHumanReadableCopyright", "\xc2\xa9 2026 Example & Co"},
+        {"LSUIElement", "true"},
+        {"NSCameraUsageDescription", "Scans documents."},
+        {"NSMicrophoneUsageDescription", "Records notes."},
+    };
+    EXPECT_EQ(keys, plist.entries);
+
+    // The icons, each entry a PNG of its size; nothing enlarged from the 512-pixel one.
+    const std::string all =
+        "icp4 16x16\nicp5 32x32\nicp6 64x64\nic07 128x128\nic08 256x256\nic09 512x512\n"
+        "ic10 1024x1024\nic11 32x32\nic12 64x64\nic13 256x256\nic14 512x512\n";
+    std::string without1024 = all;
+    without1024.erase(without1024.find("ic10"), std::string("ic10 1024x1024\n").size());
+    EXPECT_EQ(all, fixture({"icns", app + "/Contents/Resources/App.icns"}).out);
+    EXPECT_EQ(without1024, fixture({"icns", app + "/Contents/Resources/vxdoc.icns"}).out);
+
+    // Signing: the extra launcher before the main one, every entitlements file with the added keys.
+    const std::vector<std::string> signs = linesOf(bin + "/codesign.calls");
+    std::vector<std::string> signed_;
+    for (const std::string& line : signs) {
+        signed_.push_back(line.substr(line.rfind('/') + 1));
+    }
+    EXPECT_EQ((std::vector<std::string>{"runtime", "Cli", "App", "App.app", "App.app"}), signed_)
+        << readFile(bin + "/codesign.calls");
+    int entitlementFiles = 0;
+    for (size_t i = 1; i <= signs.size(); ++i) {
+        const std::string f = bin + "/entitlements." + std::to_string(i);
+        if (!fileExists(f)) {
+            continue;
+        }
+        ++entitlementFiles;
+        const plistcheck::Plist e = plistcheck::readPlist(readFile(f));
+        ASSERT_TRUE(e.ok) << e.error;
+        EXPECT_EQ((std::map<std::string, std::string>{
+                      {"com.apple.security.cs.allow-jit", "true"},
+                      {"com.apple.security.cs.allow-unsigned-executable-memory", "true"},
+                      {"com.apple.security.cs.disable-library-validation", "true"},
+                      {"com.apple.security.cs.allow-dyld-environment-variables", "true"},
+                      {"com.apple.security.device.camera", "true"},
+                      {"com.apple.security.device.audio-input", "true"}}),
+                  e.entries);
+    }
+    EXPECT_EQ(3, entitlementFiles);  // Cli, App and the bundle
+
+    // Notarized: the zip submitted, the ticket stapled, and the zip made again with it.
+    const std::vector<std::string> xcrun = linesOf(bin + "/xcrun.calls");
+    ASSERT_EQ(2u, xcrun.size());
+    EXPECT_EQ(0u, xcrun[0].rfind("notarytool submit /", 0)) << xcrun[0];
+    EXPECT_TRUE(xcrun[0].find("/App.zip --keychain-profile shipping --wait") != std::string::npos)
+        << xcrun[0];
+    EXPECT_EQ(0u, xcrun[1].rfind("stapler staple /", 0)) << xcrun[1];
+    EXPECT_EQ("ticket\n", readFile(app + "/Contents/CodeResources"));
+
+    // The zip: unzip restores the bundle exactly; the same bundle zipped again, the same bytes.
+    if (onPath("unzip")) {
+        const std::string unzipped = tmp / "unzipped";
+        makeDirs(unzipped);
+        const ProcessResult u =
+            runProcess("/bin/sh", {"-c", "exec unzip -q \"$0\" -d \"$1\"", zip, unzipped});
+        ASSERT_EQ(0, u.exitCode) << u.out << u.err;
+        EXPECT_EQ(std::vector<std::string>{"App.app"}, topNames(unzipped));
+        EXPECT_EQ(tree(app), tree(unzipped + "/App.app"));  // links, modes, contents
+    } else {
+        ADD_FAILURE() << "no unzip on PATH: the zip is not unpacked";
+    }
+    ASSERT_EQ(0, fixture({"zip", app, tmp / "again.zip"}).exitCode);
+    EXPECT_TRUE(readFile(zip) == readFile(tmp / "again.zip")) << "the same bundle, other bytes";
+
+    // The extra launcher: its own configuration, and from a moved bundle its own entry point.
+    EXPECT_EQ(
+        "[Application]\n"
+        "app.version=1.0\n"
+        "app.classpath=$APPDIR/app.jar\n"
+        "app.classpath=$APPDIR/lib.jar\n"
+        "app.classpath=$APPDIR/cli.jar\n"
+        "app.mainclass=vx.tool.cli.Cli\n"
+        "\n"
+        "[JavaOptions]\n"
+        "java-options=-Dtool.opt=cli $APPDIR\n"
+        "\n"
+        "[ArgOptions]\n"
+        "arguments=--quiet\n"
+        "arguments=a, b\n",
+        readFile(app + "/Contents/app/Cli.cfg"));
+    makeDirs(tmp / "moved");
+    const std::string moved = tmp / "moved/App.app";
+    ASSERT_EQ(0, std::rename(app.c_str(), moved.c_str()));
+    const ProcessResult cli = runProcess(moved + "/Contents/MacOS/Cli", {}, quietJavaProcess(120));
+    EXPECT_EQ(0, cli.exitCode) << cli.err;
+    EXPECT_EQ("", cli.err);
+    const JavaOutput c(cli.out);
+    EXPECT_EQ("cli", c.value("entry"));
+    EXPECT_EQ((std::vector<std::string>{"--quiet", "a, b"}), c.args());
+    EXPECT_EQ("cli " + moved + "/Contents/app", c.value("opt"));
+    EXPECT_EQ(realPath(moved + "/Contents/runtime/Contents/Home"), realPath(c.value("java.home")));
+    const ProcessResult main = runProcess(moved + "/Contents/MacOS/App", {}, quietJavaProcess(120));
+    EXPECT_EQ(0, main.exitCode) << main.err;
+    const JavaOutput m(main.out);
+    EXPECT_EQ("", m.value("entry"));
+    EXPECT_EQ("hello from lib", m.value("greeting"));
+    EXPECT_EQ("null", m.value("opt"));
+}
+
+// A rejection: the service's verdict and where its reasons are, exit 1, nothing made. Without
+// --zip the zip it submitted was a temporary one.
+TEST_P(ShippingE2E, NotarizationRejected) {
+    const std::string app = tmp / "out/App.app";
+    const ProcessResult r = tool({"--notarize", "rejected", app});
+    EXPECT_EQ(1, r.exitCode);
+    EXPECT_EQ(
+        "vornalix-bundle: notarization of App.zip failed: status: Invalid; the reasons: xcrun "
+        "notarytool log 5eed-0b3e --keychain-profile rejected\n",
+        r.err);
+    EXPECT_FALSE(fileExists(tmp / "out")) << "made " << r.out;
+    const std::vector<std::string> calls = linesOf(bin + "/xcrun.calls");
+    ASSERT_EQ(1u, calls.size());
+    const std::string submitted = calls[0].substr(
+        std::string("notarytool submit ").size(),
+        calls[0].find(" --keychain-profile") - std::string("notarytool submit ").size());
+    EXPECT_FALSE(fileExists(submitted)) << submitted;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jdks, ShippingE2E,
+                         ::testing::ValuesIn(javaHomes({"bin/jlink", "bin/java"})), javaHomeName);
+
+// Every refusal of the shipping options: one line, exit 1, nothing made, before any JDK work.
+TEST(ShippingBadInput, OneLineAndNothingMade) {
+    if (kTool.empty() || kFixtureJava.empty()) {
+        GTEST_SKIP() << "No javac was found when the tests were configured: no tool was built";
+    }
+    TempDir tmp;
+    const std::string out = tmp / "out/App.app";
+    const std::string jar = tmp / "in/app.jar";
+    writeFile(jar, std::string("PK\5\6", 4) + std::string(18, '\0'));
+    const std::string in = tmp / "in/";
+    ASSERT_EQ(0, fixture({"png", in + "wide.png", "700", "600"}).exitCode);
+    ASSERT_EQ(0, fixture({"png", in + "small.png", "256", "256"}).exitCode);
+    writeFile(in + "notes.txt", "not an image\n");
+    writeFile(tmp / "out/Old.zip", "");
+    makeDirs(tmp / "out/Dir.zip");
+    const std::string noXcrun = tmp / "empty-bin";
+    makeDirs(noXcrun);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::string p = "vornalix-bundle: ";
+    const std::vector<Case> cases = {
+        {{"--icon", in + "missing.png"}, "--icon " + in + "missing.png: no such file"},
+        {{"--icon", in + "notes.txt"},
+         "--icon " + in + "notes.txt: not a PNG image or an .icns file"},
+        {{"--icon", in + "wide.png"},
+         "--icon " + in + "wide.png: the image is 700x600 pixels; an icon must be square"},
+        {{"--icon", in + "small.png"},
+         "--icon " + in +
+             "small.png: the image is 256x256 pixels; an icon needs at least "
+             "512x512 (1024x1024 is best)"},
+        {{"--file-type", "ext=a,nme=A"},
+         "--file-type ext=a,nme=A: unknown key \"nme\" (known: ext, icon, mime, name, role)"},
+        {{"--file-type", "name=A"}, "--file-type name=A: no \"ext=\" field"},
+        {{"--file-type", "ext=a"}, "--file-type ext=a: no \"name=\" field"},
+        {{"--file-type", "ext=.a,name=A"},
+         "--file-type ext=.a,name=A: extension \".a\": give it without the dot, and with no path "
+         "separator"},
+        {{"--file-type", "ext=a/b,name=A"},
+         "--file-type ext=a/b,name=A: extension \"a/b\": give it without the dot, and with no "
+         "path separator"},
+        {{"--file-type", "ext=a,name=A,icon=" + in + "small.png"},
+         "--file-type ext=a,name=A,icon=" + in + "small.png: icon " + in +
+             "small.png: the image is 256x256 pixels; an icon needs at least 512x512 (1024x1024 "
+             "is best)"},
+        {{"--url-scheme", "vx app"},
+         "--url-scheme vx app: not a URL scheme (a letter, then letters, digits, '+', '-' or "
+         "'.'; no ':')"},
+        {{"--add-launcher", "name=app"},
+         "--add-launcher name=app: the name app is taken by the application's own launcher"},
+        {{"--add-launcher", "name=Cli", "--add-launcher", "name=cli,arg=x"},
+         "--add-launcher name=cli,arg=x: the name cli is taken by --add-launcher name=Cli"},
+        {{"--add-launcher", "name=../Cli"},
+         "--add-launcher name=../Cli: name \"../Cli\" is not a plain file name"},
+        {{"--add-launcher", "name=Cli,main-jar=other.jar"},
+         "--add-launcher name=Cli,main-jar=other.jar: main-jar=other.jar is not one of the --jar "
+         "files"},
+        {{"--category", "games-and-more"},
+         "--category games-and-more: not one of Apple's categories (public.app-category.business, "
+         "...developer-tools, ...games, ...utilities, ...)"},
+        {{"--plist", "CFBundleIdentifier=x"},
+         "--plist CFBundleIdentifier=x: the tool writes CFBundleIdentifier itself"},
+        {{"--plist", "LSUIElement=1"},
+         "--plist LSUIElement=1: the tool writes LSUIElement itself (set it with --ui-element)"},
+        {{"--plist", "NSCameraUsageDescription"},
+         "--plist NSCameraUsageDescription: give KEY=VALUE"},
+        {{"--copyright", "a\x01z"}, "--copyright a\\x01z: must not contain control characters"},
+        {{"--entitlement", "camera"},
+         "--entitlement camera: not an entitlement name (such as "
+         "com.apple.security.device.camera)"},
+        {{"--zip", tmp / "out/Old.zip"},
+         "--zip " + tmp.path() + "/out/Old.zip already exists (--force replaces it)"},
+        {{"--zip", tmp / "out/Dir.zip"}, "--zip " + tmp.path() + "/out/Dir.zip: a directory"},
+        {{"--zip", out + "/App.zip"},
+         "--zip " + out + "/App.zip: inside the bundle it is the zip of"},
+        {{"--notarize", "profile"},
+         "--notarize needs macOS with the Xcode command-line tools: there is no xcrun on PATH"},
+    };
+    ProcessOptions opts = quietJavaProcess(120);
+    opts.unsetEnv.push_back("JAVA_HOME");
+    // The tool's own sh and java are found without PATH; xcrun is not.
+    opts.setEnv.push_back({"PATH", noXcrun + ":/usr/bin:/bin"});
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.error);
+        std::vector<std::string> args = {"--launcher", launcherPath(),  "--jar",
+                                         jar,          "--main-module", "java.base"};
+        args.insert(args.end(), tc.args.begin(), tc.args.end());
+        args.push_back(out);
+        const ProcessResult r = runProcess(kTool, args, opts);
+        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(p + tc.error + "\n", r.err);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ((std::vector<std::string>{"Dir.zip", "Old.zip"}), topNames(tmp / "out"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// Logs: watching a log that is still being written for a line.
+package vornalix.bundle;
+
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.StandardOpenOption;
+import java.util.function.BooleanSupplier;
+
+final class LogsTest {
+    private LogsTest() {}
+
+    public static void main(String[] args) throws Exception {
+        Path dir = Files.createTempDirectory("logs");
+        Path log = dir.resolve("jvm.log");
+        try {
+            BooleanSupplier started = Logs.holds(log, " sun.launcher.LauncherHelper ");
+            Check.isTrue(!started.getAsBoolean(), "a log not written yet");
+            Files.writeString(log, "[0.01s][info][class,load] java.lang.Object\n[0.02s] sun.laun");
+            Check.isTrue(!started.getAsBoolean(), "half the line");
+            Files.writeString(log, "cher.LauncherHelper source: jrt:/java.base\n", StandardOpenOption.APPEND);
+            Check.isTrue(started.getAsBoolean(), "the line, written across two reads");
+            Check.isTrue(started.getAsBoolean(), "found stays found");
+
+            BooleanSupplier other = Logs.holds(log, "[error]");
+            Files.writeString(log, "x".repeat(3 << 20) + "[error]\n", StandardOpenOption.APPEND);
+            boolean seen = false;
+            for (int i = 0; i < 5 && !seen; i++) {
+                seen = other.getAsBoolean();
+            }
+            Check.isTrue(seen, "a line past more than one read's worth");
+        } finally {
+            Files.deleteIfExists(log);
+            Files.delete(dir);
+        }
+        Check.done();
+    }
+}

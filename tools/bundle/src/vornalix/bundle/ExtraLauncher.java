@@ -1,0 +1,75 @@
+// Another entry point of the application: --add-launcher values, each a copy of the launcher
+// with its own configuration, sharing the jars and the runtime.
+package vornalix.bundle;
+
+import java.util.HashMap;
+import java.util.List;
+import java.util.Locale;
+import java.util.Map;
+import java.util.Optional;
+import java.util.Set;
+
+/**
+ * One extra launcher: its name (the executable in Contents/MacOS and its configuration
+ * Contents/app/NAME.cfg), its entry point (at most one of a main class, module or jar; none
+ * means the application's own) and its own Java options and arguments.
+ */
+record ExtraLauncher(String value, String name, Optional<String> mainClass,
+                     Optional<String> mainModule, Optional<String> mainJar, List<String> javaOptions,
+                     List<String> arguments) {
+    static final String OPTION = "--add-launcher";
+    private static final Set<String> KEYS = Set.of("name", "main", "main-module", "main-jar", "jvm-option", "arg");
+
+    static ExtraLauncher parse(String value) {
+        Fields fields = Fields.parse(OPTION, value, KEYS);
+        String name = fields.required("name");
+        if (name.isEmpty() || name.equals(".") || name.equals("..") || name.contains("/")
+                || name.chars().anyMatch(c -> c < ' ' || c == 0x7f)) {
+            throw fields.refuse("name \"" + name + "\" is not a plain file name");
+        }
+        Optional<String> mainClass = fields.optional("main");
+        Optional<String> mainModule = fields.optional("main-module");
+        Optional<String> mainJar = fields.optional("main-jar");
+        if (mainClass.isPresent() ? mainModule.isPresent() || mainJar.isPresent()
+                                  : mainModule.isPresent() && mainJar.isPresent()) {
+            throw fields.refuse("give one of main=, main-module= and main-jar=");
+        }
+        for (Optional<String> main : List.of(mainClass, mainModule, mainJar)) {
+            if (main.isPresent() && main.get().isBlank()) {
+                throw fields.refuse("an empty entry point");
+            }
+        }
+        return new ExtraLauncher(value, name, mainClass, mainModule, mainJar, fields.all("jvm-option"),
+                fields.all("arg"));
+    }
+
+    /**
+     * Refuses a name taken by the main launcher or another extra one; names are compared
+     * ignoring case, as the Mac's file systems do.
+     */
+    static void checkNames(String appName, List<ExtraLauncher> launchers) {
+        Map<String, String> taken = new HashMap<>();
+        taken.put(appName.toLowerCase(Locale.ROOT), "the application's own launcher");
+        for (ExtraLauncher launcher : launchers) {
+            String earlier = taken.putIfAbsent(launcher.name().toLowerCase(Locale.ROOT),
+                    OPTION + " " + launcher.value());
+            if (earlier != null) {
+                throw new BundleException(OPTION + " " + launcher.value() + ": the name " + launcher.name()
+                        + " is taken by " + earlier);
+            }
+        }
+    }
+
+    /** The file name of the main jar among the application's jar names; refused when it is none. */
+    Optional<String> mainJarIn(List<String> jarNames) {
+        if (mainJar.isEmpty()) {
+            return Optional.empty();
+        }
+        String file = java.nio.file.Path.of(mainJar.get()).getFileName().toString();
+        if (!jarNames.contains(file)) {
+            throw new BundleException(OPTION + " " + value + ": main-jar=" + mainJar.get()
+                    + " is not one of the --jar files");
+        }
+        return Optional.of(file);
+    }
+}

@@ -1,0 +1,90 @@
+// Notarization of a zipped bundle through Apple's notary service, and the ticket stapled to it.
+package vornalix.bundle;
+
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.function.Consumer;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
+
+/**
+ * Submits a zip with {@code xcrun notarytool submit ZIP --keychain-profile PROFILE --wait} and,
+ * once the service accepts it, staples the ticket to the bundle with {@code xcrun stapler
+ * staple}. The caller writes the zip again afterwards, so that it holds the ticket too.
+ */
+record Notary(Path xcrun, String profile) {
+    static final String OPTION = "--notarize";
+    /** The service takes minutes as a rule; a bound still ends a run that hangs. */
+    private static final long SECONDS = 6 * 3600;
+    private static final Pattern STATUS = Pattern.compile("^\\s*status:\\s*(.*?)\\s*$", Pattern.MULTILINE);
+    private static final Pattern ID = Pattern.compile("^\\s*id:\\s*(\\S+)\\s*$", Pattern.MULTILINE);
+
+    /** The notary for {@code profile}, with xcrun from {@code pathVariable}; refused without it. */
+    static Notary find(String profile, String pathVariable) {
+        if (profile.isBlank()) {
+            throw new BundleException(OPTION + " needs the name of a notarytool keychain profile");
+        }
+        Path xcrun = Processes.onPath("xcrun", pathVariable).orElseThrow(() -> new BundleException(OPTION
+                + " needs macOS with the Xcode command-line tools: there is no xcrun on PATH"));
+        return new Notary(xcrun, profile);
+    }
+
+    /** Notarizes {@code zip} (made of {@code bundle}) and staples the ticket to the bundle. */
+    void notarize(Path zip, Path bundle, Consumer<String> say) {
+        say.accept("notarizing " + zip.getFileName() + " (keychain profile " + profile + "), waiting for the service");
+        Path log = zip.resolveSibling("xcrun.log");
+        Run submit = run(List.of("notarytool", "submit", zip.toString(), "--keychain-profile", profile, "--wait"), log);
+        String status = last(STATUS, submit.output());
+        if (status == null) {
+            System.err.print(submit.output());
+            throw new BundleException("xcrun notarytool submit " + (submit.status() == 0
+                    ? "gave no status" : "failed with exit code " + submit.status()));
+        }
+        if (!status.equals("Accepted") || submit.status() != 0) {
+            String id = last(ID, submit.output());
+            throw new BundleException("notarization of " + zip.getFileName() + " failed: status: " + status
+                    + (id == null ? "" : "; the reasons: xcrun notarytool log " + id
+                    + " --keychain-profile " + quoted(profile)));
+        }
+        Run staple = run(List.of("stapler", "staple", bundle.toString()), log);
+        if (staple.status() != 0) {
+            System.err.print(staple.output());
+            throw new BundleException("xcrun stapler staple failed on " + bundle.getFileName()
+                    + " with exit code " + staple.status());
+        }
+        String id = last(ID, submit.output());
+        say.accept("notarized" + (id == null ? "" : " (submission " + id + ")") + ", ticket stapled to "
+                + bundle.getFileName());
+    }
+
+    private record Run(int status, String output) {}
+
+    /** One xcrun command, its output in a log beside the zip (the workspace's). */
+    private Run run(List<String> arguments, Path log) {
+        List<String> command = new ArrayList<>();
+        command.add(xcrun.toString());
+        command.addAll(arguments);
+        FileOps.deleteTree(log);
+        Processes.Result r = Processes.run(command, null, log, null, SECONDS);
+        String output = String.join("\n", Logs.lines(log)) + "\n";
+        if (r.timedOut()) {
+            throw new BundleException("xcrun " + arguments.get(0) + " took longer than " + SECONDS / 3600 + " hours");
+        }
+        return new Run(r.exitCode(), output);
+    }
+
+    private static String last(Pattern pattern, String text) {
+        Matcher m = pattern.matcher(text);
+        String found = null;
+        while (m.find()) {
+            found = m.group(1);
+        }
+        return found;
+    }
+
+    /** A word as a shell reads it back, for a command the user copies. */
+    private static String quoted(String word) {
+        return word.matches("[A-Za-z0-9_.,:/@%+=-]+") ? word : "'" + word.replace("'", "'\\''") + "'";
+    }
+}

@@ -1,0 +1,173 @@
+// What a bundle carries for its users, checked before anything is made: icons, documents and
+// URL schemes, extra entry points, Info.plist keys, entitlements, the zip and notarization.
+package vornalix.bundle;
+
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+
+/**
+ * The checked shipping options. {@code iconFile} (the application's icon in Contents/Resources),
+ * {@code category}, {@code copyright}, {@code zip} and {@code notary} are null when not given;
+ * {@code icons} holds the bytes of every .icns file of Contents/Resources by name.
+ */
+record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes, Map<String, byte[]> icons,
+        List<String> urlSchemes, List<ExtraLauncher> launchers, String category, String copyright,
+        boolean uiElement, Map<String, String> plistStrings, List<String> entitlements, Path zip,
+        Notary notary) {
+
+    /**
+     * Checks the options; {@code toolKeys} are the Info.plist keys the tool always writes, and
+     * {@code jarNames} the names the jars have in the bundle.
+     */
+    static Shipping from(Options.Parsed p, Path out, String name, List<String> jarNames, Set<String> toolKeys,
+                         Map<String, String> env) {
+        Map<String, byte[]> icons = new LinkedHashMap<>();
+        String iconFile = p.has("--icon") ? name + ".icns" : null;
+        if (iconFile != null) {
+            icons.put(iconFile, Icns.of("--icon", Path.of(p.value("--icon").get())));
+        }
+        List<DocumentTypes.DocumentType> types = p.all(DocumentTypes.OPTION).stream()
+                .map(DocumentTypes::parse).toList();
+        DocumentTypes.checkAll(types);
+        for (DocumentTypes.DocumentType t : types) {
+            text(DocumentTypes.OPTION + " " + t.value(), t.name());
+            if (t.icon().isPresent() && iconFile != null && t.iconFile().equalsIgnoreCase(iconFile)) {
+                throw new BundleException(DocumentTypes.OPTION + " " + t.value() + ": its icon would be "
+                        + t.iconFile() + ", the name of the application's icon");
+            }
+        }
+        icons.putAll(DocumentTypes.icons(types));
+        UrlSchemes.check(p.all(UrlSchemes.OPTION));
+
+        List<ExtraLauncher> launchers = p.all(ExtraLauncher.OPTION).stream().map(ExtraLauncher::parse).toList();
+        ExtraLauncher.checkNames(name, launchers);
+        for (ExtraLauncher l : launchers) {
+            l.mainJarIn(jarNames);
+            for (String o : l.javaOptions()) {
+                if (!o.startsWith("-")) {
+                    throw new BundleException(ExtraLauncher.OPTION + " " + l.value() + ": jvm-option=" + o
+                            + " is not a Java option (it begins with '-')");
+                }
+            }
+            String bad = Checks.badCharacter(l.name());
+            if (bad != null) {
+                throw new BundleException(ExtraLauncher.OPTION + " " + l.value() + ": the name must not contain " + bad);
+            }
+        }
+
+        String category = p.value("--category").map(InfoKeys::category).orElse(null);
+        String copyright = p.value("--copyright").orElse(null);
+        if (copyright != null) {
+            text("--copyright " + copyright, copyright);
+        }
+        Map<String, String> strings = InfoKeys.extraStrings(p.all("--plist"), toolKeys);
+        strings.forEach((k, v) -> text("--plist " + k + "=" + v, k + v));
+        List<String> entitlements = p.all(Entitlements.OPTION);
+        Entitlements.check(entitlements);
+
+        Path zip = p.value("--zip").map(z -> zipTarget(z, out, p.has("--force"))).orElse(null);
+        Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
+        return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
+                p.has("--ui-element"), strings, entitlements, zip, notary);
+    }
+
+    /** Text for the property list: what XML cannot hold is refused. */
+    private static void text(String what, String text) {
+        String bad = Checks.badCharacter(text);
+        if (bad != null) {
+            throw new BundleException(Checks.printable(what) + ": must not contain " + bad);
+        }
+    }
+
+    private static Path zipTarget(String given, Path out, boolean force) {
+        Path zip = Path.of(given).toAbsolutePath().normalize();
+        if (zip.startsWith(out.toAbsolutePath().normalize())) {
+            throw new BundleException("--zip " + given + ": inside the bundle it is the zip of");
+        }
+        if (Files.isDirectory(zip)) {
+            throw new BundleException("--zip " + given + ": a directory");
+        }
+        if (Files.exists(zip, LinkOption.NOFOLLOW_LINKS) && !force) {
+            throw new BundleException("--zip " + given + " already exists (--force replaces it)");
+        }
+        return zip;
+    }
+
+    /** The Info.plist entries of these options, after the ones the tool writes itself. */
+    Map<String, Object> plistEntries(String appId) {
+        Map<String, Object> entries = new LinkedHashMap<>();
+        if (iconFile != null) {
+            entries.put("CFBundleIconFile", iconFile);
+        }
+        entries.putAll(DocumentTypes.plistEntries(documentTypes, appId));
+        entries.putAll(UrlSchemes.plistEntries(urlSchemes, appId));
+        entries.putAll(InfoKeys.plistEntries(category, copyright, uiElement, plistStrings));
+        return entries;
+    }
+
+    /** Writes the icons to Contents/Resources. */
+    void writeIcons(Path contents) {
+        if (icons.isEmpty()) {
+            return;
+        }
+        Path resources = contents.resolve("Resources");
+        FileOps.makeDirs(resources);
+        icons.forEach((file, bytes) -> {
+            try {
+                Files.write(resources.resolve(file), bytes);
+            } catch (IOException e) {
+                throw new BundleException("cannot write " + resources.resolve(file) + ": " + FileOps.reason(e));
+            }
+        });
+    }
+
+    /** The entitlements file to sign with: {@code base}, or a merged copy in {@code scratch}. */
+    Path entitlementsFile(Path base, Path scratch) {
+        if (entitlements.isEmpty()) {
+            return base;
+        }
+        Path merged = scratch.resolve("entitlements.plist");
+        FileOps.write(merged, Entitlements.merged(base, entitlements));
+        return merged;
+    }
+
+    /**
+     * The zip of the signed bundle, notarized and made again with the stapled ticket when asked:
+     * made in the workspace, so that it is put in place only with the bundle. Null when neither
+     * was asked for.
+     */
+    Path stageZip(Workspace ws, String name) {
+        if (zip == null && notary == null) {
+            return null;
+        }
+        Path staged = ws.spare("zip").resolve(zip != null ? zip.getFileName().toString() : name + ".zip");
+        FileOps.makeDirs(staged.getParent());
+        BundleZip.write(ws.bundle, staged);
+        if (notary != null) {
+            notary.notarize(staged, ws.bundle, Main::say);
+            BundleZip.write(ws.bundle, staged);
+        }
+        return staged;
+    }
+
+    /** Moves the staged zip to its place, once the bundle is in its own. */
+    void placeZip(Path staged) {
+        if (zip == null || staged == null) {
+            return;
+        }
+        try {
+            FileOps.makeDirs(zip.getParent());
+            Files.move(staged, zip, StandardCopyOption.REPLACE_EXISTING);
+        } catch (IOException e) {
+            throw new BundleException("cannot move the zip to " + zip + ": " + FileOps.reason(e));
+        }
+        Main.say("zipped " + zip);
+    }
+}

@@ -578,7 +578,7 @@ TEST_P(ToolE2E, TrainingFitsRealApplications) {
          "suite=4 run, 1 failed\n"},
         {"LineCounter", {"--train-stdin", edges}, "", edges, 0, "nodes=a,b,c\n"},
         {"Forever",
-         {"--train-for", "3"},
+         {"--jvm-option", "-Djava.awt.headless=true", "--train-for", "3"},
          ", the application was ended after 3 seconds (--train-for)",
          "/dev/null",
          -1,
@@ -609,6 +609,36 @@ TEST_P(ToolE2E, TrainingFitsRealApplications) {
             << run.out;
         EXPECT_TRUE(contains(run.out, tc.printed)) << run.out;
     }
+}
+
+// A desktop application opens its window while it trains under a virtual display, as on a Linux
+// CI machine: the window's classes are in the cache that the moved bundle starts with.
+TEST_P(ToolE2E, DesktopApplicationTrainsUnderAVirtualDisplay) {
+    if (feature < 25) {
+        GTEST_SKIP() << "A cache that survives a move needs Java 25's AOT cache";
+    }
+    if (runProcess("/bin/sh", {"-c", "command -v xvfb-run && command -v timeout"}).exitCode != 0) {
+        GTEST_SKIP() << "No xvfb-run (Debian's xvfb) or timeout on this system";
+    }
+    const std::string onDisplay = tmp / "bin/on-display";
+    writeFile(onDisplay, "#!/bin/sh\nexec xvfb-run -a \"$@\"\n");
+    chmod(onDisplay.c_str(), 0755);
+    const Made m(tmp / "out", "Desktop");
+    const ProcessResult r =
+        tool({"--jar", trainJar("Forever"), "--train", "--train-for", "4", m.root}, onDisplay);
+    expectMade(r, m);
+    EXPECT_TRUE(contains(r.out,
+                         "vornalix-bundle: trained: AOT cache Contents/app/Desktop.aot, accepted "
+                         "after a move, the application was ended after 4 seconds (--train-for)\n"))
+        << r.out;
+
+    const Made moved = move(m, "desktop");
+    addJavaOption(moved.cfg, "-Xlog:class+load=info");
+    // Ended by timeout, so that xvfb-run ends its display too.
+    const ProcessResult run = runProcess(onDisplay, {"timeout", "5", moved.exe}, quietEnv());
+    EXPECT_EQ(124, run.exitCode) << run.err;
+    EXPECT_TRUE(contains(run.out, "forever=window\n")) << run.out;
+    EXPECT_TRUE(contains(run.out, "javax.swing.JFrame source: shared objects file")) << run.out;
 }
 
 // A cache the JVM refuses after the move is dropped with the JVM's reason, also when the
@@ -883,6 +913,7 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
     chmod((tmp / "jre/bin/java").c_str(), 0755);
     writeFile(tmp / "in/content/app.cfg", "");
     writeFile(tmp / "in/content/App.aot", "");
+    writeFile(tmp / "in/content/Cli.cfg", "");
     writeFile(tmp / "in/content/notes/a", "");
     writeFile(tmp / "in/other/notes", "");
     makeDirs(tmp / "in/content/mods");
@@ -1168,6 +1199,13 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          p + "--app-content " + tmp.path() +
              "/in/content/app.cfg: Contents/app/app.cfg would also "
              "be the configuration (App.cfg: a Mac's file names ignore case)",
+         {}},
+        {"content named like another launcher's configuration",
+         {"--jar", jar, "--add-launcher", "name=Cli", "--app-content", tmp / "in/content/Cli.cfg"},
+         out,
+         p + "--app-content " + tmp.path() +
+             "/in/content/Cli.cfg: Contents/app/Cli.cfg would also "
+             "be the configuration of the launcher Cli",
          {}},
         {"content named like the archive",
          {"--jar", jar, "--train", "--app-content", tmp / "in/content/App.aot"},

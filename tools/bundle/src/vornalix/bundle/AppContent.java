@@ -76,7 +76,7 @@ final class AppContent {
                         + (other.equals(name) ? "" : " (" + other + ": a Mac's file names ignore case)"));
             }
             spelled.put(key(name), name);
-            checkTree(g, source);
+            checkTree(g, source, name);
             items.add(new Item(g, source, name));
         }
         return new AppContent(items);
@@ -96,8 +96,8 @@ final class AppContent {
     // Everything inside must be readable and copyable, and every link must lead to a place
     // inside the bundle once copied: one leading elsewhere would point into the user's machine
     // (and a Mac's strict signature check refuses it).
-    private static void checkTree(String given, Path source) {
-        Path inBundle = Path.of("Contents", "app", source.getFileName().toString());
+    private static void checkTree(String given, Path source, String name) {
+        Path inBundle = Path.of("Contents", "app", name);
         try {
             Files.walkFileTree(source, new SimpleFileVisitor<>() {
                 @Override

@@ -116,8 +116,9 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         if (jars.isEmpty() && mainModule == null) {
             throw new BundleException("nothing to start: give --jar, or --main-module");
         }
+        Shipping shipping = Shipping.from(p, out, name, jarNames(jars), InfoPlist.APPLICATION_KEYS, env);
         AppContent appContent = AppContent.check(p.all("--app-content"),
-                ownNames(name, jars, moduleJars, splash, train), out.toAbsolutePath().getParent());
+                ownNames(name, jars, moduleJars, splash, train, shipping), out.toAbsolutePath().getParent());
 
         Path launcher = p.value("--launcher").map(s -> checkedFile("--launcher", s)).orElseGet(Inputs::installedLauncher);
         if (!Files.isExecutable(launcher)) {
@@ -198,8 +199,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         return new Inputs(out, name, id, version, jars, moduleJars, main, mainModule, startClass,
                 p.all("--jvm-option"), p.all("--arg"), splash, jdk, modules, addModules, required, train,
                 p.all("--train-arg"), trainTimeout, trainStdin, trainFor, appContent,
-                launcher, entitlements, p.value("--sign").orElse("-"), force,
-                Shipping.from(p, out, name, jarNames(jars), InfoPlist.APPLICATION_KEYS, env));
+                launcher, entitlements, p.value("--sign").orElse("-"), force, shipping);
     }
 
     /** OUT may be replaced only when it is a bundle: a directory holding Contents/Info.plist. */
@@ -246,9 +246,12 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
      * shipped content must not take.
      */
     private static Map<String, String> ownNames(String name, List<Path> jars, List<Path> moduleJars, Path splash,
-            boolean train) {
+            boolean train, Shipping shipping) {
         Map<String, String> own = new java.util.LinkedHashMap<>();
         own.put(name + ".cfg", "the configuration");
+        for (ExtraLauncher l : shipping.launchers()) {
+            own.put(l.name() + ".cfg", "the configuration of the launcher " + l.name());
+        }
         if (train) {
             for (Training.Kind k : Training.Kind.values()) {
                 own.put(name + k.suffix, "the " + k.what);

@@ -111,22 +111,20 @@ std::string macLauncher(const std::string& path) {
 }
 
 // A stand-in codesign in <dir> that records each call in <dir>/calls, one line per call with
-// '|' before each argument, and fails a call whose line holds `failOn` (when not empty).
+// '|' before each argument, keeps the last entitlements it was given as <dir>/entitlements, and
+// fails a call whose line holds `failOn` (when not empty).
 std::string standinCodesign(const std::string& dir, const std::string& failOn = "") {
-    writeFile(dir + "/codesign",
-              "#!/bin/sh\n"
-              "line=''\n"
-              "for a; do line=\"$line|$a\"; done\n"
-              "printf '%s\\n' \"$line\" >>'" +
-                  dir +
-                  "/calls'\n"
-                  "fail='" +
-                  failOn +
-                  "'\n"
-                  "case $line in *\"$fail\"*) if [ -n \"$fail\" ]; then\n"
-                  "  echo 'codesign: stand-in refuses' >&2; exit 1; fi ;; esac\n");
+    const std::string calls = dir + "/calls";
+    const std::string entitlements = dir + "/entitlements";
+    std::string script = "#!/bin/sh\nline=''\nprev=''\nfor a; do\n  line=\"$line|$a\"\n";
+    script += "  if [ \"$prev\" = --entitlements ]; then cp \"$a\" '" + entitlements + "'; fi\n";
+    script += "  prev=$a\ndone\nprintf '%s\\n' \"$line\" >>'" + calls + "'\n";
+    script += "fail='" + failOn + "'\n";
+    script += "case $line in *\"$fail\"*) if [ -n \"$fail\" ]; then\n";
+    script += "  echo 'codesign: stand-in refuses' >&2; exit 1; fi ;; esac\n";
+    writeFile(dir + "/codesign", script);
     chmod((dir + "/codesign").c_str(), 0755);
-    return dir + "/calls";
+    return calls;
 }
 
 // The recorded calls with every path to the bundle written APP.
@@ -302,7 +300,8 @@ TEST_F(RuntimeImageTool, SignOnly) {
          "--sign-only " + tmp / "Other.app" + ": no launcher Contents/MacOS/Other"},
         {"an option of bundle making",
          {"--sign-only", "--jar", "x.jar", root},
-         "--jar cannot be given with --sign-only (only --sign and --entitlements)"},
+         "--jar cannot be given with --sign-only (only --sign, --entitlements and "
+         "--entitlement)"},
         {"no bundle", {"--sign-only"}, "--sign-only needs one bundle, Name.app (see --help)"},
     };
     for (const Case& tc : cases) {
@@ -313,6 +312,17 @@ TEST_F(RuntimeImageTool, SignOnly) {
         EXPECT_TRUE(contains(bad.err, "vornalix-bundle: " + tc.line)) << bad.err;
     }
     EXPECT_EQ(expected.size(), calls(log).size());
+
+    // Entitlements added when the bundle was made are given again, merged into the launcher's.
+    const ProcessResult added = tool({"--sign-only", "--entitlements", kEntitlements,
+                                      "--entitlement", "com.apple.security.device.camera", root});
+    EXPECT_EQ(0, added.exitCode) << added.err;
+    const std::string merged = readFile(stubs + "/entitlements");
+    EXPECT_TRUE(contains(merged, "<key>com.apple.security.device.camera</key>")) << merged;
+    EXPECT_TRUE(contains(merged, "<key>com.apple.security.cs.allow-jit</key>")) << merged;
+    const std::vector<std::string> all = calls(log);
+    ASSERT_LE(2u, all.size());
+    EXPECT_FALSE(contains(all[all.size() - 2], kEntitlements)) << all[all.size() - 2];
 }
 
 // What cannot make a bundle from a given runtime is refused in one line before anything is made.

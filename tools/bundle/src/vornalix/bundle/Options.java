@@ -16,7 +16,8 @@ final class Options {
     }
 
     static final String USAGE = "usage: vornalix-bundle [options] OUT/Name.app\n"
-            + "       vornalix-bundle --sign-only [--sign IDENTITY] [--entitlements FILE] Name.app";
+            + "       vornalix-bundle --sign-only [--sign IDENTITY] [--entitlements FILE]\n"
+            + "                       [--entitlement KEY]... Name.app";
 
     static final List<Option> TABLE = List.of(
             new Option("--jar", "FILE", true,
@@ -82,7 +83,7 @@ final class Options {
                     "macOS: the signing identity (default \"-\", ad hoc)"),
             new Option("--sign-only", null, false,
                     "sign the bundle Name.app made elsewhere, inner to outer, and verify it\n"
-                            + "(macOS; with --sign and --entitlements only)"),
+                            + "(macOS; with --sign, --entitlements and --entitlement only)"),
             new Option("--icon", "FILE", false,
                     "the application's icon: an .icns file, or a square PNG of at least 512\n"
                             + "pixels (1024 is best) made into one; Contents/Resources/Name.icns"),

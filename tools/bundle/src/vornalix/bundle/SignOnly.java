@@ -11,8 +11,12 @@ import java.util.regex.Pattern;
 import java.util.stream.Stream;
 
 final class SignOnly {
-    /** The options that go with --sign-only; --jdk picks the runtime that runs the tool. */
-    private static final List<String> OPTIONS = List.of("--sign-only", "--sign", "--entitlements", "--jdk");
+    /**
+     * The options that go with --sign-only: those of signing (the entitlements the bundle was
+     * made with are not in it, so they are given again); --jdk picks the runtime that runs the tool.
+     */
+    private static final List<String> OPTIONS =
+            List.of("--sign-only", "--sign", "--entitlements", Entitlements.OPTION, "--jdk");
     private static final Pattern EXECUTABLE =
             Pattern.compile("<key>CFBundleExecutable</key>\\s*<string>([^<]*)</string>");
 
@@ -21,7 +25,8 @@ final class SignOnly {
     static void run(Options.Parsed p) {
         for (String name : p.values().keySet()) {
             if (!OPTIONS.contains(name)) {
-                throw new BundleException(name + " cannot be given with --sign-only (only --sign and --entitlements)");
+                throw new BundleException(name + " cannot be given with --sign-only (only --sign, --entitlements and "
+                        + Entitlements.OPTION + ")");
             }
         }
         if (p.operands().size() != 1 || p.operands().get(0).isEmpty()) {
@@ -32,6 +37,8 @@ final class SignOnly {
         Path bundle = Path.of(given);
         String executable = executable(given, bundle);
         Path entitlements = p.value("--entitlements").map(s -> Inputs.checkedFile("--entitlements", s)).orElse(null);
+        List<String> added = p.all(Entitlements.OPTION);
+        Entitlements.check(added);
         Path codesign = Signing.codesign();
         if (codesign == null) {
             throw new BundleException("--sign-only " + given + ": cannot sign here, codesign is not on this system"
@@ -45,6 +52,11 @@ final class SignOnly {
             throw new BundleException("cannot make a temporary directory: " + FileOps.reason(e));
         }
         try {
+            if (!added.isEmpty()) {
+                Path merged = scratch.resolve("entitlements.plist");
+                FileOps.write(merged, Entitlements.merged(entitled, added));
+                entitled = merged;
+            }
             Signing.sign(codesign, bundle, executable, otherLaunchers(bundle, executable),
                     List.of(bundle.resolve("Contents/app")), p.value("--sign").orElse("-"), entitled, scratch);
         } finally {

@@ -60,9 +60,9 @@ final class Signing {
         Path runtime = bundle.resolve("Contents/runtime");
         s.signMachO(runtime);
         s.sign(runtime, false);
-        for (AppContent.Item item : in.appContent().items()) {
-            s.signMachO(bundle.resolve("Contents/app").resolve(item.name()));
-        }
+        // No Mach-O file lies in Contents/app but the shipped content's, so this serves a bundle
+        // made elsewhere too.
+        s.signMachO(bundle.resolve("Contents/app"));
         for (ExtraLauncher l : in.shipping().launchers()) {
             s.sign(bundle.resolve("Contents/MacOS").resolve(l.name()), true);
         }

@@ -9,6 +9,8 @@ import java.util.List;
 import java.util.Locale;
 
 final class BaseArchives {
+    /** The default heap layout's archive, in a runtime's home. */
+    static final String DEFAULT_ARCHIVE = "lib/server/classes.jsa";
     /** Bound of one archive dump. */
     private static final long DUMP_SECONDS = 600;
     /** From this maximum heap on, the JVM turns compressed object pointers off by itself. */

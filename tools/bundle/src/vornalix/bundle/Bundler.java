@@ -1,13 +1,11 @@
 // The bundle, step by step, in a workspace beside OUT that is moved into place at the end.
 package vornalix.bundle;
 
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 
 final class Bundler {
-    /** The oldest macOS the launcher runs on. */
-    static final String LAUNCHER_MINIMUM_MACOS = "11.0";
-
     private final Inputs in;
 
     Bundler(Inputs in) {
@@ -23,11 +21,11 @@ final class Bundler {
             FileOps.makeDirs(home.getParent());
             FileOps.makeDirs(appDir);
 
-            Path exe = contents.resolve("MacOS").resolve(in.name());
-            String minimumSystem = installLauncher(exe);
             copyApplication(appDir);
             in.shipping().writeIcons(contents);
             JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
+            Path exe = contents.resolve("MacOS").resolve(in.name());
+            String minimumSystem = installLauncher(exe, home);
 
             Path cfg = appDir.resolve(in.name() + ".cfg");
             writeConfig(cfg, List.of());
@@ -49,11 +47,14 @@ final class Bundler {
         }
     }
 
-    /** The launcher as Contents/MacOS/Name; returns the oldest macOS it runs on. */
-    String installLauncher(Path exe) {
-        FileOps.copyFile(in.launcher(), exe);
-        exe.toFile().setExecutable(true, false);
-        return LAUNCHER_MINIMUM_MACOS;
+    /**
+     * The launcher as Contents/MacOS/Name, only its slices of the runtime's architectures;
+     * returns the oldest macOS the bundle runs on.
+     */
+    String installLauncher(Path exe, Path home) {
+        LauncherFit fit = in.launcherFit() != null ? in.launcherFit() : in.launcherFit(RuntimeImage.locate(home));
+        fit.write(exe);
+        return fit.minimumSystemVersion();
     }
 
     /**
@@ -78,8 +79,25 @@ final class Bundler {
 
     /** The runtime at {@code home}, with its base class-data archives. */
     JavaRuntime makeRuntime(Path appDir, Path home, Path scratch) {
-        JavaRuntime runtime = RuntimeLink.make(in, appDir, home, new JdkTools(in.jdk(), scratch));
-        BaseArchives.dump(runtime, in.jvmOptions(), scratch);
+        RuntimeImage image = in.runtimeImage();
+        if (image == null) {
+            JavaRuntime runtime = RuntimeLink.make(in, appDir, home, new JdkTools(in.jdk(), scratch));
+            BaseArchives.dump(runtime, in.jvmOptions(), scratch);
+            return runtime;
+        }
+        image.copyTo(home);
+        if (image.binary().os() == BinaryInfo.Os.LINUX) {
+            RuntimeLink.linkLauncherLibrary(home);
+        }
+        JavaRuntime runtime = JavaRuntime.at(home);
+        if (!image.runsHere()) {
+            Main.say("runtime: the " + image.describe() + ", as it is; nothing of it runs on this machine");
+        } else if (Files.exists(home.resolve(BaseArchives.DEFAULT_ARCHIVE))) {
+            Main.say("runtime: the " + image.describe() + ", as it is, with its class-data archive");
+        } else {
+            Main.say("runtime: the " + image.describe() + ", as it is");
+            BaseArchives.dump(runtime, in.jvmOptions(), scratch);
+        }
         return runtime;
     }
 

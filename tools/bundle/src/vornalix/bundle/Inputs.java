@@ -23,14 +23,17 @@ import java.util.Set;
  * null for the installed ones. {@code startClass} is the class the bundle starts: --main, or
  * the main jar's Main-Class; {@code requiredModules} are the JDK modules the module jars'
  * descriptors and the start need. {@code trainStdin} is null for empty input; {@code trainFor}
- * is 0 for an application that exits by itself.
+ * is 0 for an application that exits by itself. {@code runtimeImage} is the runtime of
+ * --runtime-image, used as it is, and {@code launcherFit} the launcher's fit to it; both are null
+ * when jlink makes the runtime (the launcher is then fitted to what it made), and so is
+ * {@code jdk} otherwise.
  */
 record Inputs(Path out, String name, String id, String version, List<Path> jars, List<Path> moduleJars,
         String main, String mainModule, String startClass, List<String> jvmOptions, List<String> args,
         Path splash, Jdk jdk, List<String> modules, List<String> addModules, Set<String> requiredModules,
         boolean train, List<String> trainArgs, int trainTimeout, Path trainStdin, int trainFor,
-        AppContent appContent, Path launcher, Path entitlements,
-        String signId, boolean force, Shipping shipping) {
+        AppContent appContent, Path launcher, boolean launcherGiven, RuntimeImage runtimeImage,
+        LauncherFit launcherFit, Path entitlements, String signId, boolean force, Shipping shipping) {
 
     static final int DEFAULT_TRAIN_TIMEOUT = 120;
     static final int MAX_TRAIN_TIMEOUT = 86400;
@@ -126,12 +129,35 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         }
         Path entitlements = p.value("--entitlements").map(s -> checkedFile("--entitlements", s)).orElse(null);
 
-        Jdk jdk = Jdk.locate(p.value("--jdk"), env.get("JAVA_HOME"));
+        // A runtime used as it is: its modules are what they are, and it runs here or not at all.
+        RuntimeImage image = p.value("--runtime-image").map(d -> RuntimeImage.locate(Path.of(d))).orElse(null);
+        LauncherFit launcherFit = null;
+        Jdk jdk = image == null ? Jdk.locate(p.value("--jdk"), env.get("JAVA_HOME")) : null;
+        Set<String> jdkModules;
+        int feature;
+        if (image != null) {
+            for (String o : List.of("--modules", "--add-modules")) {
+                if (p.has(o)) {
+                    throw new BundleException(o + " cannot be given with --runtime-image: that runtime is used as it is");
+                }
+            }
+            if (train && !image.runsHere()) {
+                throw new BundleException("--train: the " + image.describe()
+                        + " cannot run on this machine, and nothing of it is run here");
+            }
+            launcherFit = launcherFit(p.has("--launcher"), launcher, image);
+            jdkModules = image.modules();
+            feature = image.feature();
+        } else {
+            // Refused now rather than after jlink; the bundle gets the fit to what jlink makes.
+            launcherFit(p.has("--launcher"), launcher, RuntimeImage.ofJdk(jdk));
+            jdkModules = jdk.moduleNames();
+            feature = jdk.feature();
+        }
 
         List<String> modules = p.value("--modules").map(Inputs::moduleList).orElse(null);
         List<String> addModules = new ArrayList<>();
         p.all("--add-modules").forEach(l -> addModules.addAll(moduleList(l)));
-        Set<String> jdkModules = jdk.moduleNames();
         for (String m : addModules) {
             if (!jdkModules.contains(m)) {
                 throw new BundleException("--add-modules " + m + ": the JDK " + jdk.home() + " has no such module");
@@ -141,17 +167,17 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         // What the jars hold, as the runtime will see them.
         List<JarFacts> facts = new ArrayList<>();
         for (Path j : jars) {
-            facts.add(JarFacts.read("--jar", j, jdk.feature()));
+            facts.add(JarFacts.read("--jar", j, feature));
         }
         for (Path j : moduleJars) {
-            facts.add(JarFacts.read("--module-jar", j, jdk.feature()));
+            facts.add(JarFacts.read("--module-jar", j, feature));
         }
-        if (jdk.feature() > 0) {
+        if (feature > 0) {
             for (JarFacts f : facts) {
                 int release = JarFacts.releaseOf(f.newestMajor());
-                if (release > jdk.feature()) {
+                if (release > feature) {
                     throw new BundleException(f.file() + ": " + f.newestClass() + " is compiled for Java "
-                            + release + ", newer than the runtime's Java " + jdk.feature());
+                            + release + ", newer than the runtime's Java " + feature);
                 }
             }
         }
@@ -164,7 +190,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             if (!appModules.containsKey(module)) {
                 if (!jdkModules.contains(module)) {
                     throw new BundleException("--main-module " + mainModule + ": no module " + module
-                            + " among the --module-jar files or the JDK's modules");
+                            + " among the --module-jar files or the " + runtimeName(image) + "'s modules");
                 }
                 required.add(module);
             }
@@ -178,6 +204,12 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             }
             String wanted = startClass;
             boolean inJars = facts.stream().anyMatch(f -> f.classes().contains(wanted));
+            if (!inJars && image != null) {
+                // The classes of a runtime used as it is are not read: that would run its code.
+                throw new BundleException((main != null ? "--main " : "Main-Class ") + wanted
+                        + ": no such class in the jars (a class of the runtime of --runtime-image is"
+                        + " started with --main-module MODULE/CLASS)");
+            }
             if (!inJars) {
                 String module = jdk.moduleOfClass(wanted).orElseThrow(() -> new BundleException(
                         (main != null ? "--main " : "Main-Class ") + wanted
@@ -189,9 +221,14 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         // through its own modules (the runtime's resolver follows the JDK's own requires).
         for (ModuleDescriptor d : appModules.values()) {
             for (ModuleDescriptor.Requires r : d.requires()) {
-                if (!appModules.containsKey(r.name()) && jdkModules.contains(r.name())
-                        && !r.modifiers().contains(ModuleDescriptor.Requires.Modifier.STATIC)) {
+                if (appModules.containsKey(r.name()) || r.modifiers().contains(ModuleDescriptor.Requires.Modifier.STATIC)) {
+                    continue;
+                }
+                if (jdkModules.contains(r.name())) {
                     required.add(r.name());
+                } else if (image != null) {
+                    throw new BundleException("--module-jar: the module " + d.name() + " requires " + r.name()
+                            + ", which the " + image.describe() + " does not have");
                 }
             }
         }
@@ -199,7 +236,22 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         return new Inputs(out, name, id, version, jars, moduleJars, main, mainModule, startClass,
                 p.all("--jvm-option"), p.all("--arg"), splash, jdk, modules, addModules, required, train,
                 p.all("--train-arg"), trainTimeout, trainStdin, trainFor, appContent,
-                launcher, entitlements, p.value("--sign").orElse("-"), force, shipping);
+                launcher, p.has("--launcher"), image, launcherFit, entitlements, p.value("--sign").orElse("-"), force,
+                shipping);
+    }
+
+    /** The launcher's fit to a runtime, or a refusal that names both. */
+    static LauncherFit launcherFit(boolean given, Path launcher, RuntimeImage runtime) {
+        return LauncherFit.of(given ? "--launcher" : "the installed launcher", launcher, runtime);
+    }
+
+    /** The fit of this request's launcher to the runtime jlink made. */
+    LauncherFit launcherFit(RuntimeImage made) {
+        return launcherFit(launcherGiven, launcher, made);
+    }
+
+    private static String runtimeName(RuntimeImage image) {
+        return image != null ? "runtime of --runtime-image" : "JDK";
     }
 
     /** OUT may be replaced only when it is a bundle: a directory holding Contents/Info.plist. */

@@ -17,7 +17,11 @@ public final class Main {
                 System.out.flush();
                 return;
             }
-            new Bundler(Inputs.from(parsed, System.getenv())).make();
+            if (parsed.has("--sign-only")) {
+                SignOnly.run(parsed);
+            } else {
+                new Bundler(Inputs.from(parsed, System.getenv())).make();
+            }
             status = 0;
         } catch (BundleException e) {
             System.err.println(PROGRAM + ": " + e.getMessage());

@@ -15,7 +15,8 @@ final class Options {
         }
     }
 
-    static final String USAGE = "usage: vornalix-bundle [options] OUT/Name.app";
+    static final String USAGE = "usage: vornalix-bundle [options] OUT/Name.app\n"
+            + "       vornalix-bundle --sign-only [--sign IDENTITY] [--entitlements FILE] Name.app";
 
     static final List<Option> TABLE = List.of(
             new Option("--jar", "FILE", true,
@@ -45,6 +46,11 @@ final class Options {
                             + "module descriptors need, with the service modules below)"),
             new Option("--add-modules", "LIST", true,
                     "modules added to those found (repeatable, comma-separated)"),
+            new Option("--runtime-image", "DIR", false,
+                    "a Java runtime used as it is instead of jlink's: a JDK or JRE home, a\n"
+                            + "jlinked image or a macOS .jdk/.jre bundle; the launcher keeps only its\n"
+                            + "architectures, and a runtime for another system is never run (a macOS\n"
+                            + "bundle made on Linux)"),
             new Option("--version", "V", false,
                     "app.version, CFBundleShortVersionString, CFBundleVersion: one to three\n"
                             + "non-negative integers separated by periods (default 1.0)"),
@@ -74,6 +80,9 @@ final class Options {
                     "the launcher's entitlements for signing (default: the installed ones)"),
             new Option("--sign", "IDENTITY", false,
                     "macOS: the signing identity (default \"-\", ad hoc)"),
+            new Option("--sign-only", null, false,
+                    "sign the bundle Name.app made elsewhere, inner to outer, and verify it\n"
+                            + "(macOS; with --sign and --entitlements only)"),
             new Option("--icon", "FILE", false,
                     "the application's icon: an .icns file, or a square PNG of at least 512\n"
                             + "pixels (1024 is best) made into one; Contents/Resources/Name.icns"),
@@ -188,7 +197,7 @@ final class Options {
         StringBuilder b = new StringBuilder(USAGE).append("\n\n");
         b.append("Makes OUT/Name.app: the launcher as Contents/MacOS/Name, the jars and\n"
                 + "Contents/app/Name.cfg, Contents/Info.plist, and Contents/runtime, a Java runtime\n"
-                + "made by jlink with its class-data archive.\n\n");
+                + "made by jlink with its class-data archive (or the one of --runtime-image).\n\n");
         for (Option o : TABLE) {
             String head = "  " + o.name() + (o.takesValue() ? " " + o.valueName() : "");
             String[] lines = o.help().split("\n");

@@ -3,7 +3,6 @@
 package vornalix.bundle;
 
 import java.io.IOException;
-import java.io.InputStream;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
@@ -56,17 +55,29 @@ final class Signing {
             return;
         }
         Path entitlements = in.shipping().entitlementsFile(entitlements(in.entitlements()), scratch);
-        Signing s = new Signing(codesign, in.signId(), entitlements, scratch.resolve("sign.log"));
+        List<Path> content = in.appContent().items().stream()
+                .map(item -> bundle.resolve("Contents/app").resolve(item.name())).toList();
+        List<String> launchers = in.shipping().launchers().stream().map(ExtraLauncher::name).toList();
+        sign(codesign, bundle, in.name(), launchers, content, in.signId(), entitlements, scratch);
+    }
+
+    /**
+     * Signs the bundle whose launcher is Contents/MacOS/{@code executable}, beside it the other
+     * launchers, with the Mach-O files at or below each of {@code content}, then verifies it.
+     */
+    static void sign(Path codesign, Path bundle, String executable, List<String> otherLaunchers,
+            List<Path> content, String identity, Path entitlements, Path scratch) {
+        Signing s = new Signing(codesign, identity, entitlements, scratch.resolve("sign.log"));
         Path runtime = bundle.resolve("Contents/runtime");
         s.signMachO(runtime);
         s.sign(runtime, false);
-        // No Mach-O file lies in Contents/app but the shipped content's, so this serves a bundle
-        // made elsewhere too.
-        s.signMachO(bundle.resolve("Contents/app"));
-        for (ExtraLauncher l : in.shipping().launchers()) {
-            s.sign(bundle.resolve("Contents/MacOS").resolve(l.name()), true);
+        for (Path top : content) {
+            s.signMachO(top);
         }
-        s.sign(bundle.resolve("Contents/MacOS").resolve(in.name()), true);
+        for (String l : otherLaunchers) {
+            s.sign(bundle.resolve("Contents/MacOS").resolve(l), true);
+        }
+        s.sign(bundle.resolve("Contents/MacOS").resolve(executable), true);
         s.sign(bundle, true);
         Processes.Result r = Processes.run(List.of(codesign.toString(), "--verify", "--deep", "--strict", bundle.toString()),
                 null, s.log, null, SIGN_SECONDS);
@@ -74,7 +85,7 @@ final class Signing {
             throw new BundleException("codesign --verify --deep --strict failed on " + bundle.getFileName() + ": "
                     + Logs.cause(s.log));
         }
-        Main.say("signed as " + in.signId());
+        Main.say("signed as " + identity);
     }
 
     /**
@@ -90,10 +101,7 @@ final class Signing {
             throw new BundleException("cannot list " + top + ": " + FileOps.reason(e));
         }
         for (Path f : files) {
-            MachO kind = MachO.of(f);
-            if (kind != MachO.NONE) {
-                sign(f, kind == MachO.EXECUTABLE);
-            }
+            BinaryInfo.readMachO(f).ifPresent(b -> sign(f, b.isMachOExecutable()));
         }
     }
 
@@ -106,55 +114,6 @@ final class Signing {
         Processes.Result r = Processes.run(command, null, log, null, SIGN_SECONDS);
         if (r.timedOut() || r.exitCode() != 0) {
             throw new BundleException("codesign failed on " + file + ": " + Logs.cause(log));
-        }
-    }
-
-    /** What a file is to the signer, from its first bytes. */
-    enum MachO {
-        NONE, EXECUTABLE, OTHER;
-
-        private static final int MH_EXECUTE = 2;
-
-        static MachO of(Path file) {
-            try (InputStream in = Files.newInputStream(file)) {
-                byte[] h = in.readNBytes(32);
-                if (h.length < 16) {
-                    return NONE;
-                }
-                long magicBE = u32(h, 0, false);
-                long magicLE = u32(h, 0, true);
-                if (magicLE == 0xfeedfacfL || magicLE == 0xfeedfaceL) {
-                    return u32(h, 12, true) == MH_EXECUTE ? EXECUTABLE : OTHER;
-                }
-                if (magicBE == 0xfeedfacfL || magicBE == 0xfeedfaceL) {
-                    return u32(h, 12, false) == MH_EXECUTE ? EXECUTABLE : OTHER;
-                }
-                // A universal file; a Java class file has the same magic but a version above 40.
-                if ((magicBE == 0xcafebabeL || magicBE == 0xcafebabfL) && u32(h, 4, false) < 40) {
-                    long offset = u32(h, 8 + 8, false);
-                    return firstSliceType(file, offset) == MH_EXECUTE ? EXECUTABLE : OTHER;
-                }
-                return NONE;
-            } catch (IOException e) {
-                return NONE;
-            }
-        }
-
-        private static long firstSliceType(Path file, long offset) throws IOException {
-            try (InputStream in = Files.newInputStream(file)) {
-                in.skipNBytes(offset);
-                byte[] h = in.readNBytes(16);
-                return h.length < 16 ? -1 : u32(h, 12, u32(h, 0, true) == 0xfeedfacfL || u32(h, 0, true) == 0xfeedfaceL);
-            }
-        }
-
-        private static long u32(byte[] b, int at, boolean little) {
-            long v = 0;
-            for (int i = 0; i < 4; i++) {
-                int byteAt = little ? at + 3 - i : at + i;
-                v = (v << 8) | (b[byteAt] & 0xff);
-            }
-            return v;
         }
     }
 }

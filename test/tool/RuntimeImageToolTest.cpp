@@ -1,0 +1,363 @@
+// The bundle tool with a runtime used as it is (--runtime-image): a runtime jlinked here makes a
+// bundle that starts; a macOS runtime makes a macOS bundle signed inside out by a stand-in
+// codesign, or none at all when a signing step fails; --sign-only signs a bundle made elsewhere.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "JavaSupport.h"
+#include "TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+const std::string kTool = VX_TOOL_PATH;
+const std::string kJavaDir = VX_TOOL_JAVA_DIR;
+const std::string kEntitlements = VX_ENTITLEMENTS_PATH;
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// --- Small Mach-O files: a header, load commands and a body, no code ------------------------
+
+const uint32_t kArm64 = 0x0100000c;
+const uint32_t kX86_64 = 0x01000007;
+const uint32_t kExecute = 2;
+const uint32_t kDylib = 6;
+
+void put32(std::string& out, uint32_t v, bool bigEndian = false) {
+    for (int i = 0; i < 4; ++i) {
+        const int shift = bigEndian ? 24 - 8 * i : 8 * i;
+        out.push_back(static_cast<char>((v >> shift) & 0xff));
+    }
+}
+
+// A 64-bit Mach-O file of one architecture with LC_BUILD_VERSION for macOS 11.0.
+std::string machO(uint32_t cputype, uint32_t filetype) {
+    std::string f;
+    for (uint32_t v : {0xfeedfacfu, cputype, 0u, filetype, 1u, 24u, 0u, 0u}) {
+        put32(f, v);
+    }
+    for (uint32_t v : {0x32u, 24u, 1u, 0x000b0000u, 0x000b0000u, 0u}) {
+        put32(f, v);
+    }
+    f.append(256, static_cast<char>(cputype & 0xff));
+    return f;
+}
+
+// A universal file of the two slices, each at 2^14.
+std::string universal(const std::string& a, uint32_t cputypeA, const std::string& b,
+                      uint32_t cputypeB) {
+    const uint32_t align = 1u << 14;
+    const uint32_t offsetB = align * (1 + (static_cast<uint32_t>(a.size()) + align - 1) / align);
+    std::string f;
+    for (uint32_t v : {0xcafebabeu, 2u, cputypeA, 0u, align, static_cast<uint32_t>(a.size()), 14u,
+                       cputypeB, 0u, offsetB, static_cast<uint32_t>(b.size()), 14u}) {
+        put32(f, v, true);
+    }
+    f.resize(align, '\0');
+    f += a;
+    f.resize(offsetB, '\0');
+    return f + b;
+}
+
+// A macOS runtime in the layout of a .jdk bundle: executables, libraries (one reached through
+// a link as well) and files that are no Mach-O at all.
+std::string macRuntime(const std::string& root) {
+    const std::string home = root + "/Contents/Home";
+    writeFile(home + "/release", "JAVA_VERSION=\"25.0.1\"\nMODULES=\"java.base\"\n");
+    writeFile(home + "/bin/java", machO(kArm64, kExecute));
+    chmod((home + "/bin/java").c_str(), 0755);
+    writeFile(home + "/lib/libjli.dylib", machO(kArm64, kDylib));
+    writeFile(home + "/lib/server/libjvm.dylib", machO(kArm64, kDylib));
+    makeSymlink("server/libjvm.dylib", home + "/lib/libjvm.dylib");
+    writeFile(home + "/lib/modules", "not a binary");
+    return root;
+}
+
+// The start of an x86_64 ELF executable: a launcher for another system than macOS.
+std::string elfLauncher(const std::string& path) {
+    std::string f(
+        "\x7f"
+        "ELF\x02\x01\x01",
+        7);
+    f.resize(16, '\0');
+    f += std::string("\x02\x00\x3e\x00", 4);
+    f.resize(64, '\0');
+    writeFile(path, f);
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+// A Mac runs an arm64 macOS runtime, so the tool would run the stand-in one there.
+bool hostIsMac() {
+    struct utsname u;
+    return uname(&u) == 0 && std::string(u.sysname) == "Darwin";
+}
+
+// A universal launcher: the two slices of the cross build's, without their code.
+std::string macLauncher(const std::string& path) {
+    writeFile(path, universal(machO(kX86_64, kExecute), kX86_64, machO(kArm64, kExecute), kArm64));
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+// A stand-in codesign in <dir> that records each call in <dir>/calls, one line per call with
+// '|' before each argument, and fails a call whose line holds `failOn` (when not empty).
+std::string standinCodesign(const std::string& dir, const std::string& failOn = "") {
+    writeFile(dir + "/codesign",
+              "#!/bin/sh\n"
+              "line=''\n"
+              "for a; do line=\"$line|$a\"; done\n"
+              "printf '%s\\n' \"$line\" >>'" +
+                  dir +
+                  "/calls'\n"
+                  "fail='" +
+                  failOn +
+                  "'\n"
+                  "case $line in *\"$fail\"*) if [ -n \"$fail\" ]; then\n"
+                  "  echo 'codesign: stand-in refuses' >&2; exit 1; fi ;; esac\n");
+    chmod((dir + "/codesign").c_str(), 0755);
+    return dir + "/calls";
+}
+
+// The recorded calls with every path to the bundle written APP.
+std::vector<std::string> calls(const std::string& log) {
+    std::vector<std::string> lines;
+    for (const std::string& line : splitLines(readFile(log))) {
+        lines.push_back(std::regex_replace(line, std::regex("\\|[^|]*/App\\.app"), "|APP"));
+    }
+    return lines;
+}
+
+// The calls that sign a bundle from the inside out and verify it.
+std::vector<std::string> insideOut(const std::string& id) {
+    const std::string sign = "|--force|--options|runtime|--sign|" + id;
+    const std::string ent = "|--entitlements|" + kEntitlements;
+    return {sign + ent + "|APP/Contents/runtime/Contents/Home/bin/java",
+            sign + "|APP/Contents/runtime/Contents/Home/lib/libjli.dylib",
+            sign + "|APP/Contents/runtime/Contents/Home/lib/server/libjvm.dylib",
+            sign + "|APP/Contents/runtime",
+            sign + ent + "|APP/Contents/MacOS/App",
+            sign + ent + "|APP",
+            "|--verify|--deep|--strict|APP"};
+}
+
+class RuntimeImageTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::vector<std::string> homes = javaHomes({"bin/jlink", "bin/java"});
+        if (homes.empty() || homes[0] == kNoJavaHome || kJavaDir.empty() || kTool.empty()) {
+            GTEST_SKIP() << "No JDK with jlink, no javac or no tool when the tests were configured";
+        }
+        jdk = homes.back();
+        makeDirs(stubs);
+    }
+
+    // The tool with PATH holding the stand-in commands first; JAVA_HOME runs it.
+    ProcessResult tool(const std::vector<std::string>& args, bool withStubs = true) {
+        ProcessOptions opts = quietJavaProcess(280);
+        opts.setEnv.push_back({"JAVA_HOME", jdk});
+        opts.setEnv.push_back({"TMPDIR", tmp.path()});
+        opts.setEnv.push_back({"PATH", (withStubs ? stubs + ":" : "") + "/usr/bin:/bin"});
+        return runProcess(kTool, args, opts);
+    }
+
+    std::vector<std::string> app() {
+        return {"--jar",  kJavaDir + "/app.jar", "--jar", kJavaDir + "/lib.jar",
+                "--main", "vx.tool.Main"};
+    }
+
+    TempDir tmp;
+    std::string stubs = tmp / "stubs";
+    std::string jdk;
+};
+
+// A runtime jlinked here, given as it is: copied with its links, given its class-data archive,
+// and the bundle starts, also after a move.
+TEST_F(RuntimeImageTool, AHostRuntimeAsItIs) {
+    const std::string image = tmp / "image";
+    const ProcessResult linked =
+        runProcess(jdk + "/bin/jlink", {"--add-modules", "java.base", "--output", image,
+                                        "--strip-debug", "--no-header-files", "--no-man-pages"});
+    ASSERT_EQ(0, linked.exitCode) << linked.err;
+    const std::string root = tmp / "out/App.app";
+    std::vector<std::string> args = app();
+    args.insert(args.end(), {"--launcher", launcherPath(), "--runtime-image", image, root});
+    const ProcessResult r = tool(args, false);
+    ASSERT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, " runtime " + realPath(image) + " (Java ")) << r.out;
+    const std::string home = root + "/Contents/runtime/Contents/Home";
+    EXPECT_TRUE(fileExists(home + "/lib/server/classes.jsa"));
+    EXPECT_EQ(readFile(image + "/release"), readFile(home + "/release"));
+
+    const std::string moved = tmp / "moved/App.app";
+    makeDirs(tmp / "moved");
+    ASSERT_EQ(0, std::rename(root.c_str(), moved.c_str()));
+    const ProcessResult started =
+        runProcess(moved + "/Contents/MacOS/App", {}, quietJavaProcess(60));
+    EXPECT_EQ(0, started.exitCode) << started.err;
+    EXPECT_EQ("hello from lib", JavaOutput(started.out).value("greeting")) << started.out;
+}
+
+// A macOS runtime on this machine: a macOS bundle, signed inside out where codesign is, every
+// step with the hardened runtime and each executable with the entitlements, then verified.
+TEST_F(RuntimeImageTool, MacBundleSignedInsideOut) {
+    if (hostIsMac()) {
+        GTEST_SKIP() << "A Mac could run the stand-in macOS runtime";
+    }
+    const std::string log = standinCodesign(stubs);
+    const std::string runtime = macRuntime(tmp / "Runtime.jdk");
+    const std::string root = tmp / "out/App.app";
+    std::vector<std::string> args = app();
+    args.insert(args.end(), {"--launcher", macLauncher(tmp / "launcher"), "--runtime-image",
+                             runtime, "--entitlements", kEntitlements, root});
+    const ProcessResult r = tool(args);
+    ASSERT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "vornalix-bundle: signed as -\n")) << r.out;
+    EXPECT_EQ(insideOut("-"), calls(log));
+    EXPECT_EQ(machO(kArm64, kExecute), readFile(root + "/Contents/MacOS/App"));
+}
+
+// A signing step that fails ends the tool with one line and leaves nothing at OUT.
+TEST_F(RuntimeImageTool, FailedSigningLeavesNothing) {
+    if (hostIsMac()) {
+        GTEST_SKIP() << "A Mac could run the stand-in macOS runtime";
+    }
+    const std::string log = standinCodesign(stubs, "/Contents/MacOS/App");
+    std::vector<std::string> args = app();
+    args.insert(args.end(), {"--launcher", macLauncher(tmp / "launcher"), "--runtime-image",
+                             macRuntime(tmp / "Runtime.jdk"), "--entitlements", kEntitlements,
+                             tmp / "out/App.app"});
+    const ProcessResult r = tool(args);
+    EXPECT_EQ(1, r.exitCode);
+    EXPECT_EQ(1u, splitLines(r.err).size()) << r.err;
+    EXPECT_TRUE(contains(r.err, "vornalix-bundle: codesign failed on ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "codesign: stand-in refuses")) << r.err;
+    EXPECT_FALSE(fileExists(tmp / "out"));
+    EXPECT_EQ(5u, calls(log).size());
+}
+
+// --sign-only signs a bundle made where codesign was not, in the same order, with the identity
+// given; where codesign is not it says so in one line; what is no bundle is refused.
+TEST_F(RuntimeImageTool, SignOnly) {
+    if (hostIsMac()) {
+        GTEST_SKIP() << "A Mac could run the stand-in macOS runtime";
+    }
+    const std::string root = tmp / "out/App.app";
+    std::vector<std::string> args = app();
+    args.insert(args.end(), {"--launcher", macLauncher(tmp / "launcher"), "--runtime-image",
+                             macRuntime(tmp / "Runtime.jdk"), root});
+    const ProcessResult made = tool(args, false);
+    ASSERT_EQ(0, made.exitCode) << made.err;
+    EXPECT_TRUE(contains(made.out, "vornalix-bundle: not signed: ")) << made.out;
+
+    const std::string id = "Developer ID Application: Example (AB12CD34EF)";
+    const ProcessResult refused = tool({"--sign-only", "--sign", id, root}, false);
+    EXPECT_EQ(1, refused.exitCode);
+    EXPECT_EQ("vornalix-bundle: --sign-only " + root +
+                  ": cannot sign here, codesign is not on this system (it comes with macOS)\n",
+              refused.err);
+
+    const std::string log = standinCodesign(stubs);
+    const ProcessResult r =
+        tool({"--sign-only", "--sign", id, "--entitlements", kEntitlements, root});
+    EXPECT_EQ(0, r.exitCode) << r.err;
+    EXPECT_EQ("vornalix-bundle: signed as " + id + "\n", r.out);
+    EXPECT_EQ(insideOut(id), calls(log));
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string line;
+    };
+    writeFile(tmp / "plain/file", "x");
+    writeFile(tmp / "Other.app/Contents/Info.plist",
+              "<plist><dict><key>CFBundleExecutable</key><string>Other</string></dict></plist>");
+    const std::vector<Case> cases = {
+        {"a plain directory",
+         {"--sign-only", tmp / "plain"},
+         "--sign-only " + tmp / "plain" +
+             ": not a bundle (a directory "
+             "with Contents/Info.plist)"},
+        {"no launcher",
+         {"--sign-only", tmp / "Other.app"},
+         "--sign-only " + tmp / "Other.app" + ": no launcher Contents/MacOS/Other"},
+        {"an option of bundle making",
+         {"--sign-only", "--jar", "x.jar", root},
+         "--jar cannot be given with --sign-only (only --sign and --entitlements)"},
+        {"no bundle", {"--sign-only"}, "--sign-only needs one bundle, Name.app (see --help)"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const ProcessResult bad = tool(tc.args);
+        EXPECT_EQ(1, bad.exitCode);
+        EXPECT_EQ(1u, splitLines(bad.err).size()) << bad.err;
+        EXPECT_TRUE(contains(bad.err, "vornalix-bundle: " + tc.line)) << bad.err;
+    }
+    EXPECT_EQ(insideOut(id).size(), calls(log).size());
+}
+
+// What cannot make a bundle from a given runtime is refused in one line before anything is made.
+TEST_F(RuntimeImageTool, RefusedBeforeAnythingIsMade) {
+    if (hostIsMac()) {
+        GTEST_SKIP() << "A Mac could run the stand-in macOS runtime";
+    }
+    const std::string runtime = macRuntime(tmp / "Runtime.jdk");
+    const std::string launcher = macLauncher(tmp / "launcher");
+    const std::string outside = tmp / "Outside.jdk";
+    macRuntime(outside);
+    writeFile(tmp / "secret", "not for the bundle");
+    makeSymlink(tmp / "secret", outside + "/Contents/Home/lib/security.cfg");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"training a runtime that cannot run here",
+         {"--runtime-image", runtime, "--train"},
+         "--train: the macOS arm64 runtime " + runtime +
+             "/Contents/Home (Java 25.0.1) cannot run on this machine"},
+        {"modules of a runtime used as it is",
+         {"--runtime-image", runtime, "--modules", "java.base"},
+         "--modules cannot be given with --runtime-image: that runtime is used as it is"},
+        {"a link out of the runtime",
+         {"--runtime-image", outside},
+         "the link lib/security.cfg -> " + tmp / "secret" + " leads outside the runtime"},
+        {"a launcher for another system",
+         {"--runtime-image", runtime, "--launcher", elfLauncher(tmp / "elf")},
+         "--launcher " + tmp / "elf" + " (Linux x86_64) cannot start the macOS arm64 runtime " +
+             runtime + "/Contents/Home (Java 25.0.1): give --launcher a macOS launcher"},
+        {"a macOS launcher for the JDK's runtime",
+         {},
+         "--launcher " + launcher + " (macOS arm64, x86_64) cannot start the Linux "},
+        {"a class only the runtime could have",
+         {"--runtime-image", runtime, "--main", "java.lang.Object"},
+         "--main java.lang.Object: no such class in the jars"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        std::vector<std::string> args = {"--jar", kJavaDir + "/app.jar", "--launcher", launcher};
+        if (std::find(tc.args.begin(), tc.args.end(), "--main") == tc.args.end()) {
+            args.insert(args.end(), {"--main", "vx.tool.Main"});
+        }
+        args.insert(args.end(), tc.args.begin(), tc.args.end());
+        args.push_back(tmp / "out/App.app");
+        const ProcessResult r = tool(args);
+        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(1u, splitLines(r.err).size()) << r.err;
+        EXPECT_TRUE(contains(r.err, tc.line)) << r.err;
+        EXPECT_FALSE(fileExists(tmp / "out"));
+    }
+}
+
+}  // namespace

@@ -14,6 +14,12 @@ removed, as a user installs an application; the benchmark starts the moved copy:
    --main-module jdk.compiler/com.sun.tools.javac.Main --modules jdk.compiler --train, trained on
    that same compilation. Goals: where the runtime has an AOT cache (JDK 25) at most 0.5 times;
    otherwise (JDK 17) at most 1.05 times; on every JDK nothing at all on standard error.
+3. Where Groovy is installed (/usr/share/groovy/lib), Groovy running one script (Script.groovy)
+   from its jars, trained on that script: no goal for the time, nothing on standard error.
+
+Each row gives the sizes of the runtime and of the whole bundle and the base class-data archives
+the runtime holds. --tool PATH measures another bundle tool (an earlier one, say) with the same
+options.
 
 "The full JDK's own java" is the JDK's bin/java given what the launcher hands the runtime: the
 argument vector the launcher traces, with the JDK's java as program and without the archive
@@ -76,9 +82,26 @@ def has_aot_cache(home):
     return " AOTCacheOutput " in flags
 
 
+def tree_size(top):
+    """Bytes of the files below top, links counted as links."""
+    total = 0
+    for d, _, files in os.walk(top):
+        total += sum(os.lstat(os.path.join(d, f)).st_size for f in files)
+    return total
+
+
+def sizes_note(bundle):
+    """The runtime's and the bundle's size and the runtime's base archives."""
+    home = os.path.join(bundle, "Contents", "runtime", "Contents", "Home")
+    archives = sorted(f for f in os.listdir(os.path.join(home, "lib", "server")) if f.endswith(".jsa"))
+    return ("sizes: runtime %.1f MB, bundle %.1f MB; base archives %s"
+            % (tree_size(os.path.join(bundle, "Contents", "runtime")) / 1e6, tree_size(bundle) / 1e6,
+               " ".join(archives)))
+
+
 def make_bundle(jdk, launcher, out, options, tmp):
     """The tool's bundle at out, copied to a fresh folder and the original removed; returns the
-    moved executable and the tool's lines about training."""
+    moved executable and the tool's lines about training, then its sizes."""
     done = subprocess.run([TOOL, "--jdk", jdk, "--launcher", launcher] + options + [out],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=CLEAN_ENV, text=True)
     if done.returncode != 0:
@@ -89,6 +112,7 @@ def make_bundle(jdk, launcher, out, options, tmp):
     name = os.path.basename(out)[:-len(".app")]
     lines = [line.split(": ", 1)[1] for line in done.stdout.splitlines()
              if re.match(r"vornalix-bundle: (trained|dropped|not trained)", line)]
+    lines.append(sizes_note(os.path.join(moved, name + ".app")))
     return os.path.join(moved, name + ".app", "Contents", "MacOS", name), lines
 
 
@@ -249,6 +273,43 @@ def javac(jdk, launcher, tmp, runs, aot):
     return ok
 
 
+GROOVY_LIB = "/usr/share/groovy/lib"
+# What a script needs of Groovy's jars: the language, its parser and its bytecode writer.
+GROOVY_JARS = ("groovy-[0-9]*.jar", "antlr.jar", "asm.jar", "asm-analysis.jar", "asm-commons.jar",
+               "asm-tree.jar", "asm-util.jar", "commons-cli.jar")
+
+
+def groovy_jars():
+    jars = []
+    for pattern in GROOVY_JARS:
+        jars += sorted(glob.glob(os.path.join(GROOVY_LIB, pattern)))[:1]
+    return jars if len(jars) == len(GROOVY_JARS) else None
+
+
+def groovy(jdk, launcher, tmp, runs, jars):
+    work = os.path.join(tmp, "groovy")
+    os.makedirs(work)
+    script = os.path.join(work, "Script.groovy")
+    shutil.copy2(os.path.join(BENCH, "Script.groovy"), script)
+    options = ["--main", "groovy.ui.GroovyMain", "--train", "--train-arg", script]
+    for j in jars:
+        options += ["--jar", j]
+    exe, notes = make_bundle(jdk, launcher, os.path.join(work, "Groovy.app"), options, tmp)
+    java = plain_java(jdk, exe, [script])
+    runner = Runner(tmp)
+    ta, tb = runner.rotated([[exe, script], java], runs)
+    ratio = ta / tb
+    ok = not runner.bundle_stderr
+    print("     groovy         bundle %8.2f ms  java %8.2f ms  ratio %5.3f"
+          "  (no goal for the time, nothing on stderr: %s)"
+          % (ta * 1e3, tb * 1e3, ratio, verdict(ok)))
+    print("       java %s" % shown(java, exe, tmp))
+    print("       %s; %s" % (stderr_note(runner), archives_note(exe, java, [script])))
+    for n in notes:
+        print("       tool: %s" % n)
+    return ok
+
+
 def load_average():
     """Other work on the machine shows in the medians; the load says how much there was."""
     return "%.1f %.1f %.1f" % os.getloadavg()
@@ -257,15 +318,23 @@ def load_average():
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--quick", action="store_true", help="fewer runs, rougher medians")
+    parser.add_argument("--tool", help="the bundle tool to measure (default: the one built here)")
+    parser.add_argument("--only", choices=("hello", "javac", "groovy"), action="append",
+                        help="measure only these rows (repeatable)")
     args = parser.parse_args()
     runs = 5 if args.quick else 21
     launcher = build_launcher()
-    subprocess.run(["cmake", "--build", BUILD, "--target", "bundle_tool"], check=True,
-                   stdout=subprocess.DEVNULL)
+    global TOOL
+    if args.tool:
+        TOOL = os.path.abspath(args.tool)
+    else:
+        subprocess.run(["cmake", "--build", BUILD, "--target", "bundle_tool"], check=True,
+                       stdout=subprocess.DEVNULL)
     jdks = find_jdks()
     print("machine: %s, %d cores, Linux %s; load average %s"
           % (cpu_model(), os.cpu_count(), os.uname().release, load_average()))
-    print("Bundles made by the bundle tool, started from a moved copy, against the full")
+    print("Bundles made by %s, started from a moved copy, against the full"
+          % ("the bundle tool" if not args.tool else args.tool))
     print("JDK's own java with the same options and arguments")
     if not jdks:
         print("   skipped: no JDK with java, javac, jar and jlink found (JAVA_HOME or /usr/lib/jvm)")
@@ -276,11 +345,18 @@ def main():
             tmp = os.path.realpath(tmp)
             aot = has_aot_cache(jdk)
             print("   JDK %s at %s (%s)" % (version, jdk, "AOT cache" if aot else "no AOT cache"))
-            jar = hello_jar(jdk, tmp)
-            results.append(("hello, Java %s" % version, hello(jdk, launcher, tmp, runs, jar, False)))
-            results.append(("trained hello, Java %s" % version,
-                            hello(jdk, launcher, tmp, runs, jar, True)))
-            results.append(("javac, Java %s" % version, javac(jdk, launcher, tmp, runs, aot)))
+            wanted = lambda row: not args.only or row in args.only  # noqa: E731
+            if wanted("hello"):
+                jar = hello_jar(jdk, tmp)
+                results.append(("hello, Java %s" % version,
+                                hello(jdk, launcher, tmp, runs, jar, False)))
+                results.append(("trained hello, Java %s" % version,
+                                hello(jdk, launcher, tmp, runs, jar, True)))
+            if wanted("javac"):
+                results.append(("javac, Java %s" % version, javac(jdk, launcher, tmp, runs, aot)))
+            jars = groovy_jars()
+            if jars and wanted("groovy"):
+                results.append(("groovy, Java %s" % version, groovy(jdk, launcher, tmp, runs, jars)))
     print("load average at the end: %s" % load_average())
     print("summary: " + ", ".join("%s %s" % (label, verdict(ok)) for label, ok in results))
 

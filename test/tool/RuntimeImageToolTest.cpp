@@ -246,21 +246,30 @@ TEST_F(RuntimeImageTool, FailedSigningLeavesNothing) {
     EXPECT_EQ(5u, calls(log).size());
 }
 
-// --sign-only signs a bundle made where codesign was not, in the same order, with the identity
-// given; where codesign is not it says so in one line; what is no bundle is refused.
+// --sign-only signs a bundle made where codesign was not, in the same order, its extra launchers
+// and shipped libraries too, with the identity given; where codesign is not it says so in one line;
+// what is no bundle is refused.
 TEST_F(RuntimeImageTool, SignOnly) {
     if (hostIsMac()) {
         GTEST_SKIP() << "A Mac could run the stand-in macOS runtime";
     }
+    const std::string id = "Developer ID Application: Example (AB12CD34EF)";
+    // With an extra launcher and shipped content that holds a library, signed before them.
     const std::string root = tmp / "out/App.app";
+    writeFile(tmp / "native/libx.dylib", machO(kArm64, kDylib));
     std::vector<std::string> args = app();
     args.insert(args.end(), {"--launcher", macLauncher(tmp / "launcher"), "--runtime-image",
-                             macRuntime(tmp / "Runtime.jdk"), root});
+                             macRuntime(tmp / "Runtime.jdk"), "--add-launcher", "name=Cli",
+                             "--app-content", tmp / "native", root});
     const ProcessResult made = tool(args, false);
     ASSERT_EQ(0, made.exitCode) << made.err;
     EXPECT_TRUE(contains(made.out, "vornalix-bundle: not signed: ")) << made.out;
+    std::vector<std::string> expected = insideOut(id);
+    const std::string sign = "|--force|--options|runtime|--sign|" + id;
+    expected.insert(expected.begin() + 4,
+                    {sign + "|APP/Contents/app/native/libx.dylib",
+                     sign + "|--entitlements|" + kEntitlements + "|APP/Contents/MacOS/Cli"});
 
-    const std::string id = "Developer ID Application: Example (AB12CD34EF)";
     const ProcessResult refused = tool({"--sign-only", "--sign", id, root}, false);
     EXPECT_EQ(1, refused.exitCode);
     EXPECT_EQ("vornalix-bundle: --sign-only " + root +
@@ -272,7 +281,7 @@ TEST_F(RuntimeImageTool, SignOnly) {
         tool({"--sign-only", "--sign", id, "--entitlements", kEntitlements, root});
     EXPECT_EQ(0, r.exitCode) << r.err;
     EXPECT_EQ("vornalix-bundle: signed as " + id + "\n", r.out);
-    EXPECT_EQ(insideOut(id), calls(log));
+    EXPECT_EQ(expected, calls(log));
 
     struct Case {
         const char* name;
@@ -303,7 +312,7 @@ TEST_F(RuntimeImageTool, SignOnly) {
         EXPECT_EQ(1u, splitLines(bad.err).size()) << bad.err;
         EXPECT_TRUE(contains(bad.err, "vornalix-bundle: " + tc.line)) << bad.err;
     }
-    EXPECT_EQ(insideOut(id).size(), calls(log).size());
+    EXPECT_EQ(expected.size(), calls(log).size());
 }
 
 // What cannot make a bundle from a given runtime is refused in one line before anything is made.

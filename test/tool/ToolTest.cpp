@@ -239,10 +239,13 @@ protected:
 // a name that needs XML escapes; the tool run by bash, as macOS's /bin/sh is.
 TEST_P(ToolE2E, ClassPathApplication) {
     const Made m(tmp / "out", "Tool & <Co>");
+    // A jar given as a link: the bundle gets the jar itself.
+    const std::string libLink = tmp / "links/lib.jar";
+    makeSymlink(jar("lib.jar"), libLink);
     const ProcessResult r = tool({"--jar",
                                   jar("app.jar"),
                                   "--jar",
-                                  jar("lib.jar"),
+                                  libLink,
                                   "--main",
                                   "vx.tool.Main",
                                   "--jvm-option",
@@ -325,6 +328,7 @@ TEST_P(ToolE2E, ClassPathApplication) {
         EXPECT_EQ(own.substr(own.rfind('/') + 1), jli);
     }
     EXPECT_EQ(0, access(m.exe.c_str(), X_OK));
+    EXPECT_FALSE(isSymlink(m.appDir + "/lib.jar"));
 
     // Configured arguments and options have their macros expanded by the launcher; the base
     // archive serves the runtime's own classes.

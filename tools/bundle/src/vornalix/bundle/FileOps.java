@@ -20,10 +20,13 @@ import java.util.List;
 final class FileOps {
     private FileOps() {}
 
-    /** A copy of a regular file with its modification time and mode, which archives check. */
+    /**
+     * A copy of a file with its modification time and mode, which archives check; a link given
+     * as the file is followed (packagers' jars are often links into a shared directory).
+     */
     static void copyFile(Path from, Path to) {
         try {
-            Files.copy(from, to, StandardCopyOption.COPY_ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
+            Files.copy(from, to, StandardCopyOption.COPY_ATTRIBUTES);
         } catch (IOException e) {
             throw new BundleException("cannot copy " + from + " to " + to + ": " + reason(e));
         }

@@ -641,6 +641,28 @@ TEST_P(ToolE2E, DesktopApplicationTrainsUnderAVirtualDisplay) {
     EXPECT_TRUE(contains(run.out, "javax.swing.JFrame source: shared objects file")) << run.out;
 }
 
+// An application that does not end when SIGTERM asks it to is killed once --train-timeout has
+// passed: one line, nothing made, nothing left running.
+TEST_P(ToolE2E, TrainingEndsWhatOutlivesSIGTERM) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The tool's own handling, shown on one JDK";
+    }
+    const std::string parent = tmp / "out";
+    makeDirs(parent);
+    const ProcessResult r =
+        tool({"--jar", trainJar("Forever"), "--jvm-option", "-Djava.awt.headless=true", "--train",
+              "--train-arg", "--hold", "--train-for", "1", "--train-timeout", "2",
+              parent + "/Hold.app"});
+    EXPECT_EQ(1, r.exitCode) << r.out << r.err;
+    EXPECT_EQ(
+        "vornalix-bundle: the training run did not end within 2 seconds of SIGTERM "
+        "(--train-timeout)\n",
+        r.err);
+    EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
+    const ProcessResult ps = runProcess("/bin/ps", {"-eo", "args"});
+    EXPECT_FALSE(contains(ps.out, parent)) << ps.out;
+}
+
 // A cache the JVM refuses after the move is dropped with the JVM's reason, also when the
 // application never exits and the proof is ended early: Java 25 refuses the cache of an
 // application on a module path once that path has moved.

@@ -1,4 +1,5 @@
-// An application that never exits by itself: a window where there is a display, else a sleep.
+// An application that never exits by itself: a window where there is a display, else a sleep;
+// with --hold, one that does not end when asked either (its shutdown hook never returns).
 package vx.train;
 
 import java.awt.GraphicsEnvironment;
@@ -10,6 +11,15 @@ public final class Forever {
     private Forever() {}
 
     public static void main(String[] args) throws Exception {
+        if (args.length == 1 && args[0].equals("--hold")) {
+            Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                try {
+                    Thread.sleep(Long.MAX_VALUE);
+                } catch (InterruptedException e) {
+                    // Ended.
+                }
+            }));
+        }
         if (GraphicsEnvironment.isHeadless()) {
             System.out.println("forever=sleeping");
             System.out.flush();

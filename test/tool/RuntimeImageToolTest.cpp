@@ -136,9 +136,16 @@ std::vector<std::string> calls(const std::string& log) {
     return lines;
 }
 
+// The options of each signing call: a real identity signs with a secure timestamp, which the
+// notary service demands; an ad hoc signature cannot have one.
+std::string signOptions(const std::string& id) {
+    return std::string("|--force|--options|runtime") + (id == "-" ? "" : "|--timestamp") +
+           "|--sign|" + id;
+}
+
 // The calls that sign a bundle from the inside out and verify it.
 std::vector<std::string> insideOut(const std::string& id) {
-    const std::string sign = "|--force|--options|runtime|--sign|" + id;
+    const std::string sign = signOptions(id);
     const std::string ent = "|--entitlements|" + kEntitlements;
     return {sign + ent + "|APP/Contents/runtime/Contents/Home/bin/java",
             sign + "|APP/Contents/runtime/Contents/Home/lib/libjli.dylib",
@@ -263,7 +270,7 @@ TEST_F(RuntimeImageTool, SignOnly) {
     ASSERT_EQ(0, made.exitCode) << made.err;
     EXPECT_TRUE(contains(made.out, "vornalix-bundle: not signed: ")) << made.out;
     std::vector<std::string> expected = insideOut(id);
-    const std::string sign = "|--force|--options|runtime|--sign|" + id;
+    const std::string sign = signOptions(id);
     expected.insert(expected.begin() + 4,
                     {sign + "|APP/Contents/app/native/libx.dylib",
                      sign + "|--entitlements|" + kEntitlements + "|APP/Contents/MacOS/Cli"});

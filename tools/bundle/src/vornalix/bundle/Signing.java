@@ -106,7 +106,13 @@ final class Signing {
     }
 
     private void sign(Path file, boolean withEntitlements) {
-        List<String> command = new ArrayList<>(List.of(codesign.toString(), "--force", "--options", "runtime", "--sign", identity));
+        List<String> command = new ArrayList<>(List.of(codesign.toString(), "--force", "--options", "runtime"));
+        // The notary service takes only code signed with a secure timestamp; an ad hoc
+        // signature cannot have one.
+        if (!identity.equals("-")) {
+            command.add("--timestamp");
+        }
+        command.addAll(List.of("--sign", identity));
         if (withEntitlements) {
             command.addAll(List.of("--entitlements", entitlements.toString()));
         }

@@ -7,7 +7,6 @@ import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.List;
 import java.util.Map;
-import java.util.stream.Stream;
 
 final class AppContentTest {
     private AppContentTest() {}
@@ -18,17 +17,9 @@ final class AppContentTest {
             "App.aot", "the AOT cache");
 
     public static void main(String[] args) throws Exception {
-        Path tmp = Files.createTempDirectory("appcontent");
-        try {
+        try (TempDir tmp = new TempDir()) {
             copies(tmp.resolve("copies"));
             refusals(tmp.resolve("refusals"));
-        } finally {
-            try (Stream<Path> walk = Files.walk(tmp)) {
-                walk.filter(Files::isDirectory).forEach(d -> d.toFile().setWritable(true));
-            }
-            try (Stream<Path> walk = Files.walk(tmp)) {
-                walk.sorted((a, b) -> b.compareTo(a)).forEach(p -> p.toFile().delete());
-            }
         }
         Check.done();
     }

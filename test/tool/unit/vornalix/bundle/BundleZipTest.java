@@ -13,21 +13,18 @@ import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.Comparator;
 import java.util.List;
 import java.util.TreeMap;
 import java.util.stream.Stream;
 
 final class BundleZipTest {
     public static void main(String[] args) throws Exception {
-        Path dir = Files.createTempDirectory("zip-test");
-        try {
+        try (TempDir tmp = new TempDir()) {
+            Path dir = tmp.path;
             records(dir);
             sameBytes(dir);
             unzipped(dir);
             refused(dir);
-        } finally {
-            delete(dir);
         }
         Check.done();
     }
@@ -224,12 +221,6 @@ final class BundleZipTest {
             Check.fails(BundleException.class, "cannot zip " + fifo + ": not a file, directory or link",
                     "a pipe in the bundle", () -> BundleZip.write(app, work.resolve("App.zip")));
             Check.isTrue(!Files.exists(work.resolve("App.zip")), "no zip after a refusal");
-        }
-    }
-
-    static void delete(Path dir) throws IOException {
-        try (Stream<Path> all = Files.walk(dir)) {
-            all.sorted(Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
         }
     }
 }

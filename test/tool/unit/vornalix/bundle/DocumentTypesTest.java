@@ -2,7 +2,6 @@
 // icons, and every refusal.
 package vornalix.bundle;
 
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Map;
@@ -56,8 +55,8 @@ final class DocumentTypesTest {
     }
 
     private static void icons() throws Exception {
-        Path dir = Files.createTempDirectory("doctypes-test");
-        try {
+        try (TempDir tmp = new TempDir()) {
+            Path dir = tmp.path;
             Path png = IcnsTest.png(dir, "doc.png", 512, 512, 0xff00ff00);
             DocumentTypes.DocumentType type = DocumentTypes.parse("ext=VxDoc,name=Doc,icon=" + png);
             Map<String, byte[]> icons = DocumentTypes.icons(List.of(type));
@@ -72,8 +71,6 @@ final class DocumentTypesTest {
                     "--file-type ext=a,name=A,icon=" + missing + ": icon " + missing + ": no such file",
                     "missing icon", () -> DocumentTypes.icons(List.of(
                             DocumentTypes.parse("ext=a,name=A,icon=" + missing))));
-        } finally {
-            BundleZipTest.delete(dir);
         }
     }
 

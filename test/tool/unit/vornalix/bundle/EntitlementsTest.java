@@ -12,12 +12,10 @@ final class EntitlementsTest {
             + "<plist version=\"1.0\">\n";
 
     public static void main(String[] args) throws Exception {
-        Path dir = Files.createTempDirectory("entitlements-test");
-        try {
+        try (TempDir tmp = new TempDir()) {
+            Path dir = tmp.path;
             merged(dir);
             refused(dir);
-        } finally {
-            BundleZipTest.delete(dir);
         }
         Check.done();
     }

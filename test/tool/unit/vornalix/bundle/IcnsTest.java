@@ -15,13 +15,11 @@ import javax.imageio.ImageIO;
 
 final class IcnsTest {
     public static void main(String[] args) throws IOException {
-        Path dir = Files.createTempDirectory("icns-test");
-        try {
+        try (TempDir tmp = new TempDir()) {
+            Path dir = tmp.path;
             entries(dir);
             scaling(dir);
             refused(dir);
-        } finally {
-            BundleZipTest.delete(dir);
         }
         Check.done();
     }

@@ -10,9 +10,8 @@ final class LogsTest {
     private LogsTest() {}
 
     public static void main(String[] args) throws Exception {
-        Path dir = Files.createTempDirectory("logs");
-        Path log = dir.resolve("jvm.log");
-        try {
+        try (TempDir tmp = new TempDir()) {
+            Path log = tmp.resolve("jvm.log");
             BooleanSupplier started = Logs.holds(log, " sun.launcher.LauncherHelper ");
             Check.isTrue(!started.getAsBoolean(), "a log not written yet");
             Files.writeString(log, "[0.01s][info][class,load] java.lang.Object\n[0.02s] sun.laun");
@@ -28,9 +27,6 @@ final class LogsTest {
                 seen = other.getAsBoolean();
             }
             Check.isTrue(seen, "a line past more than one read's worth");
-        } finally {
-            Files.deleteIfExists(log);
-            Files.delete(dir);
         }
         Check.done();
     }

@@ -39,8 +39,8 @@ final class NotaryTest {
             """;
 
     public static void main(String[] args) throws Exception {
-        Path dir = Files.createTempDirectory("notary-test");
-        try {
+        try (TempDir tmp = new TempDir()) {
+            Path dir = tmp.path;
             Path bin = Files.createDirectory(dir.resolve("bin"));
             Files.writeString(bin.resolve("xcrun"), XCRUN);
             Files.setPosixFilePermissions(bin.resolve("xcrun"), PosixFilePermissions.fromString("rwxr-xr-x"));
@@ -49,8 +49,6 @@ final class NotaryTest {
             String path = "/nonexistent:" + bin + ":/usr/bin:/bin";
             notarized(bin, app.getParent(), zip, path);
             refused(bin, app.getParent(), zip, path, dir);
-        } finally {
-            BundleZipTest.delete(dir);
         }
         Check.done();
     }

@@ -37,37 +37,52 @@ final class FileOps {
      * directory gets its mode once filled, so that a read-only one can be filled.
      */
     static void copyTree(Path from, Path to) {
-        List<Path[]> dirs = new ArrayList<>();
         try {
-            Files.walkFileTree(from, new SimpleFileVisitor<>() {
-                @Override
-                public FileVisitResult preVisitDirectory(Path dir, BasicFileAttributes a) throws IOException {
-                    Path target = to.resolve(from.relativize(dir).toString());
-                    Files.createDirectory(target);
-                    dirs.add(new Path[] {dir, target});
-                    return FileVisitResult.CONTINUE;
-                }
-
-                @Override
-                public FileVisitResult visitFile(Path file, BasicFileAttributes a) throws IOException {
-                    Path target = to.resolve(from.relativize(file).toString());
-                    Files.copy(file, target, StandardCopyOption.COPY_ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
-                    if (a.isRegularFile()) {
-                        // The copy may have kept the time to the microsecond only.
-                        Files.setLastModifiedTime(target, a.lastModifiedTime());
-                    }
-                    return FileVisitResult.CONTINUE;
-                }
-            });
-            // Filling a directory changed its time: set it again, deepest first.
-            for (int i = dirs.size() - 1; i >= 0; i--) {
-                Path dir = dirs.get(i)[0];
-                Path target = dirs.get(i)[1];
-                Files.setPosixFilePermissions(target, Files.getPosixFilePermissions(dir, LinkOption.NOFOLLOW_LINKS));
-                Files.setLastModifiedTime(target, Files.getLastModifiedTime(dir, LinkOption.NOFOLLOW_LINKS));
-            }
+            copyTree(from, to, Files::readSymbolicLink);
         } catch (IOException e) {
             throw new BundleException("cannot copy " + from + " to " + to + ": " + reason(e));
+        }
+    }
+
+    /** What a link of a copied tree points at in the copy. */
+    @FunctionalInterface
+    interface LinkTarget {
+        Path of(Path link) throws IOException;
+    }
+
+    /** {@link #copyTree(Path, Path)} with each link's target in the copy given by {@code links}. */
+    static void copyTree(Path from, Path to, LinkTarget links) throws IOException {
+        List<Path[]> dirs = new ArrayList<>();
+        Files.walkFileTree(from, new SimpleFileVisitor<>() {
+            @Override
+            public FileVisitResult preVisitDirectory(Path dir, BasicFileAttributes a) throws IOException {
+                Path target = to.resolve(from.relativize(dir).toString());
+                Files.createDirectory(target);
+                dirs.add(new Path[] {dir, target});
+                return FileVisitResult.CONTINUE;
+            }
+
+            @Override
+            public FileVisitResult visitFile(Path file, BasicFileAttributes a) throws IOException {
+                Path target = to.resolve(from.relativize(file).toString());
+                if (a.isSymbolicLink()) {
+                    Files.createSymbolicLink(target, links.of(file));
+                    return FileVisitResult.CONTINUE;
+                }
+                Files.copy(file, target, StandardCopyOption.COPY_ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
+                if (a.isRegularFile()) {
+                    // The copy may have kept the time to the microsecond only.
+                    Files.setLastModifiedTime(target, a.lastModifiedTime());
+                }
+                return FileVisitResult.CONTINUE;
+            }
+        });
+        // Filling a directory changed its time: set it again, deepest first.
+        for (int i = dirs.size() - 1; i >= 0; i--) {
+            Path dir = dirs.get(i)[0];
+            Path target = dirs.get(i)[1];
+            Files.setPosixFilePermissions(target, Files.getPosixFilePermissions(dir, LinkOption.NOFOLLOW_LINKS));
+            Files.setLastModifiedTime(target, Files.getLastModifiedTime(dir, LinkOption.NOFOLLOW_LINKS));
         }
     }
 

@@ -3,14 +3,10 @@ package vornalix.bundle;
 
 import java.io.IOException;
 import java.nio.file.FileSystemException;
-import java.nio.file.FileVisitResult;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
-import java.nio.file.SimpleFileVisitor;
-import java.nio.file.StandardCopyOption;
-import java.nio.file.attribute.BasicFileAttributes;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.LinkedHashMap;
@@ -167,12 +163,19 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
 
     /**
      * Refuses, before anything is copied, a link whose target lies outside the home or that
-     * points at nothing: the bundle would carry a link into the packager's machine, or a file
-     * picked from outside the runtime.
+     * points at nothing (the bundle would carry a link into the packager's machine, or a file
+     * picked from outside the runtime), and what is neither a file, a directory nor a link.
      */
     private static void checkLinks(Path home, String what) {
         try (Stream<Path> files = Files.walk(home)) {
-            files.filter(Files::isSymbolicLink).forEach(link -> linkTarget(home, link, what));
+            files.forEach(file -> {
+                if (Files.isSymbolicLink(file)) {
+                    linkTarget(home, file, what);
+                } else if (!Files.isRegularFile(file) && !Files.isDirectory(file)) {
+                    throw new BundleException(what + ": " + home.relativize(file)
+                            + " is neither a file, a directory nor a link");
+                }
+            });
         } catch (IOException | java.io.UncheckedIOException e) {
             throw new BundleException(what + ": cannot read it: " + e.getMessage());
         }
@@ -185,45 +188,7 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
     void copyTo(Path target) {
         String what = OPTION + " " + home;
         try {
-            Files.walkFileTree(home, new SimpleFileVisitor<>() {
-                @Override
-                public FileVisitResult preVisitDirectory(Path dir, BasicFileAttributes attrs)
-                        throws IOException {
-                    Files.createDirectory(target.resolve(home.relativize(dir).toString()));
-                    return FileVisitResult.CONTINUE;
-                }
-
-                @Override
-                public FileVisitResult visitFile(Path file, BasicFileAttributes attrs)
-                        throws IOException {
-                    Path copy = target.resolve(home.relativize(file).toString());
-                    if (attrs.isSymbolicLink()) {
-                        Files.createSymbolicLink(copy, linkTarget(home, file, what));
-                    } else if (attrs.isRegularFile()) {
-                        Files.copy(file, copy, StandardCopyOption.COPY_ATTRIBUTES,
-                                LinkOption.NOFOLLOW_LINKS);
-                        // Some runtimes' copy keeps only microseconds of the time.
-                        Files.setLastModifiedTime(copy, attrs.lastModifiedTime());
-                    } else {
-                        throw new BundleException(what + ": " + home.relativize(file)
-                                + " is neither a file, a directory nor a link");
-                    }
-                    return FileVisitResult.CONTINUE;
-                }
-
-                @Override
-                public FileVisitResult postVisitDirectory(Path dir, IOException failure)
-                        throws IOException {
-                    if (failure != null) {
-                        throw failure;
-                    }
-                    // After the entries, so that a directory without write permission is filled.
-                    Path copy = target.resolve(home.relativize(dir).toString());
-                    Files.setPosixFilePermissions(copy, Files.getPosixFilePermissions(dir));
-                    Files.setLastModifiedTime(copy, Files.getLastModifiedTime(dir));
-                    return FileVisitResult.CONTINUE;
-                }
-            });
+            FileOps.copyTree(home, target, link -> linkTarget(home, link, what));
         } catch (IOException e) {
             String file = e instanceof FileSystemException f && f.getFile() != null
                     ? f.getFile() + ": " : "";

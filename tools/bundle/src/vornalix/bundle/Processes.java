@@ -96,15 +96,23 @@ final class Processes {
     }
 
     private static ProcessBuilder builder(List<String> command, Path dir, Path log, Path input) {
-        ProcessBuilder pb = new ProcessBuilder(command);
-        SCRUBBED.forEach(pb.environment()::remove);
+        ProcessBuilder pb = cleaned(command);
         if (dir != null) {
             pb.directory(dir.toFile());
         }
         pb.redirectErrorStream(true);
         pb.redirectOutput(ProcessBuilder.Redirect.appendTo(log.toFile()));
-        pb.redirectInput(input == null ? ProcessBuilder.Redirect.from(new File("/dev/null"))
-                                       : ProcessBuilder.Redirect.from(input.toFile()));
+        if (input != null) {
+            pb.redirectInput(input.toFile());
+        }
+        return pb;
+    }
+
+    /** A child without the scrubbed variables, reading empty input. */
+    private static ProcessBuilder cleaned(List<String> command) {
+        ProcessBuilder pb = new ProcessBuilder(command);
+        SCRUBBED.forEach(pb.environment()::remove);
+        pb.redirectInput(new File("/dev/null"));
         return pb;
     }
 
@@ -128,10 +136,8 @@ final class Processes {
             return null;
         }
         try {
-            ProcessBuilder pb = new ProcessBuilder(command);
-            SCRUBBED.forEach(pb.environment()::remove);
+            ProcessBuilder pb = cleaned(command);
             pb.redirectError(ProcessBuilder.Redirect.DISCARD);
-            pb.redirectInput(ProcessBuilder.Redirect.from(new File("/dev/null")));
             Process p = start(pb);
             try {
                 byte[] out = p.getInputStream().readAllBytes();

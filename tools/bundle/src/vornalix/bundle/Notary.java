@@ -4,7 +4,6 @@ package vornalix.bundle;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.function.Consumer;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -31,13 +30,13 @@ record Notary(Path xcrun, String profile) {
     }
 
     /** Notarizes {@code zip} (made of {@code bundle}) and staples the ticket to the bundle. */
-    void notarize(Path zip, Path bundle, Consumer<String> say) {
-        say.accept("notarizing " + zip.getFileName() + " (keychain profile " + profile + "), waiting for the service");
+    void notarize(Path zip, Path bundle, Output output) {
+        output.say("notarizing " + zip.getFileName() + " (keychain profile " + profile + "), waiting for the service");
         Path log = zip.resolveSibling("xcrun.log");
         Run submit = run(List.of("notarytool", "submit", zip.toString(), "--keychain-profile", profile, "--wait"), log);
         String status = last(STATUS, submit.output());
         if (status == null) {
-            System.err.print(submit.output());
+            output.report(submit.output());
             throw new BundleException("xcrun notarytool submit " + (submit.status() == 0
                     ? "gave no status" : "failed with exit code " + submit.status()));
         }
@@ -49,12 +48,12 @@ record Notary(Path xcrun, String profile) {
         }
         Run staple = run(List.of("stapler", "staple", bundle.toString()), log);
         if (staple.status() != 0) {
-            System.err.print(staple.output());
+            output.report(staple.output());
             throw new BundleException("xcrun stapler staple failed on " + bundle.getFileName()
                     + " with exit code " + staple.status());
         }
         String id = last(ID, submit.output());
-        say.accept("notarized" + (id == null ? "" : " (submission " + id + ")") + ", ticket stapled to "
+        output.say("notarized" + (id == null ? "" : " (submission " + id + ")") + ", ticket stapled to "
                 + bundle.getFileName());
     }
 

@@ -7,6 +7,7 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
+import java.util.Collections;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -15,19 +16,29 @@ import java.util.Set;
 /**
  * The checked shipping options. {@code iconFile} (the application's icon in Contents/Resources),
  * {@code category}, {@code copyright}, {@code zip} and {@code notary} are null when not given;
- * {@code icons} holds the bytes of every .icns file of Contents/Resources by name.
+ * {@code icons} holds the bytes of every .icns file of Contents/Resources by name; {@code
+ * appContent} is what --app-content ships in Contents/app.
  */
 record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes, Map<String, byte[]> icons,
         List<String> urlSchemes, List<ExtraLauncher> launchers, String category, String copyright,
-        boolean uiElement, Map<String, String> plistStrings, List<String> entitlements, Path zip,
+        boolean uiElement, Map<String, String> plistStrings, AppContent appContent, Path zip,
         Notary notary) {
 
-    /**
-     * Checks the options; {@code toolKeys} are the Info.plist keys the tool always writes, and
-     * {@code jarNames} the names the jars have in the bundle.
-     */
-    static Shipping from(Options.Parsed p, Path out, String name, List<String> jarNames, Set<String> toolKeys,
+    Shipping {
+        documentTypes = List.copyOf(documentTypes);
+        icons = Collections.unmodifiableMap(new LinkedHashMap<>(icons));
+        urlSchemes = List.copyOf(urlSchemes);
+        launchers = List.copyOf(launchers);
+        plistStrings = Collections.unmodifiableMap(new LinkedHashMap<>(plistStrings));
+    }
+
+    /** Checks the options for the application {@code app} made at {@code where}. */
+    static Shipping from(Options.Parsed p, Destination where, Application app, TrainingPlan training,
                          Map<String, String> env) {
+        Path out = where.out();
+        String name = app.name();
+        List<String> jarNames = app.jarNames();
+        Set<String> toolKeys = InfoPlist.APPLICATION_KEYS;
         Map<String, byte[]> icons = new LinkedHashMap<>();
         String iconFile = p.has("--icon") ? name + ".icns" : null;
         if (iconFile != null) {
@@ -69,13 +80,13 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         }
         Map<String, String> strings = InfoKeys.extraStrings(p.all("--plist"), toolKeys);
         strings.forEach((k, v) -> text("--plist " + k + "=" + v, k + v));
-        List<String> entitlements = p.all(Entitlements.OPTION);
-        Entitlements.check(entitlements);
 
-        Path zip = p.value("--zip").map(z -> zipTarget(z, out, p.has("--force"))).orElse(null);
+        Path zip = p.value("--zip").map(z -> zipTarget(z, out, where.force())).orElse(null);
         Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
+        AppContent appContent = AppContent.check(p.all(AppContent.OPTION), app.ownNames(training, launchers),
+                where.parent());
         return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
-                p.has("--ui-element"), strings, entitlements, zip, notary);
+                p.has("--ui-element"), strings, appContent, zip, notary);
     }
 
     /** Text for the property list: what XML cannot hold is refused. */
@@ -128,22 +139,12 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         });
     }
 
-    /** The entitlements file to sign with: {@code base}, or a merged copy in {@code scratch}. */
-    Path entitlementsFile(Path base, Path scratch) {
-        if (entitlements.isEmpty()) {
-            return base;
-        }
-        Path merged = scratch.resolve("entitlements.plist");
-        FileOps.write(merged, Entitlements.merged(base, entitlements));
-        return merged;
-    }
-
     /**
      * The zip of the signed bundle, notarized and made again with the stapled ticket when asked:
      * made in the workspace, so that it is put in place only with the bundle. Null when neither
      * was asked for.
      */
-    Path stageZip(Workspace ws, String name) {
+    Path stageZip(Workspace ws, String name, Output output) {
         if (zip == null && notary == null) {
             return null;
         }
@@ -151,14 +152,14 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         FileOps.makeDirs(staged.getParent());
         BundleZip.write(ws.bundle, staged);
         if (notary != null) {
-            notary.notarize(staged, ws.bundle, Main::say);
+            notary.notarize(staged, ws.bundle, output);
             BundleZip.write(ws.bundle, staged);
         }
         return staged;
     }
 
     /** Moves the staged zip to its place, once the bundle is in its own. */
-    void placeZip(Path staged) {
+    void placeZip(Path staged, Output output) {
         if (zip == null || staged == null) {
             return;
         }
@@ -168,6 +169,6 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         } catch (IOException e) {
             throw new BundleException("cannot move the zip to " + zip + ": " + FileOps.reason(e));
         }
-        Main.say("zipped " + zip);
+        output.say("zipped " + zip);
     }
 }

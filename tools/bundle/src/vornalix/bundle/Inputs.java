@@ -292,12 +292,12 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
                 names.own(name + k.suffix, "the " + k.what);
             }
         }
-        jars.forEach(j -> names.claim(j.getFileName().toString(), "--jar " + j, "the jar " + j));
         if (!moduleJars.isEmpty()) {
             names.own("mods", "the module jars' directory");
             BundleNames mods = new BundleNames("Contents/app/mods/");
             moduleJars.forEach(j -> mods.claim(j.getFileName().toString(), "--module-jar " + j, "the module jar " + j));
         }
+        jars.forEach(j -> names.claim(j.getFileName().toString(), "--jar " + j, "the jar " + j));
         if (splash != null) {
             names.claim(splash.getFileName().toString(), "--splash " + splash, "the splash screen " + splash);
         }

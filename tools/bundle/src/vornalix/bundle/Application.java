@@ -8,7 +8,6 @@ import java.lang.module.ModuleFinder;
 import java.lang.module.ModuleReference;
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.HashSet;
 import java.util.LinkedHashMap;
 import java.util.LinkedHashSet;
 import java.util.List;
@@ -59,17 +58,22 @@ record Application(String name, String id, String version, List<Path> jars, List
         if (mainModule != null && !mainModule.matches("[^/]+(/[^/]+)?")) {
             throw new BundleException("--main-module " + mainModule + ": not MODULE or MODULE/CLASS");
         }
+        if (main != null) {
+            Checks.noMacro("--main " + main, main);
+        }
+        if (mainModule != null) {
+            Checks.noMacro("--main-module " + mainModule, mainModule);
+        }
         for (String o : p.all("--jvm-option")) {
             if (!o.startsWith("-")) {
                 throw new BundleException("--jvm-option " + o + ": a Java option begins with '-'");
             }
         }
-        Set<String> inBundle = new HashSet<>();
-        List<Path> jars = inputJars("--jar", p.all("--jar"), "", inBundle);
-        List<Path> moduleJars = inputJars("--module-jar", p.all("--module-jar"), "mods/", inBundle);
+        List<Path> jars = inputJars("--jar", p.all("--jar"));
+        List<Path> moduleJars = inputJars("--module-jar", p.all("--module-jar"));
         Path splash = p.value("--splash").map(s -> Checks.inputFile("--splash", s)).orElse(null);
-        if (splash != null && !Splash.isImage(splash)) {
-            throw new BundleException("--splash " + splash + ": not a PNG, GIF or JPEG image");
+        if (splash != null) {
+            Splash.check("--splash " + splash, splash);
         }
         if (jars.isEmpty() && mainModule == null) {
             throw new BundleException("nothing to start: give --jar, or --main-module");
@@ -80,9 +84,10 @@ record Application(String name, String id, String version, List<Path> jars, List
 
     /**
      * The application with the class it starts and the modules it needs from {@code runtime},
-     * refused when the runtime cannot run its jars or has no module or class it names.
+     * refused when the runtime cannot run its jars or has no module or class it or one of the
+     * extra {@code launchers} names.
      */
-    Application started(RuntimePlan runtime) {
+    Application started(RuntimePlan runtime, List<ExtraLauncher> launchers) {
         RuntimeImage image = runtime.image();
         Set<String> jdkModules = runtime.jdkModules();
         int feature = runtime.feature();
@@ -106,39 +111,17 @@ record Application(String name, String id, String version, List<Path> jars, List
 
         Set<String> required = new LinkedHashSet<>();
         Map<String, ModuleDescriptor> appModules = descriptors(moduleJars);
+        EntryPoints entryPoints = new EntryPoints(jars, facts, appModules, jdkModules, image, runtime.jdk(), required);
         String startClass = main;
         if (mainModule != null) {
-            String module = mainModule.split("/", 2)[0];
-            if (!appModules.containsKey(module)) {
-                if (!jdkModules.contains(module)) {
-                    throw new BundleException("--main-module " + mainModule + ": no module " + module
-                            + " among the --module-jar files or the " + runtime.runtimeName() + "'s modules");
-                }
-                required.add(module);
-            }
+            entryPoints.requireModule("--main-module " + mainModule, mainModule);
         } else {
             if (startClass == null) {
-                startClass = facts.get(0).mainClass();
-                if (startClass == null || startClass.isEmpty()) {
-                    throw new BundleException("--jar " + jars.get(0)
-                            + ": its manifest names no Main-Class: give --main CLASS");
-                }
+                startClass = entryPoints.manifestMain("--jar " + jars.get(0), jars.get(0), "--main CLASS");
             }
-            String wanted = startClass;
-            boolean inJars = facts.stream().anyMatch(f -> f.classes().contains(wanted));
-            if (!inJars && image != null) {
-                // The classes of a runtime used as it is are not read: that would run its code.
-                throw new BundleException((main != null ? "--main " : "Main-Class ") + wanted
-                        + ": no such class in the jars (a class of the runtime of --runtime-image is"
-                        + " started with --main-module MODULE/CLASS)");
-            }
-            if (!inJars) {
-                String module = runtime.jdk().moduleOfClass(wanted).orElseThrow(() -> new BundleException(
-                        (main != null ? "--main " : "Main-Class ") + wanted
-                                + ": no such class in the jars or the JDK's modules"));
-                required.add(module);
-            }
+            entryPoints.requireClass((main != null ? "--main " : "Main-Class ") + startClass, startClass);
         }
+        entryPoints.requireLaunchers(launchers);
         // A modular application needs every JDK module its descriptors require, transitively
         // through its own modules (the runtime's resolver follows the JDK's own requires).
         for (ModuleDescriptor d : appModules.values()) {
@@ -158,7 +141,7 @@ record Application(String name, String id, String version, List<Path> jars, List
                 args, splash, required);
     }
 
-    private static List<Path> inputJars(String option, List<String> given, String dir, Set<String> inBundle) {
+    private static List<Path> inputJars(String option, List<String> given) {
         List<Path> files = new ArrayList<>();
         for (String s : given) {
             Path f = Checks.inputFile(option, s);
@@ -166,15 +149,13 @@ record Application(String name, String id, String version, List<Path> jars, List
             if (fileName.contains(":")) {
                 throw new BundleException(option + " " + s + ": the name holds ':', which separates the entries of a path list");
             }
-            String macro = Checks.macroIn(fileName);
-            if (macro != null) {
-                throw new BundleException(option + " " + s + ": the name holds the macro " + macro);
+            Checks.noMacro(option + " " + s, fileName);
+            String bad = Checks.badCharacter(fileName);
+            if (bad != null) {
+                throw new BundleException(option + " " + s + ": the name holds " + bad);
             }
             if (!JarFacts.isZip(f)) {
                 throw new BundleException(option + " " + s + ": not a jar (no zip archive)");
-            }
-            if (!inBundle.add(dir + fileName)) {
-                throw new BundleException("two jars would be named " + dir + fileName + " in the bundle");
             }
             files.add(f);
         }
@@ -208,27 +189,30 @@ record Application(String name, String id, String version, List<Path> jars, List
     }
 
     /**
-     * What the tool itself puts into Contents/app, by name, each with what it is: the names
-     * shipped content must not take.
+     * The names of Contents/app: what the tool writes there itself, then the jars and the splash
+     * screen, each refused when it takes a name given already. The module jars' names are those
+     * of Contents/app/mods.
      */
-    Map<String, String> ownNames(TrainingPlan training, List<ExtraLauncher> launchers) {
-        Map<String, String> own = new LinkedHashMap<>();
-        own.put(name + ".cfg", "the configuration");
+    BundleNames appNames(TrainingPlan training, List<ExtraLauncher> launchers) {
+        BundleNames names = new BundleNames("Contents/app/");
+        names.own(name + ".cfg", "the configuration");
         for (ExtraLauncher l : launchers) {
-            own.put(l.name() + ".cfg", "the configuration of the launcher " + l.name());
+            names.own(l.name() + ".cfg", "the configuration of the launcher " + l.name());
         }
         if (training.train()) {
             for (Training.Kind k : Training.Kind.values()) {
-                own.put(name + k.suffix, "the " + k.what);
+                names.own(name + k.suffix, "the " + k.what);
             }
         }
-        jars.forEach(j -> own.put(j.getFileName().toString(), "the jar " + j));
         if (!moduleJars.isEmpty()) {
-            own.put("mods", "the module jars' directory");
+            names.own("mods", "the module jars' directory");
+            BundleNames mods = new BundleNames("Contents/app/mods/");
+            moduleJars.forEach(j -> mods.claim(j.getFileName().toString(), "--module-jar " + j, "the module jar " + j));
         }
+        jars.forEach(j -> names.claim(j.getFileName().toString(), "--jar " + j, "the jar " + j));
         if (splash != null) {
-            own.putIfAbsent(splash.getFileName().toString(), "the splash screen " + splash);
+            names.claim(splash.getFileName().toString(), "--splash " + splash, "the splash screen " + splash);
         }
-        return own;
+        return names;
     }
 }

@@ -68,11 +68,6 @@ record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherG
         return image != null ? image.feature() : jdk.feature();
     }
 
-    /** What the runtime is called in a message. */
-    String runtimeName() {
-        return image != null ? "runtime of --runtime-image" : "JDK";
-    }
-
     /** The launcher's fit to a runtime, or a refusal that names both. */
     static LauncherFit launcherFit(boolean given, Path launcher, RuntimeImage runtime) {
         return LauncherFit.of(given ? "--launcher" : "the installed launcher", launcher, runtime);

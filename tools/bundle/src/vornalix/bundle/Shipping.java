@@ -47,11 +47,15 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         List<DocumentTypes.DocumentType> types = p.all(DocumentTypes.OPTION).stream()
                 .map(DocumentTypes::parse).toList();
         DocumentTypes.checkAll(types);
+        BundleNames resources = new BundleNames("Contents/Resources/");
+        if (iconFile != null) {
+            resources.own(iconFile, "the application's icon");
+        }
         for (DocumentTypes.DocumentType t : types) {
             text(DocumentTypes.OPTION + " " + t.value(), t.name());
-            if (t.icon().isPresent() && iconFile != null && t.iconFile().equalsIgnoreCase(iconFile)) {
-                throw new BundleException(DocumentTypes.OPTION + " " + t.value() + ": its icon would be "
-                        + t.iconFile() + ", the name of the application's icon");
+            if (t.icon().isPresent()) {
+                resources.claim(t.iconFile(), DocumentTypes.OPTION + " " + t.value(),
+                        "the icon of " + DocumentTypes.OPTION + " " + t.value());
             }
         }
         icons.putAll(DocumentTypes.icons(types));
@@ -83,7 +87,7 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
 
         Path zip = p.value("--zip").map(z -> zipTarget(z, out, where.force())).orElse(null);
         Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
-        AppContent appContent = AppContent.check(p.all(AppContent.OPTION), app.ownNames(training, launchers),
+        AppContent appContent = AppContent.check(p.all(AppContent.OPTION), app.appNames(training, launchers),
                 where.parent());
         return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
                 p.has("--ui-element"), strings, appContent, zip, notary);

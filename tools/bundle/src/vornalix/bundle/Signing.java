@@ -44,6 +44,10 @@ final class Signing {
             Path given = p.value("--entitlements").map(s -> Checks.inputFile("--entitlements", s)).orElse(null);
             List<String> added = p.all(Entitlements.OPTION);
             Entitlements.check(added);
+            if (given != null) {
+                // Read as signing will read it, wherever signing happens.
+                Entitlements.merged(given, added);
+            }
             return new Request(p.value("--sign").orElse("-"), given, installed, added);
         }
 

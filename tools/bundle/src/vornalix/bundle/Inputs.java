@@ -316,6 +316,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         if (splash != null) {
             own.putIfAbsent(splash.getFileName().toString(), "the splash screen " + splash);
         }
+        shipping.splashFiles().keySet().forEach(f -> own.putIfAbsent(f, "the splash screen made from the icon"));
         return own;
     }
 
@@ -388,6 +389,14 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             }
         }
         return found;
+    }
+
+    /** The splash screen's file name in Contents/app, or null for none. */
+    String splashName() {
+        if (splash != null) {
+            return splash.getFileName().toString();
+        }
+        return shipping.splashFiles().isEmpty() ? null : IconSplash.fileName(name);
     }
 
     /** The names the bundle gives the jars, in order: class path, then module path. */

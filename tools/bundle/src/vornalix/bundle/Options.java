@@ -36,6 +36,9 @@ final class Options {
                     "a default argument (repeatable; the same macros allowed)"),
             new Option("--splash", "FILE", false,
                     "PNG, GIF or JPEG copied to Contents/app, app.splash=$APPDIR/<file>"),
+            new Option("--splash-from-icon", null, false,
+                    "a splash screen made from --icon: the icon centred on a plain background,\n"
+                            + "the application's name beneath it (closes when the first window opens)"),
             new Option("--app-content", "PATH", true,
                     "a file or directory copied into Contents/app under its own name, links\n"
                             + "and modes kept, so options and arguments reach it as\n"

@@ -20,7 +20,7 @@ import java.util.Set;
 record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes, Map<String, byte[]> icons,
         List<String> urlSchemes, List<ExtraLauncher> launchers, String category, String copyright,
         boolean uiElement, Map<String, String> plistStrings, List<String> entitlements, Path zip,
-        Notary notary) {
+        Notary notary, Map<String, byte[]> splashFiles) {
 
     /**
      * Checks the options; {@code toolKeys} are the Info.plist keys the tool always writes, and
@@ -42,6 +42,16 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
                 throw new BundleException(DocumentTypes.OPTION + " " + t.value() + ": its icon would be "
                         + t.iconFile() + ", the name of the application's icon");
             }
+        }
+        Map<String, byte[]> splashFiles = Map.of();
+        if (p.has(IconSplash.OPTION)) {
+            if (iconFile == null) {
+                throw new BundleException(IconSplash.OPTION + " needs --icon: the splash is made from the application's icon");
+            }
+            if (p.has("--splash")) {
+                throw new BundleException("give --splash or " + IconSplash.OPTION + ", not both");
+            }
+            splashFiles = IconSplash.make(name, icons.get(iconFile));
         }
         icons.putAll(DocumentTypes.icons(types));
         UrlSchemes.check(p.all(UrlSchemes.OPTION));
@@ -75,7 +85,7 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         Path zip = p.value("--zip").map(z -> zipTarget(z, out, p.has("--force"))).orElse(null);
         Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
         return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
-                p.has("--ui-element"), strings, entitlements, zip, notary);
+                p.has("--ui-element"), strings, entitlements, zip, notary, splashFiles);
     }
 
     /** Text for the property list: what XML cannot hold is refused. */

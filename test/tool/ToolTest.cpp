@@ -641,6 +641,49 @@ TEST_P(ToolE2E, DesktopApplicationTrainsUnderAVirtualDisplay) {
     EXPECT_TRUE(contains(run.out, "javax.swing.JFrame source: shared objects file")) << run.out;
 }
 
+// A splash screen made from the icon: both images in the bundle, and Java shows the configured
+// one when the bundle starts on a display.
+TEST_P(ToolE2E, SplashFromIconShownOnADisplay) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The tool's own image, shown on one JDK";
+    }
+    if (runProcess("/bin/sh", {"-c", "command -v xvfb-run"}).exitCode != 0) {
+        GTEST_SKIP() << "No xvfb-run (Debian's xvfb) on this system";
+    }
+    const std::string icon = tmp / "in/icon.png";
+    makeDirs(tmp / "in");
+    ASSERT_EQ(0, runProcess(VX_TOOL_FIXTURE_JAVA,
+                            {"-cp", VX_TOOL_FIXTURE_CP, "vornalix.bundle.ShippingFixture", "png",
+                             icon, "512", "512"},
+                            quietEnv())
+                     .exitCode);
+    const Made m(tmp / "out", "Splashy");
+    const ProcessResult r =
+        tool({"--jar", trainJar("SplashShown"), "--icon", icon, "--splash-from-icon", m.root});
+    expectMade(r, m);
+    EXPECT_TRUE(contains(readFile(m.cfg), "app.splash=$APPDIR/Splashy-splash.png\n"))
+        << readFile(m.cfg);
+    // PNG headers: the splash at 1x and at 2x for a Retina display.
+    const auto pngSize = [](const std::string& file) {
+        const std::string png = readFile(file);
+        const auto at = [&](size_t i) {
+            return static_cast<unsigned>(static_cast<unsigned char>(png.at(i)));
+        };
+        const auto be32 = [&](size_t i) {
+            return at(i) << 24 | at(i + 1) << 16 | at(i + 2) << 8 | at(i + 3);
+        };
+        return png.size() < 24 || png.compare(1, 3, "PNG") != 0
+                   ? std::string("not a PNG")
+                   : std::to_string(be32(16)) + "x" + std::to_string(be32(20));
+    };
+    EXPECT_EQ("480x320", pngSize(m.root + "/Contents/app/Splashy-splash.png"));
+    EXPECT_EQ("960x640", pngSize(m.root + "/Contents/app/Splashy-splash@2x.png"));
+    const ProcessResult run =
+        runProcess("/bin/sh", {"-c", "exec xvfb-run -a \"$0\"", m.exe}, quietEnv());
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ("splash=480x320 Splashy-splash.png\n", run.out);
+}
+
 // An application that does not end when SIGTERM asks it to is killed once --train-timeout has
 // passed: one line, nothing made, nothing left running.
 TEST_P(ToolE2E, TrainingEndsWhatOutlivesSIGTERM) {
@@ -1140,6 +1183,11 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          {"--jar", jar, "--splash", textSplash},
          out,
          p + "--splash " + textSplash + ": not a PNG, GIF or JPEG image",
+         {}},
+        {"splash from no icon",
+         {"--jar", jar, "--splash-from-icon"},
+         out,
+         p + "--splash-from-icon needs --icon: the splash is made from the application's icon",
          {}},
         {"training bound too long",
          {"--jar", jar, "--train", "--train-timeout", "86401"},

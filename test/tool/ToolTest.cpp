@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -438,6 +439,22 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
         EXPECT_EQ((std::vector<std::string>{"Train.cfg", "app.jar", "lib.jar"}), listDir(m.appDir));
         EXPECT_FALSE(contains(cfg, "-XX:")) << cfg;
     }
+
+    // Its classes come from the archive, so its modules are compressed: smaller at no cost.
+    EXPECT_TRUE(contains(r.out, ", modules compressed zip-6\n")) << r.out;
+    const ProcessResult listed =
+        runProcess(GetParam() + "/bin/jimage",
+                   {"list", "--verbose", m.root + "/Contents/runtime/Contents/Home/lib/modules"});
+    ASSERT_EQ(0, listed.exitCode) << listed.err;
+    bool compressed = false;
+    for (const std::string& line : splitLines(listed.out)) {
+        std::istringstream fields(line);
+        std::string offset, size, stored, entry;
+        if (fields >> offset >> size >> stored >> entry && entry == "java/lang/Object.class") {
+            compressed = stored != "0" && std::stol(stored) < std::stol(size);
+        }
+    }
+    EXPECT_TRUE(compressed) << listed.out.substr(0, 2000);
 
     const Made moved = move(m, "train");
     const JavaOutput o = expectClean(start(moved.exe));

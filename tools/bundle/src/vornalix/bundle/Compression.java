@@ -1,0 +1,40 @@
+// How jlink compresses the runtime's modules: smaller bundles, and for an untrained one a slower start.
+package vornalix.bundle;
+
+import java.util.List;
+import java.util.Optional;
+
+/**
+ * A zip level of the runtime's {@code lib/modules}, 0 for none. A trained bundle loads nearly
+ * every class from its cache, so its modules are compressed by default at no cost to its start;
+ * an untrained one reads its classes from the modules and keeps them uncompressed.
+ */
+record Compression(int level) {
+    static final String OPTION = "--compress";
+    static final int TRAINED_DEFAULT = 6;
+    /** The first Java whose jlink takes zip levels; before it, 2 is its one zip level. */
+    private static final int ZIP_LEVELS_SINCE = 21;
+
+    static Compression from(Optional<String> given, boolean train) {
+        if (given.isEmpty()) {
+            return new Compression(train ? TRAINED_DEFAULT : 0);
+        }
+        String s = given.get();
+        if (!s.matches("zip-[0-9]")) {
+            throw new BundleException(OPTION + " " + Checks.printable(s) + ": give zip-0 (none) to zip-9 (smallest)");
+        }
+        return new Compression(s.charAt(4) - '0');
+    }
+
+    /** jlink's option for a JDK of {@code feature}: none at level 0, which would store each class wrapped. */
+    List<String> jlinkArgs(int feature) {
+        if (level == 0) {
+            return List.of();
+        }
+        return List.of("--compress=" + (feature >= ZIP_LEVELS_SINCE || feature == 0 ? "zip-" + level : "2"));
+    }
+
+    String describe() {
+        return level == 0 ? "modules not compressed" : "modules compressed zip-" + level;
+    }
+}

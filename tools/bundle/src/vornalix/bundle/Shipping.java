@@ -46,10 +46,10 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         Map<String, byte[]> splashFiles = Map.of();
         if (p.has(IconSplash.OPTION)) {
             if (iconFile == null) {
-                throw new BundleException(IconSplash.OPTION + " needs --icon: the splash is made from the application's icon");
+                throw new UsageException(IconSplash.OPTION + " needs --icon: the splash is made from the application's icon");
             }
             if (p.has("--splash")) {
-                throw new BundleException("give --splash or " + IconSplash.OPTION + ", not both");
+                throw new UsageException("give --splash or " + IconSplash.OPTION + ", not both");
             }
             splashFiles = IconSplash.make(name, icons.get(iconFile));
         }

@@ -16,7 +16,8 @@ Rows (each on the newest JDK found, or --jdk):
 For each: the full JDK's java with what the launcher hands the runtime (bundles.py derives it
 from the launcher's trace), the untrained bundle and the trained bundle (--train --train-for),
 each bundle copied elsewhere first, as a user installs it. --lever measures the trained bundle
-again with Java options added before training (serial collector, C1 only, no perf data): the
+again with Java options added before training (serial collector, C1 only, no perf data, the cache's classes
+loaded lazily): the
 start-up levers.
 
 A, B and C run in turns, the order reversed every round, the first round dropped; figures are
@@ -47,6 +48,8 @@ LEVERS = {
     "serial GC": ["-XX:+UseSerialGC"],
     "C1 only": ["-XX:TieredStopAtLevel=1"],
     "no perf data": ["-XX:-UsePerfData"],
+    # The cache then loads its classes when first used, not all at the JVM's start.
+    "lazy cache": ["-XX:-AOTClassLinking"],
 }
 
 
@@ -117,7 +120,7 @@ def bundle(jdk, launcher, work, name, options, tmp):
 
 
 def row(timer, jdk, launcher, tmp, runs, label, options, args, train_for, splash=False, levers=False):
-    work = tempfile.mkdtemp(prefix=label + ".", dir=tmp)
+    work = tempfile.mkdtemp(prefix="row.", dir=tmp)
     plain_exe, plain_notes = bundle(jdk, launcher, work, "Plain", options, tmp)
     trained_exe, trained_notes = bundle(jdk, launcher, work, "Trained", options
                                         + ["--train", "--train-for", str(train_for)]

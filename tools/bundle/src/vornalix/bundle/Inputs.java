@@ -238,7 +238,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
                 p.all("--jvm-option"), p.all("--arg"), splash, jdk, modules, addModules, required, train,
                 p.all("--train-arg"), trainTimeout, trainStdin, trainFor, appContent,
                 launcher, p.has("--launcher"), image, launcherFit, entitlements, p.value("--sign").orElse("-"), force,
-                shipping, Compression.from(p.value(Compression.OPTION), train));
+                shipping, Compression.from(p.value(Compression.OPTION), train, feature));
     }
 
     /** The launcher's fit to a runtime, or a refusal that names both. */

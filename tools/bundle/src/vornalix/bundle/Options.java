@@ -52,8 +52,8 @@ final class Options {
                     "modules added to those found (repeatable, comma-separated)"),
             new Option("--compress", "zip-N", false,
                     "jlink's compression of the runtime's modules, zip-0 (none) to zip-9\n"
-                            + "(default: zip-6 for a trained bundle, whose classes come from its\n"
-                            + "cache; zip-0 otherwise, whose classes come from the modules)"),
+                            + "(default: zip-6 for a bundle trained with an AOT cache, Java 24 and\n"
+                            + "later, whose classes come from the cache; else zip-0)"),
             new Option("--runtime-image", "DIR", false,
                     "a Java runtime used as it is instead of jlink's: a JDK or JRE home, a\n"
                             + "jlinked image or a macOS .jdk/.jre bundle; the launcher keeps only its\n"

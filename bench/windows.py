@@ -13,8 +13,8 @@ Rows (each on the newest JDK found, or --jdk):
    folders shipped with --app-content, started with -nosettings -noserver -nosplash.
 3. splash: the frame with --splash-from-icon: the time to the splash window, beside the time to
    the frame's window.
-For each: the full JDK's java with what the launcher hands the runtime (bundles.py derives it
-from the launcher's trace), the untrained bundle and the trained bundle (--train --train-for),
+For each: the full JDK's java with what the launcher hands the runtime (from the launcher's
+trace, as bundles.py derives it), the untrained bundle and the trained bundle (--train --train-for),
 each bundle copied elsewhere first, as a user installs it. --lever measures the trained bundle
 again with Java options added before training (serial collector, C1 only, no perf data, the cache's classes
 loaded lazily): the
@@ -30,6 +30,7 @@ Needs Xvfb (Debian's xvfb), Xlib's headers (libx11-dev), a C compiler and jEdit 
 """
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -114,6 +115,24 @@ def summary(label, samples, base):
     return m
 
 
+def plain_java(jdk, exe, args):
+    """The JDK's java with what the bundle's launcher hands the runtime (less its archive
+    option), from the launcher's trace of a start that the JVM refuses at once: a desktop
+    application would not exit by itself."""
+    env = dict(CLEAN_ENV, VORNALIX_DEBUG="true", JAVA_TOOL_OPTIONS="-XX:+NoSuchOptionEndsTheStart")
+    done = subprocess.run([exe] + args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+                          text=True, timeout=120)
+    argv = {}
+    for line in done.stdout.splitlines():
+        m = re.match(r"jli arg\[(\d+)\]: \[(.*)\]$", line)
+        if m:
+            argv[int(m.group(1))] = m.group(2)
+    if not argv or sorted(argv) != list(range(len(argv))):
+        sys.exit("no argument vector in the launcher's trace:\n%s" % done.stdout[-2000:])
+    return [os.path.join(jdk, "bin", "java")] + [argv[i] for i in range(1, len(argv))
+                                                  if not argv[i].startswith(bundles.ARCHIVE_OPTIONS)]
+
+
 def bundle(jdk, launcher, work, name, options, tmp):
     exe, notes = bundles.make_bundle(jdk, launcher, os.path.join(work, name + ".app"), options, tmp)
     return exe, notes
@@ -125,7 +144,7 @@ def row(timer, jdk, launcher, tmp, runs, label, options, args, train_for, splash
     trained_exe, trained_notes = bundle(jdk, launcher, work, "Trained", options
                                         + ["--train", "--train-for", str(train_for)]
                                         + sum((["--train-arg", a] for a in args), []), tmp)
-    java = bundles.plain_java(jdk, plain_exe, args)
+    java = plain_java(jdk, plain_exe, args)
     cmds = [(java, False), ([plain_exe] + args, False), ([trained_exe] + args, False)]
     labels = ["java", "bundle", "trained bundle"]
     if splash:

@@ -424,6 +424,7 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
     struct Case {
         std::vector<std::string> args;
         std::string error;
+        int status = 1;  // 2: options that do not go together
     };
     const std::string p = "vornalix-bundle: ";
     const std::vector<Case> cases = {
@@ -477,7 +478,8 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
          "--add-launcher name=Cli,main=$APPDIR.Main: the name holds the macro $APPDIR"},
         // What a name holds reaches the terminal escaped.
         {{"--add-launcher", "name=\x1b[2J\x1b]0;x\x07"},
-         "--add-launcher name=\\x1b[2J\\x1b]0;x\\x07: name \"\\x1b[2J\\x1b]0;x\\x07\" is not a plain "
+         "--add-launcher name=\\x1b[2J\\x1b]0;x\\x07: name \"\\x1b[2J\\x1b]0;x\\x07\" is not a "
+         "plain "
          "file name"},
         {{"--add-launcher", "name=../Cli"},
          "--add-launcher name=../Cli: name \"../Cli\" is not a plain file name"},
@@ -495,7 +497,8 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
          "--plist NSCameraUsageDescription: give KEY=VALUE"},
         {{"--copyright", "a\x01z"}, "--copyright a\\x01z: must not contain control characters"},
         {{"--plist", "LSEnvironment=JAVA_TOOL_OPTIONS=-Xmx1g"},
-         "--plist LSEnvironment=JAVA_TOOL_OPTIONS=-Xmx1g: macOS reads LSEnvironment as a dictionary, "
+         "--plist LSEnvironment=JAVA_TOOL_OPTIONS=-Xmx1g: macOS reads LSEnvironment as a "
+         "dictionary, "
          "and --plist writes strings"},
         {{"--plist", "LSBackgroundOnly=false"},
          "--plist LSBackgroundOnly=false: macOS reads LSBackgroundOnly as a Boolean, and --plist "
@@ -519,8 +522,9 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
         {{"--dmg", out + "/App.dmg"},
          "--dmg " + out + "/App.dmg: inside the bundle it is the disk image of"},
         {{"--zip", tmp / "out/App.zip", "--dmg", tmp / "out/App.zip"},
-         "--dmg " + tmp.path() + "/out/App.zip: the file of --zip too"},
-        {{"--dmg-volume", "App"}, "--dmg-volume needs --dmg"},
+         "--dmg " + tmp.path() + "/out/App.zip: the file of --zip too",
+         2},
+        {{"--dmg-volume", "App"}, "--dmg-volume needs --dmg", 2},
         {{"--dmg", tmp / "out/App.dmg", "--dmg-volume", "A/B"},
          "--dmg-volume A/B: a volume name is not empty and holds no '/' or ':'"},
     };
@@ -535,7 +539,7 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
         args.insert(args.end(), tc.args.begin(), tc.args.end());
         args.push_back(out);
         const ProcessResult r = runProcess(kTool, args, opts);
-        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(tc.status, r.exitCode);
         EXPECT_EQ(p + tc.error + "\n", r.err);
         EXPECT_EQ("", r.out);
         EXPECT_EQ((std::vector<std::string>{"Dir.zip", "Old.zip"}), topNames(tmp / "out"));
@@ -552,7 +556,8 @@ const char* const kHdiutil =
     "printf 'hdiutil %s\\n' \"$*\" >>\"$dir/calls\"\n"
     "[ \"$5\" = busy ] && { echo 'hdiutil: create failed - Resource busy' >&2; exit 1; }\n"
     "for f in \"$3\"/*; do\n"
-    "  if [ -L \"$f\" ]; then echo \"l ${f##*/} -> $(readlink \"$f\")\"; else echo \"d ${f##*/}\"; fi\n"
+    "  if [ -L \"$f\" ]; then echo \"l ${f##*/} -> $(readlink \"$f\")\"; else echo \"d ${f##*/}\"; "
+    "fi\n"
     "done >\"$dir/folder\"\n"
     "printf 'image of %s\\n' \"$5\" >\"${10}\"\n";
 
@@ -634,7 +639,8 @@ TEST_F(DiskImageE2E, MadeHereReadByOthers) {
                   "e, \xe4\xb8\x96\xe7\x95\x8c.txt",
               "utf-8\n");
     writeFile(data + "/" + std::string(130, 'n') + ".properties", "long\n");
-    for (const char* name : {"libjli.dylib", "LIBJLI.DYLIB", "libjli.dylib.1", "libjli_dylib"}) {
+    for (const char* name :
+         {"libjli.dylib", "libjli.dyl", "libjli.dylib.1", "libjli_dylib", "libjli+dylib"}) {
         writeFile(data + "/" + name, name);
     }
     writeFile(data + "/empty", "");

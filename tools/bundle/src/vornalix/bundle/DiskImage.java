@@ -26,14 +26,14 @@ record DiskImage(Path file, String volume, Path hdiutil) {
     static DiskImage from(Options.Parsed p, Path out, String name, Path zip, Map<String, String> env) {
         if (!p.has(OPTION)) {
             if (p.has(VOLUME_OPTION)) {
-                throw new BundleException(VOLUME_OPTION + " needs " + OPTION);
+                throw new UsageException(VOLUME_OPTION + " needs " + OPTION);
             }
             return null;
         }
         String given = p.value(OPTION).get();
         Path file = Shipping.target(OPTION, "the disk image", given, out, p.has("--force"));
         if (file.equals(zip)) {
-            throw new BundleException(OPTION + " " + given + ": the file of --zip too");
+            throw new UsageException(OPTION + " " + given + ": the file of --zip too");
         }
         String volume = p.value(VOLUME_OPTION).orElse(name);
         if (volume.isEmpty() || volume.contains("/") || volume.contains(":")) {

@@ -823,6 +823,11 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
           "name=Cli,main-module=nosuchmodule"},
          p + "--add-launcher name=Cli,main-module=nosuchmodule: main-module=nosuchmodule: no "
              "module nosuchmodule among the --module-jar files or the JDK's modules"},
+        {"extra launcher whose main jar names no class",
+         {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--add-launcher",
+          "name=Cli,main-jar=lib.jar"},
+         p + "--add-launcher name=Cli,main-jar=lib.jar: main-jar=lib.jar: its manifest names no "
+             "Main-Class: give main=CLASS"},
         {"main jar whose manifest's class holds a macro",
          {"--jar", newer + "/macro.jar"},
          p + "--jar " + newer + "/macro.jar: its manifest's Main-Class $APPDIR.Main: the name holds the "

@@ -198,7 +198,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             entryPoints.requireModule("--main-module " + mainModule, mainModule);
         } else {
             if (startClass == null) {
-                startClass = entryPoints.manifestMain("--jar " + jars.get(0), jars.get(0));
+                startClass = entryPoints.manifestMain("--jar " + jars.get(0), jars.get(0), "--main CLASS");
             }
             entryPoints.requireClass((main != null ? "--main " : "Main-Class ") + startClass, startClass);
         }

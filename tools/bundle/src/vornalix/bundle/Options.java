@@ -113,12 +113,19 @@ final class Options {
             new Option("--zip", "FILE", false,
                     "a zip of the finished (signed) bundle as ditto -c -k --keepParent makes it:\n"
                             + "the same bundle gives the same bytes"),
+            new Option("--dmg", "FILE", false,
+                    "a disk image of the finished (signed) bundle beside a link to /Applications:\n"
+                            + "made by hdiutil on macOS, by the tool itself elsewhere (the same bundle\n"
+                            + "gives the same bytes); signed as the bundle is"),
+            new Option("--dmg-volume", "NAME", false,
+                    "the disk image's volume name (default: the application's name)"),
             new Option("--notarize", "PROFILE", false,
-                    "macOS: submit the zip to Apple's notary service with the notarytool keychain\n"
-                            + "profile, staple the ticket to the bundle and zip it again"),
+                    "macOS: submit the zip (the disk image, with --dmg) to Apple's notary\n"
+                            + "service with the notarytool keychain profile, staple the ticket to it\n"
+                            + "and to the bundle, and zip the bundle again"),
             new Option("--force", null, false,
                     "replace OUT if it is a bundle (a directory with Contents/Info.plist), and\n"
-                            + "the --zip file"),
+                            + "the --zip and --dmg files"),
             new Option("--help", null, false, "this text (also -h)"));
 
     /** What the command line gave: values by option name, in order, and the operands. */

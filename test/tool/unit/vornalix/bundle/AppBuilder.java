@@ -82,6 +82,6 @@ final class AppBuilder {
 
     Application build() {
         return new Application(name, id, version, jars, moduleJars, main, mainModule, startClass, jvmOptions, args,
-                splash, requiredModules);
+                splash, splash == null ? null : splash.getFileName().toString(), requiredModules);
     }
 }

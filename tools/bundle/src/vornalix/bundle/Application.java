@@ -18,11 +18,13 @@ import java.util.Set;
  * The application. {@code main} and {@code mainModule} are null when not given; {@code
  * startClass} is the class the bundle starts: --main, or the main jar's Main-Class (null for a
  * main module); {@code requiredModules} are the runtime's modules the module jars' descriptors
- * and the start need; {@code splash} is null when not given.
+ * and the start need; {@code splash} is null when not given, and {@code splashName} is the splash
+ * screen's file name in Contents/app, that of --splash or of the one made from the icon, null
+ * for none.
  */
 record Application(String name, String id, String version, List<Path> jars, List<Path> moduleJars, String main,
         String mainModule, String startClass, List<String> jvmOptions, List<String> args, Path splash,
-        Set<String> requiredModules) {
+        String splashName, Set<String> requiredModules) {
 
     Application {
         jars = List.copyOf(jars);
@@ -79,15 +81,16 @@ record Application(String name, String id, String version, List<Path> jars, List
             throw new BundleException("nothing to start: give --jar, or --main-module");
         }
         return new Application(name, id, version, jars, moduleJars, main, mainModule, null,
-                p.all("--jvm-option"), p.all("--arg"), splash, Set.of());
+                p.all("--jvm-option"), p.all("--arg"), splash, splash == null ? null : splash.getFileName().toString(),
+                Set.of());
     }
 
     /**
      * The application with the class it starts and the modules it needs from {@code runtime},
      * refused when the runtime cannot run its jars or has no module or class it or one of the
-     * extra {@code launchers} names.
+     * extra launchers of {@code shipping} names; with the splash screen made from the icon, if any.
      */
-    Application started(RuntimePlan runtime, List<ExtraLauncher> launchers) {
+    Application started(RuntimePlan runtime, Shipping shipping) {
         RuntimeImage image = runtime.image();
         Set<String> jdkModules = runtime.jdkModules();
         int feature = runtime.feature();
@@ -121,7 +124,7 @@ record Application(String name, String id, String version, List<Path> jars, List
             }
             entryPoints.requireClass((main != null ? "--main " : "Main-Class ") + startClass, startClass);
         }
-        entryPoints.requireLaunchers(launchers);
+        entryPoints.requireLaunchers(shipping.launchers());
         // A modular application needs every JDK module its descriptors require, transitively
         // through its own modules (the runtime's resolver follows the JDK's own requires).
         for (ModuleDescriptor d : appModules.values()) {
@@ -137,8 +140,9 @@ record Application(String name, String id, String version, List<Path> jars, List
                 }
             }
         }
+        String splashShown = splash == null && !shipping.splashFiles().isEmpty() ? IconSplash.fileName(name) : splashName;
         return new Application(name, id, version, jars, moduleJars, main, mainModule, startClass, jvmOptions,
-                args, splash, required);
+                args, splash, splashShown, required);
     }
 
     private static List<Path> inputJars(String option, List<String> given) {
@@ -191,9 +195,9 @@ record Application(String name, String id, String version, List<Path> jars, List
     /**
      * The names of Contents/app: what the tool writes there itself, then the jars and the splash
      * screen, each refused when it takes a name given already. The module jars' names are those
-     * of Contents/app/mods.
+     * of Contents/app/mods; {@code splashFiles} are those of the splash screen made from the icon.
      */
-    BundleNames appNames(TrainingPlan training, List<ExtraLauncher> launchers) {
+    BundleNames appNames(TrainingPlan training, List<ExtraLauncher> launchers, Set<String> splashFiles) {
         BundleNames names = new BundleNames("Contents/app/");
         names.own(name + ".cfg", "the configuration");
         for (ExtraLauncher l : launchers) {
@@ -213,6 +217,7 @@ record Application(String name, String id, String version, List<Path> jars, List
         if (splash != null) {
             names.claim(splash.getFileName().toString(), "--splash " + splash, "the splash screen " + splash);
         }
+        splashFiles.forEach(f -> names.own(f, "the splash screen made from the icon"));
         return names;
     }
 }

@@ -44,10 +44,12 @@ final class Bundler {
                 new Training(app, in.training(), ws, runtime, this::writeConfig, output).run();
             }
             Signing.sign(in.signing(), app.name(), in.shipping(), ws.bundle, ws.scratch, output);
+            Path dmg = in.shipping().stageDmg(ws, in.signing().identity(), output);
             Path zip = in.shipping().stageZip(ws, app.name(), output);
             ws.place(in.where().force());
             output.say("made " + ws.out);
             in.shipping().placeZip(zip, output);
+            in.shipping().placeDmg(dmg, output);
         }
     }
 
@@ -79,6 +81,7 @@ final class Bundler {
         if (app.splash() != null) {
             FileOps.copyFile(app.splash(), appDir.resolve(app.splash().getFileName().toString()));
         }
+        in.shipping().splashFiles().forEach((file, bytes) -> FileOps.write(appDir.resolve(file), bytes));
         in.shipping().appContent().copyInto(appDir);
     }
 

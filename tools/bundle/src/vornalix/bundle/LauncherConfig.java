@@ -44,8 +44,8 @@ final class LauncherConfig {
         if (!startsJar) {
             app.jarNames().forEach(j -> b.append("app.classpath=$APPDIR/").append(j).append('\n'));
         }
-        if (app.splash() != null) {
-            b.append("app.splash=$APPDIR/").append(app.splash().getFileName()).append('\n');
+        if (app.splashName() != null) {
+            b.append("app.splash=$APPDIR/").append(app.splashName()).append('\n');
         }
         if (mainModule != null) {
             b.append("app.mainmodule=").append(mainModule).append('\n');

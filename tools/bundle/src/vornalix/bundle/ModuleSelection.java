@@ -41,7 +41,7 @@ final class ModuleSelection {
             chosen.add("java.base");
             chosen.addAll(jdepsFinds(plan, app, appDir, tools));
             chosen.addAll(app.requiredModules());
-            if (app.splash() != null) {
+            if (app.splashName() != null) {
                 chosen.add("java.desktop");
             }
             SERVICE_MODULES.forEach(m -> chosen.add(m.name()));

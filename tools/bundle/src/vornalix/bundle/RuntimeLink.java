@@ -6,6 +6,7 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.List;
 
 final class RuntimeLink {
@@ -15,10 +16,13 @@ final class RuntimeLink {
     static JavaRuntime make(RuntimePlan plan, Application app, Path appDir, Path home, JdkTools tools,
             Output output) {
         List<String> modules = ModuleSelection.choose(plan, app, appDir, tools);
-        output.say("runtime: " + String.join(",", modules) + ", by jlink from " + plan.jdk().describe());
+        output.say("runtime: " + String.join(",", modules) + ", by jlink from " + plan.jdk().describe() + ", "
+                + plan.compression().describe());
+        List<String> args = new ArrayList<>(List.of("--add-modules", String.join(",", modules), "--output",
+                home.toString(), "--strip-debug", "--no-header-files", "--no-man-pages"));
+        args.addAll(plan.compression().jlinkArgs(plan.jdk().feature()));
         try {
-            tools.run("jlink", List.of("--add-modules", String.join(",", modules), "--output", home.toString(),
-                    "--strip-debug", "--no-header-files", "--no-man-pages"));
+            tools.run("jlink", args);
         } catch (JdkTools.ToolFailure f) {
             throw new BundleException("jlink failed to make the runtime: " + f.cause());
         }

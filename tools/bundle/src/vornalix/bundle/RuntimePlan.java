@@ -13,10 +13,11 @@ import java.util.Set;
  * The runtime request. {@code image} is the runtime of --runtime-image, used as it is, and
  * {@code launcherFit} the launcher's fit to it; both are null when jlink makes the runtime from
  * {@code jdk} (the launcher is then fitted to what it made), and {@code jdk} is null otherwise.
- * {@code modules} is null when the runtime's modules are to be found.
+ * {@code modules} is null when the runtime's modules are to be found; {@code compression} is how
+ * jlink compresses its modules.
  */
 record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherGiven, LauncherFit launcherFit,
-        List<String> modules, List<String> addModules) {
+        List<String> modules, List<String> addModules, Compression compression) {
 
     RuntimePlan {
         modules = modules == null ? null : List.copyOf(modules);
@@ -35,6 +36,7 @@ record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherG
         Jdk jdk = image == null ? Jdk.locate(p.value("--jdk"), env.get("JAVA_HOME")) : null;
         LauncherFit fit = null;
         Set<String> jdkModules;
+        int feature;
         if (image != null) {
             if (training.train() && !image.runsHere()) {
                 throw new BundleException("--train: the " + image.describe()
@@ -42,10 +44,12 @@ record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherG
             }
             fit = launcherFit(given, launcher, image);
             jdkModules = image.modules();
+            feature = image.feature();
         } else {
             // Refused now rather than after jlink; the bundle gets the fit to what jlink makes.
             launcherFit(given, launcher, RuntimeImage.ofJdk(jdk));
             jdkModules = jdk.moduleNames();
+            feature = jdk.feature();
         }
         List<String> modules = p.value("--modules").map(RuntimePlan::moduleList).orElse(null);
         List<String> addModules = new ArrayList<>();
@@ -55,7 +59,8 @@ record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherG
                 throw new BundleException("--add-modules " + m + ": the JDK " + jdk.home() + " has no such module");
             }
         }
-        return new RuntimePlan(jdk, image, launcher, given, fit, modules, addModules);
+        return new RuntimePlan(jdk, image, launcher, given, fit, modules, addModules,
+                Compression.from(p.value(Compression.OPTION), training.train(), feature));
     }
 
     /** The modules the runtime has, or the JDK can link. */

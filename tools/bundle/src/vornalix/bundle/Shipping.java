@@ -7,6 +7,7 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
+import java.nio.file.attribute.FileTime;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -141,9 +142,9 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
     /**
      * The zip of the signed bundle, notarized and made again with the stapled ticket when asked:
      * made in the workspace, so that it is put in place only with the bundle. Null when neither
-     * was asked for.
+     * was asked for. The stapled ticket gets the bundle's {@code time} too.
      */
-    Path stageZip(Workspace ws, String name) {
+    Path stageZip(Workspace ws, String name, FileTime time) {
         if (zip == null && notary == null) {
             return null;
         }
@@ -152,6 +153,7 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         BundleZip.write(ws.bundle, staged);
         if (notary != null) {
             notary.notarize(staged, ws.bundle, Main::say);
+            BundleTimes.stamp(ws.bundle, time);
             BundleZip.write(ws.bundle, staged);
         }
         return staged;

@@ -626,7 +626,8 @@ TEST_P(ToolE2E, UnzippedBundleKeepsTheTraining) {
     const ProcessResult r = tool({"--jar", trainJar("OptionalPart"), "--train", "--zip", zip, m.root});
     EXPECT_EQ(0, r.exitCode) << r.out << r.err;
     EXPECT_EQ("vornalix-bundle: zipped " + zip, lastLine(r.out));
-    EXPECT_TRUE(contains(r.out, "vornalix-bundle: trained: AOT cache Contents/app/OptionalPart.aot"))
+    EXPECT_TRUE(contains(r.out, "vornalix-bundle: trained: AOT cache Contents/app/OptionalPart.aot, "
+                                    "accepted unzipped elsewhere\n"))
         << r.out;
 
     const std::string elsewhere = tmp / "unzipped/elsewhere";

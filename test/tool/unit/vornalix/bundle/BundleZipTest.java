@@ -202,15 +202,17 @@ final class BundleZipTest {
     }
 
     private static void unzipped(Path dir) throws Exception {
+        Path work = Files.createDirectories(dir.resolve("unzip"));
+        Path app = bundle(work, false);
+        BundleTimes.stamp(app, BundleTimes.of(app.resolve("Contents/app")));
+        BundleZip.write(app, work.resolve("App.zip"));
+        Path own = Files.createDirectories(work.resolve("own"));
+        BundleUnzip.unpack(work.resolve("App.zip"), own);
+        Check.eq(tree(app), tree(own.resolve("App.app")), "the tool's own reader restores the same tree and times");
         if (Processes.onPath("unzip", System.getenv("PATH")).isEmpty()) {
             System.out.println("skipped: no unzip on PATH");
             return;
         }
-        Path work = Files.createDirectories(dir.resolve("unzip"));
-        Path app = bundle(work, false);
-        BundleZip.write(app, work.resolve("App.zip"));
-        BundleTimes.stamp(app, BundleTimes.of(app.resolve("Contents/app")));
-        BundleZip.write(app, work.resolve("App.zip"));
         // Far from UTC both ways: MS-DOS time alone would be read nine or ten hours off.
         for (String zone : List.of("Asia/Tokyo", "Pacific/Honolulu")) {
             Path out = Files.createDirectories(work.resolve("out-" + zone.replace('/', '-')));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,25 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
         EXPECT_FALSE(contains(cfg, "-XX:")) << cfg;
     }
 
+    // With a cache its classes come from the cache, so its modules are compressed: smaller at
+    // no cost. Java 17's archive of a class path is dropped: its modules stay as they are.
+    EXPECT_TRUE(contains(
+        r.out, feature >= 24 ? ", modules compressed zip-6\n" : ", modules not compressed\n"))
+        << r.out;
+    const ProcessResult listed =
+        runProcess(GetParam() + "/bin/jimage",
+                   {"list", "--verbose", m.root + "/Contents/runtime/Contents/Home/lib/modules"});
+    ASSERT_EQ(0, listed.exitCode) << listed.err;
+    bool compressed = false;
+    for (const std::string& line : splitLines(listed.out)) {
+        std::istringstream fields(line);
+        std::string offset, size, stored, entry;
+        if (fields >> offset >> size >> stored >> entry && entry == "java/lang/Object.class") {
+            compressed = stored != "0" && std::stol(stored) < std::stol(size);
+        }
+    }
+    EXPECT_EQ(feature >= 24, compressed) << listed.out.substr(0, 2000);
+
     const Made moved = move(m, "train");
     const JavaOutput o = expectClean(start(moved.exe));
     EXPECT_EQ("trained", o.value("opt"));
@@ -682,6 +702,49 @@ TEST_P(ToolE2E, DesktopApplicationTrainsUnderAVirtualDisplay) {
     EXPECT_TRUE(contains(run.out, "javax.swing.JFrame source: shared objects file")) << run.out;
 }
 
+// A splash screen made from the icon: both images in the bundle, and Java shows the configured
+// one when the bundle starts on a display.
+TEST_P(ToolE2E, SplashFromIconShownOnADisplay) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The tool's own image, shown on one JDK";
+    }
+    if (runProcess("/bin/sh", {"-c", "command -v xvfb-run"}).exitCode != 0) {
+        GTEST_SKIP() << "No xvfb-run (Debian's xvfb) on this system";
+    }
+    const std::string icon = tmp / "in/icon.png";
+    makeDirs(tmp / "in");
+    ASSERT_EQ(0, runProcess(VX_TOOL_FIXTURE_JAVA,
+                            {"-cp", VX_TOOL_FIXTURE_CP, "vornalix.bundle.ShippingFixture", "png",
+                             icon, "512", "512"},
+                            quietEnv())
+                     .exitCode);
+    const Made m(tmp / "out", "Splashy");
+    const ProcessResult r =
+        tool({"--jar", trainJar("SplashShown"), "--icon", icon, "--splash-from-icon", m.root});
+    expectMade(r, m);
+    EXPECT_TRUE(contains(readFile(m.cfg), "app.splash=$APPDIR/Splashy-splash.png\n"))
+        << readFile(m.cfg);
+    // PNG headers: the splash at 1x and at 2x for a Retina display.
+    const auto pngSize = [](const std::string& file) {
+        const std::string png = readFile(file);
+        const auto at = [&](size_t i) {
+            return static_cast<unsigned>(static_cast<unsigned char>(png.at(i)));
+        };
+        const auto be32 = [&](size_t i) {
+            return at(i) << 24 | at(i + 1) << 16 | at(i + 2) << 8 | at(i + 3);
+        };
+        return png.size() < 24 || png.compare(1, 3, "PNG") != 0
+                   ? std::string("not a PNG")
+                   : std::to_string(be32(16)) + "x" + std::to_string(be32(20));
+    };
+    EXPECT_EQ("480x320", pngSize(m.root + "/Contents/app/Splashy-splash.png"));
+    EXPECT_EQ("960x640", pngSize(m.root + "/Contents/app/Splashy-splash@2x.png"));
+    const ProcessResult run =
+        runProcess("/bin/sh", {"-c", "exec xvfb-run -a \"$0\"", m.exe}, quietEnv());
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ("splash=480x320 Splashy-splash.png\n", run.out);
+}
+
 // An application that does not end when SIGTERM asks it to is killed once --train-timeout has
 // passed: one line, nothing made, nothing left running.
 TEST_P(ToolE2E, TrainingEndsWhatOutlivesSIGTERM) {
@@ -833,6 +896,13 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
     ASSERT_EQ(0, runProcess(GetParam() + "/bin/jar",
                             {"--create", "--file", newer + "/b.jar", "-C", newer + "/classes", "."})
                      .exitCode);
+    // A jar whose manifest names a main class the launcher would expand.
+    writeFile(newer + "/manifest.txt", "Main-Class: $APPDIR.Main\n");
+    writeFile(newer + "/resources/readme.txt", "no classes\n");
+    ASSERT_EQ(0, runProcess(GetParam() + "/bin/jar",
+                            {"--create", "--file", newer + "/macro.jar", "--manifest",
+                             newer + "/manifest.txt", "-C", newer + "/resources", "."})
+                     .exitCode);
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -847,6 +917,25 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
          {"--module-jar", jar("mods/vx.tool.jar"), "--main-module", "nope/x.Y"},
          p + "--main-module nope/x.Y: no module nope among the --module-jar files or the JDK's "
              "modules"},
+        {"extra launcher whose class is nowhere",
+         {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--add-launcher",
+          "name=Cli,main=no.such.Main"},
+         p + "--add-launcher name=Cli,main=no.such.Main: main=no.such.Main: no such class in the "
+             "jars or the JDK's modules"},
+        {"extra launcher whose module is nowhere",
+         {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--add-launcher",
+          "name=Cli,main-module=nosuchmodule"},
+         p + "--add-launcher name=Cli,main-module=nosuchmodule: main-module=nosuchmodule: no "
+             "module nosuchmodule among the --module-jar files or the JDK's modules"},
+        {"extra launcher whose main jar names no class",
+         {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--add-launcher",
+          "name=Cli,main-jar=lib.jar"},
+         p + "--add-launcher name=Cli,main-jar=lib.jar: main-jar=lib.jar: its manifest names no "
+             "Main-Class: give main=CLASS"},
+        {"main jar whose manifest's class holds a macro",
+         {"--jar", newer + "/macro.jar"},
+         p + "--jar " + newer + "/macro.jar: its manifest's Main-Class $APPDIR.Main: the name holds the "
+             "macro $APPDIR"},
         {"main jar whose manifest names no class",
          {"--jar", jar("app.jar")},
          p + "--jar " + jar("app.jar") + ": its manifest names no Main-Class: give --main CLASS"},
@@ -998,6 +1087,38 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
     writeFile(textJar, "not a zip");
     const std::string textSplash = tmp / "in/text-splash.png";
     writeFile(textSplash, "not an image");
+    // Splash screens by their headers alone: a name the launcher would expand, one the
+    // configuration takes, one of 16000x16000 pixels in a few bytes, one over the size bound.
+    const std::string pngHead = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    const std::string png1024 = pngHead + std::string("\0\0\4\0\0\0\4\0\x08\x06\0\0\0", 13);
+    const std::string macroSplash = tmp / "in/splash/$BINDIR.png";
+    writeFile(macroSplash, png1024);
+    const std::string cfgSplash = tmp / "in/splash/App.cfg";
+    writeFile(cfgSplash, png1024);
+    const std::string hugeSplash = tmp / "in/splash/huge.png";
+    writeFile(hugeSplash, pngHead + std::string("\0\0\x3e\x80\0\0\x3e\x80\x01\0\0\0\0", 13));
+    const std::string heavySplash = tmp / "in/splash/heavy.png";
+    writeFile(heavySplash, png1024);
+    ASSERT_EQ(0, truncate(heavySplash.c_str(), 65 << 20));
+    // Jars whose names the tool takes itself, or a Mac takes for another's.
+    const std::string cfgJar = tmp / "in/App.cfg";
+    writeFile(cfgJar, emptyZip);
+    const std::string upperJar = tmp / "in/upper/App.jar";
+    writeFile(upperJar, emptyZip);
+    // Shipped content with a link that leaves through another link, names a Mac merges, a
+    // name that is not UTF-8.
+    const std::string chained = tmp / "in/chained";
+    makeDirs(chained);
+    ASSERT_EQ(0, symlink("../../..", (chained + "/y").c_str()));
+    ASSERT_EQ(0, symlink("y/../..", (chained + "/x").c_str()));
+    const std::string twins = tmp / "in/twins";
+    writeFile(twins + "/caf\xc3\xa9", "composed");
+    writeFile(twins + "/cafe\xcc\x81", "decomposed");
+    const std::string latin1 = tmp / "in/latin1";
+    writeFile(latin1 + "/caf\xe9", "latin-1");
+    // An entitlements file that is no property list.
+    const std::string notPlist = tmp / "in/notes.entitlements";
+    writeFile(notPlist, "not a property list\n");
 
     struct Case {
         const char* name;
@@ -1056,7 +1177,8 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         {"two jars of one name",
          {"--jar", jar, "--jar", tmp / "in/other/app.jar"},
          out,
-         p + "two jars would be named app.jar in the bundle",
+         p + "--jar " + tmp.path() + "/in/other/app.jar: Contents/app/app.jar would also be the jar " +
+             jar,
          {}},
         {"missing splash",
          {"--jar", jar, "--splash", tmp / "in/splash.png"},
@@ -1185,11 +1307,87 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          out,
          p + "--jar " + textJar + ": not a jar (no zip archive)",
          {}},
+        {"main class that holds a macro",
+         {"--jar", jar, "--main", "$APPDIR.Main"},
+         out,
+         p + "--main $APPDIR.Main: the name holds the macro $APPDIR",
+         {}},
+        {"main module that holds a macro",
+         {"--module-jar", jar, "--main-module", "m/$ROOTDIR.C"},
+         out,
+         p + "--main-module m/$ROOTDIR.C: the name holds the macro $ROOTDIR",
+         {}},
+        {"splash that holds a macro",
+         {"--jar", jar, "--splash", macroSplash},
+         out,
+         p + "--splash " + macroSplash + ": the name holds the macro $BINDIR",
+         {}},
+        {"splash named like the configuration",
+         {"--jar", jar, "--splash", cfgSplash},
+         out,
+         p + "--splash " + cfgSplash + ": Contents/app/App.cfg would also be the configuration",
+         {}},
+        {"splash of 16000x16000 pixels",
+         {"--jar", jar, "--splash", hugeSplash},
+         out,
+         p + "--splash " + hugeSplash +
+             ": the image is 16000x16000 pixels; at most 4096x4096 is taken",
+         {}},
+        {"splash over the size bound",
+         {"--jar", jar, "--splash", heavySplash},
+         out,
+         p + "--splash " + heavySplash + ": 68157440 bytes; at most 64 MiB is taken",
+         {}},
+        {"jar named like the configuration",
+         {"--jar", cfgJar, "--main", "a.B"},
+         out,
+         p + "--jar " + cfgJar + ": Contents/app/App.cfg would also be the configuration",
+         {}},
+        {"jars whose names differ in case",
+         {"--jar", jar, "--jar", upperJar},
+         out,
+         p + "--jar " + upperJar + ": Contents/app/App.jar would also be the jar " + jar +
+             " (app.jar: a Mac's file names ignore case)",
+         {}},
+        {"name with a backslash",
+         {"--jar", jar, "--name", "My\\App"},
+         out,
+         p + "the application's name must not contain '\\': My\\App",
+         {}},
+        {"content with a link that leaves through a link",
+         {"--jar", jar, "--app-content", chained},
+         out,
+         p + "--app-content " + chained + ": " + chained + "/x: a link to y/../.., outside the bundle",
+         {}},
+        {"content with names a Mac merges",
+         {"--jar", jar, "--app-content", twins},
+         out,
+         p + "--app-content " + twins + ": Contents/app/twins/caf\xc3\xa9 would also be " + twins +
+             "/cafe\xcc\x81 (cafe\xcc\x81: the same name in another Unicode normalisation)",
+         {}},
+        {"content with a name that is not UTF-8",
+         {"--jar", jar, "--app-content", latin1},
+         out,
+         p + "--app-content " + latin1 +
+             ": Contents/app/latin1/caf\xef\xbf\xbd: the name holds bytes that are not valid UTF-8",
+         {}},
+        {"entitlements that are no property list",
+         {"--jar", jar, "--main", "a.B", "--entitlements", notPlist},
+         out,
+         p + "the entitlements " + notPlist +
+             " are not a property list: Content is not allowed in prolog.",
+         {}},
         {"splash that is not an image",
          {"--jar", jar, "--splash", textSplash},
          out,
          p + "--splash " + textSplash + ": not a PNG, GIF or JPEG image",
          {}},
+        {"splash from no icon",
+         {"--jar", jar, "--splash-from-icon"},
+         out,
+         p + "--splash-from-icon needs --icon: the splash is made from the application's icon",
+         {},
+         2},
         {"training bound too long",
          {"--jar", jar, "--train", "--train-timeout", "86401"},
          out,

@@ -45,10 +45,16 @@ final class Bundler {
             }
             Signing.sign(in, ws.bundle, ws.scratch);
             BundleTimes.stamp(ws.bundle, time);
+            Path dmg = in.shipping().stageDmg(ws, in.signId());
+            if (dmg != null) {
+                // Again for the ticket a notarized disk image stapled to the bundle.
+                BundleTimes.stamp(ws.bundle, time);
+            }
             Path zip = in.shipping().stageZip(ws, in.name(), time);
             ws.place(in.force());
             Main.say("made " + ws.out);
             in.shipping().placeZip(zip);
+            in.shipping().placeDmg(dmg);
         }
     }
 
@@ -79,6 +85,7 @@ final class Bundler {
         if (in.splash() != null) {
             FileOps.copyFile(in.splash(), appDir.resolve(in.splash().getFileName().toString()));
         }
+        in.shipping().splashFiles().forEach((file, bytes) -> FileOps.write(appDir.resolve(file), bytes));
         in.appContent().copyInto(appDir);
     }
 

@@ -208,6 +208,7 @@ record Application(String name, String id, String version, List<Path> jars, List
                 names.own(name + k.suffix, "the " + k.what);
             }
         }
+        splashFiles.forEach(f -> names.own(f, "the splash screen made from the icon"));
         if (!moduleJars.isEmpty()) {
             names.own("mods", "the module jars' directory");
             BundleNames mods = new BundleNames("Contents/app/mods/");
@@ -217,7 +218,6 @@ record Application(String name, String id, String version, List<Path> jars, List
         if (splash != null) {
             names.claim(splash.getFileName().toString(), "--splash " + splash, "the splash screen " + splash);
         }
-        splashFiles.forEach(f -> names.own(f, "the splash screen made from the icon"));
         return names;
     }
 }

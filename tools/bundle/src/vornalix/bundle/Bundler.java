@@ -3,6 +3,7 @@ package vornalix.bundle;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.attribute.FileTime;
 import java.util.List;
 
 final class Bundler {
@@ -26,6 +27,7 @@ final class Bundler {
             FileOps.makeDirs(appDir);
 
             copyApplication(appDir);
+            FileTime time = BundleTimes.of(appDir);
             in.shipping().writeIcons(contents);
             JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
             Path exe = contents.resolve("MacOS").resolve(app.name());
@@ -40,12 +42,20 @@ final class Bundler {
             }
             FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(app, in.shipping(), minimumSystem));
             FileOps.write(contents.resolve("runtime/Contents/Info.plist"), InfoPlist.runtime(app, runtime));
+            // The archive records the jars' times: they are the ones the zip restores.
+            BundleTimes.stamp(ws.bundle, time);
             if (in.training().train()) {
-                new Training(app, in.training(), ws, runtime, this::writeConfig, output).run();
+                new Training(app, in.training(), in.shipping().zip() != null, ws, runtime, this::writeConfig, output)
+                        .run();
             }
             Signing.sign(in.signing(), app.name(), in.shipping(), ws.bundle, ws.scratch, output);
+            BundleTimes.stamp(ws.bundle, time);
             Path dmg = in.shipping().stageDmg(ws, in.signing().identity(), output);
-            Path zip = in.shipping().stageZip(ws, app.name(), output);
+            if (dmg != null) {
+                // Again for the ticket a notarized disk image stapled to the bundle.
+                BundleTimes.stamp(ws.bundle, time);
+            }
+            Path zip = in.shipping().stageZip(ws, app.name(), time, output);
             ws.place(in.where().force());
             output.say("made " + ws.out);
             in.shipping().placeZip(zip, output);

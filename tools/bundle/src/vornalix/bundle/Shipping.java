@@ -8,6 +8,7 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
+import java.nio.file.attribute.FileTime;
 import java.util.Collections;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -163,9 +164,9 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
      * The zip of the signed bundle, notarized and made again with the stapled ticket when asked
      * (unless the disk image was notarized: the bundle has its ticket then): made in the
      * workspace, so that it is put in place only with the bundle. Null when neither was asked
-     * for.
+     * for. The stapled ticket gets the bundle's {@code time} too.
      */
-    Path stageZip(Workspace ws, String name, Output output) {
+    Path stageZip(Workspace ws, String name, FileTime time, Output output) {
         boolean notarize = notary != null && dmg == null;
         if (zip == null && !notarize) {
             return null;
@@ -175,6 +176,7 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         BundleZip.write(ws.bundle, staged);
         if (notarize) {
             notary.notarize(staged, ws.bundle, output);
+            BundleTimes.stamp(ws.bundle, time);
             BundleZip.write(ws.bundle, staged);
         }
         return staged;

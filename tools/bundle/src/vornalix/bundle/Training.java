@@ -44,6 +44,8 @@ final class Training {
 
     private final Application app;
     private final TrainingPlan plan;
+    /** Whether the bundle is handed out zipped (--zip): the proof then starts it zipped and unzipped. */
+    private final boolean zipped;
     private final Output output;
     private final Workspace ws;
     private final JavaRuntime runtime;
@@ -53,10 +55,11 @@ final class Training {
     private Path input;
 
     /** {@code writeConfig} writes the configuration at a path with extra Java options last. */
-    Training(Application app, TrainingPlan plan, Workspace ws, JavaRuntime runtime,
+    Training(Application app, TrainingPlan plan, boolean zipped, Workspace ws, JavaRuntime runtime,
             BiConsumer<Path, List<String>> writeConfig, Output output) {
         this.app = app;
         this.plan = plan;
+        this.zipped = zipped;
         this.output = output;
         this.ws = ws;
         this.runtime = runtime;
@@ -111,10 +114,17 @@ final class Training {
 
         // The copy runs while the trained bundle is renamed, so that nothing the archive recorded
         // is found where it was; the copy keeps the modification times, which the runtime checks.
+        // With --zip, the copy is what users get: the bundle zipped and unzipped.
         Path movedDir = ws.spare("moved/elsewhere");
-        FileOps.makeDirs(movedDir);
-        Path moved = movedDir.resolve(base);
-        FileOps.copyTree(ws.bundle, moved);
+        Path moved;
+        if (zipped) {
+            moved = HandedOutCopy.of(ws.bundle, ws.spare("moved/" + base + ".zip"), movedDir, ws.scratch.resolve("unzip.log"));
+        } else {
+            FileOps.makeDirs(movedDir);
+            moved = movedDir.resolve(base);
+            FileOps.copyTree(ws.bundle, moved);
+        }
+        String after = zipped ? "unzipped elsewhere" : "after a move";
         FileOps.deleteTree(jvmLog);
         writeConfig.accept(moved.resolve("Contents/app").resolve(app.name() + ".cfg"),
                 List.of(useOption, kind.strict, "-Xlog:" + kind.logTags + ",class+load=info:file=" + JVM_LOG));
@@ -142,10 +152,10 @@ final class Training {
             FileOps.deleteTree(appDir.resolve(archive));
             writeConfig.accept(cfg, List.of());
             output.say("dropped the " + kind.what + ": the runtime (Java " + runtime.versionOr("unknown")
-                    + ") refuses it once the bundle moves: " + problem);
+                    + ") refuses it once the bundle " + (zipped ? "is unzipped elsewhere" : "moves") + ": " + problem);
             return;
         }
-        output.say("trained: " + kind.what + " Contents/app/" + archive + ", accepted after a move" + exited(trained));
+        output.say("trained: " + kind.what + " Contents/app/" + archive + ", accepted " + after + exited(trained));
     }
 
     private String exited(Processes.Result r) {

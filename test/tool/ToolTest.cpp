@@ -17,6 +17,7 @@
 #include "JavaSupport.h"
 #include "PlistCheck.h"
 #include "TestSupport.h"
+#include "ToolSupport.h"
 
 using namespace testsupport;
 
@@ -25,10 +26,6 @@ namespace {
 // What the program prints on standard error: the only standard error a bundle's start may have.
 const char* const kAppStderr = "tool-app: running\n";
 
-std::string toolPath() {
-    return VX_TOOL_PATH;
-}
-
 std::string javaDir() {
     return VX_TOOL_JAVA_DIR;
 }
@@ -36,13 +33,6 @@ std::string javaDir() {
 // The jar of one of the training tests' programs: FailingSuite, LineCounter, Forever, ShippedData.
 std::string trainJar(const std::string& program) {
     return std::string(VX_TRAIN_JAVA_DIR) + "/" + program + ".jar";
-}
-
-// The first 32 bytes of a 64-bit arm64 Mach-O file of a type: 2 an executable, 6 a library.
-std::string machOHeader(char fileType) {
-    std::string h("\xcf\xfa\xed\xfe\x0c\x00\x00\x01", 8);
-    h += std::string(4, '\0') + fileType + std::string(19, '\0');
-    return h;
 }
 
 bool isSymlink(const std::string& path, std::string* target = nullptr) {
@@ -74,7 +64,7 @@ std::vector<std::string> listDir(const std::string& dir) {
     return names;
 }
 
-// The tool's and the bundles' environment: no runtime options from outside, no tracing.
+// The bundles' environment: no runtime options from outside, no tracing.
 ProcessOptions quietEnv() {
     ProcessOptions opts = quietJavaProcess(280);
     opts.unsetEnv.push_back("JAVA_HOME");
@@ -164,22 +154,22 @@ protected:
         makeDirs(scratch);
     }
 
-    // The tool on this test's JDK with the built launcher, its temporary files in scratch.
-    // It runs in scratch, which must stay empty: the training runs have a working directory of
-    // their own.
-    ProcessResult tool(const std::vector<std::string>& args, const std::string& shell = "",
-                       const std::vector<std::pair<std::string, std::string> >& env = {}) {
-        std::vector<std::string> all = {"--launcher", launcherPath(), "--jdk", GetParam()};
-        all.insert(all.end(), args.begin(), args.end());
-        ProcessOptions opts = quietEnv();
-        opts.setEnv.push_back({"TMPDIR", scratch});
-        opts.setEnv.insert(opts.setEnv.end(), env.begin(), env.end());
-        opts.cwd = scratch;
-        if (shell.empty()) {
-            return runProcess(toolPath(), all, opts);
-        }
-        all.insert(all.begin(), toolPath());
-        return runProcess(shell, all, opts);
+    // The tool on this test's JDK with the built launcher, its temporary files in scratch, run by
+    // `via` when given, with further variables and the stand-in commands in `standins` first on
+    // PATH. It runs in scratch, which must stay empty: the training runs have a working
+    // directory of their own.
+    ProcessResult tool(const std::vector<std::string>& args, const std::string& via = "",
+                       const std::vector<std::pair<std::string, std::string> >& env = {},
+                       const std::string& standins = "") {
+        ToolRun run;
+        run.args = {"--launcher", launcherPath(), "--jdk", GetParam()};
+        run.args.insert(run.args.end(), args.begin(), args.end());
+        run.tmpDir = scratch;
+        run.cwd = scratch;
+        run.via = via;
+        run.env = env;
+        run.standins = standins;
+        return runTool(run);
     }
 
     // A made bundle: exit 0, no error output, the one line about signing, nothing left behind.
@@ -747,14 +737,14 @@ TEST_P(ToolE2E, ShippedMachOFilesSignedBeforeTheApp) {
     writeFile(tmp / "bin/codesign", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + calls + "'\n");
     chmod((tmp / "bin/codesign").c_str(), 0755);
     const std::string native = tmp / "in/native";
-    writeFile(native + "/bin/helper", machOHeader(2));
+    writeFile(native + "/bin/helper", machOFile("arm64-executable"));
     chmod((native + "/bin/helper").c_str(), 0755);
-    writeFile(native + "/libjni.dylib", machOHeader(6));
+    writeFile(native + "/libjni.dylib", machOFile("arm64-dylib"));
     writeFile(native + "/readme.txt", "not code");
     const Made m(tmp / "out", "Signed");
     const ProcessResult r = tool({"--jar", trainJar("ShippedData"), "--app-content", native,
                                   "--entitlements", VX_ENTITLEMENTS_PATH, m.root},
-                                 "", {{"PATH", tmp / "bin" + std::string(":") + getenv("PATH")}});
+                                 "", {}, tmp / "bin");
     ASSERT_EQ(0, r.exitCode) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "vornalix-bundle: signed as -\n")) << r.out;
 
@@ -841,13 +831,14 @@ TEST_P(ToolE2E, OutThatAppearsMeanwhile) {
     }
     const std::string parent = tmp / "out";
     const std::string out = parent + "/App.app";
-    std::vector<std::string> args = {"--launcher", launcherPath(),
-                                     "--jdk",      GetParam(),
-                                     "--jar",      jar("main.jar"),
-                                     "--jar",      jar("lib.jar"),
-                                     "--train",    "--train-arg",
-                                     "--sleep",    "--train-arg",
-                                     "3",          out};
+    ToolRun run;
+    run.args = {"--launcher", launcherPath(),
+                "--jdk",      GetParam(),
+                "--jar",      jar("main.jar"),
+                "--jar",      jar("lib.jar"),
+                "--train",    "--train-arg",
+                "--sleep",    "--train-arg",
+                "3",          out};
     ChildControl control;
     control.started = [&](pid_t, int&) {
         // The training runs' directory is made just before they start, which take six seconds.
@@ -861,7 +852,7 @@ TEST_P(ToolE2E, OutThatAppearsMeanwhile) {
         }
         return true;
     };
-    const ProcessResult r = runControlledProcess(toolPath(), args, quietEnv(), "", control);
+    const ProcessResult r = runTool(run, control);
     EXPECT_EQ(1, r.exitCode);
     EXPECT_EQ("vornalix-bundle: " + out + " appeared while the bundle was made: left as it is\n",
               r.err);
@@ -880,10 +871,11 @@ TEST_P(ToolE2E, InterruptedRunLeavesNothing) {
         const std::string parent = tmp / ("signal-" + std::to_string(sig));
         makeDirs(parent);
         const std::string marker = "interrupted-" + std::to_string(sig);
-        std::vector<std::string> args = {
-            "--launcher", launcherPath(), "--jdk",   GetParam(),         "--jar",   jar("main.jar"),
-            "--jar",      jar("lib.jar"), "--train", "--train-arg",      "--sleep", "--train-arg",
-            "100",        "--arg",        marker,    parent + "/App.app"};
+        ToolRun run;
+        run.args = {"--launcher", launcherPath(),  "--jdk",   GetParam(),
+                    "--jar",      jar("main.jar"), "--jar",   jar("lib.jar"),
+                    "--train",    "--train-arg",   "--sleep", "--train-arg",
+                    "100",        "--arg",         marker,    parent + "/App.app"};
         ChildControl control;
         bool signalled = false;
         control.started = [&](pid_t pid, int&) {
@@ -899,8 +891,7 @@ TEST_P(ToolE2E, InterruptedRunLeavesNothing) {
             }
             return true;
         };
-        ProcessOptions opts = quietEnv();
-        const ProcessResult r = runControlledProcess(toolPath(), args, opts, "", control);
+        const ProcessResult r = runTool(run, control);
         EXPECT_TRUE(signalled) << r.out << r.err;
         EXPECT_NE(0, r.exitCode);
         EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
@@ -1289,14 +1280,14 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         if (std::string(tc.name) == "unreadable jar" && geteuid() == 0) {
             continue;  // root reads every file
         }
-        std::vector<std::string> args = {"--launcher", launcherPath()};
-        args.insert(args.end(), tc.args.begin(), tc.args.end());
+        ToolRun run;
+        run.args = {"--launcher", launcherPath()};
+        run.args.insert(run.args.end(), tc.args.begin(), tc.args.end());
         if (!tc.out.empty()) {
-            args.push_back(tc.out);
+            run.args.push_back(tc.out);
         }
-        ProcessOptions opts = quietEnv();
-        opts.setEnv.insert(opts.setEnv.end(), tc.env.begin(), tc.env.end());
-        const ProcessResult r = runProcess(toolPath(), args, opts);
+        run.env = tc.env;
+        const ProcessResult r = runTool(run);
         EXPECT_EQ(1, r.exitCode);
         EXPECT_EQ(tc.error + "\n", r.err);
         EXPECT_EQ("", r.out);
@@ -1334,13 +1325,13 @@ TEST(ToolInstalled, MakesABundleThatRuns) {
     }
     makeSymlink("../prefix/bin/vornalix-bundle", tmp / "links/vb");
     const Made m(tmp / "out", "Installed");
-    ProcessOptions opts = quietEnv();
-    opts.setEnv.push_back({"TMPDIR", tmp.path()});
-    const ProcessResult r =
-        runProcess(tmp / "links/vb",
-                   {"--jdk", found.back(), "--jar", javaDir() + "/main.jar", "--jar",
-                    javaDir() + "/lib.jar", "--arg", "installed", m.root},
-                   opts);
+    ToolRun linked;
+    linked.frontEnd = tmp / "links/vb";
+    linked.args = {"--jdk", found.back(),           "--jar", javaDir() + "/main.jar",
+                   "--jar", javaDir() + "/lib.jar", "--arg", "installed",
+                   m.root};
+    linked.tmpDir = tmp.path();
+    const ProcessResult r = runTool(linked);
     ASSERT_EQ(0, r.exitCode) << r.out << r.err;
     EXPECT_EQ("", r.err);
 

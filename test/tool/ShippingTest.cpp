@@ -366,7 +366,7 @@ TEST_P(ShippingE2E, OneRunWithEverything) {
 // --zip the zip it submitted was a temporary one.
 TEST_P(ShippingE2E, NotarizationRejected) {
     const std::string app = tmp / "out/App.app";
-    const ProcessResult r = tool({"--notarize", "rejected", app});
+    const ProcessResult r = tool({"--modules", "java.base", "--notarize", "rejected", app});
     EXPECT_EQ(1, r.exitCode);
     EXPECT_EQ(
         "vornalix-bundle: notarization of App.zip failed: status: Invalid; the reasons: xcrun "

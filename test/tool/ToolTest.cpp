@@ -1010,6 +1010,7 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         std::string out;
         std::string error;
         std::vector<std::pair<std::string, std::string> > env;
+        int status = 1;  // 2: a usage error
     };
     const std::string p = "vornalix-bundle: ";
     const std::vector<Case> cases = {
@@ -1017,13 +1018,20 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          {"--jar", jar, "--bogus"},
          out,
          p + "unknown option: --bogus (see --help)",
-         {}},
+         {},
+         2},
         {"option without its value",
          {"--jar", jar, out, "--jar"},
          "",
          p + "--jar needs a value",
-         {}},
-        {"flag with a value", {"--jar", jar, "--force=yes"}, out, p + "--force takes no value", {}},
+         {},
+         2},
+        {"flag with a value",
+         {"--jar", jar, "--force=yes"},
+         out,
+         p + "--force takes no value",
+         {},
+         2},
         {"no OUT", {"--jar", jar}, "", p + "no OUT/Name.app given (see --help)", {}},
         {"two OUTs",
          {"--jar", jar, out},
@@ -1343,7 +1351,7 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         }
         run.env = tc.env;
         const ProcessResult r = runTool(run);
-        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(tc.status, r.exitCode);
         EXPECT_EQ(tc.error + "\n", r.err);
         EXPECT_EQ("", r.out);
         EXPECT_EQ((std::vector<std::string>{"Exists.app"}), listDir(tmp / "out"));

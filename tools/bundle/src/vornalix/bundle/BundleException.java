@@ -2,12 +2,17 @@
 package vornalix.bundle;
 
 /** A failure reported to the user as one line on standard error, exit status 1. */
-public final class BundleException extends RuntimeException {
+public class BundleException extends RuntimeException {
     public BundleException(String line) {
         super(line);
     }
 
     public BundleException(String line, Throwable cause) {
         super(line, cause);
+    }
+
+    /** The tool's exit status for this failure. */
+    int status() {
+        return BundleTool.FAILED;
     }
 }

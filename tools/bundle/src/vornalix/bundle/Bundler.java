@@ -76,6 +76,7 @@ final class Bundler {
         if (in.splash() != null) {
             FileOps.copyFile(in.splash(), appDir.resolve(in.splash().getFileName().toString()));
         }
+        in.shipping().splashFiles().forEach((file, bytes) -> FileOps.write(appDir.resolve(file), bytes));
         in.appContent().copyInto(appDir);
     }
 

@@ -32,7 +32,8 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         Path splash, Jdk jdk, List<String> modules, List<String> addModules, Set<String> requiredModules,
         boolean train, List<String> trainArgs, int trainTimeout, Path trainStdin, int trainFor,
         AppContent appContent, Path launcher, boolean launcherGiven, RuntimeImage runtimeImage,
-        LauncherFit launcherFit, Path entitlements, String signId, boolean force, Shipping shipping) {
+        LauncherFit launcherFit, Path entitlements, String signId, boolean force, Shipping shipping,
+        Compression compression) {
 
     static final int DEFAULT_TRAIN_TIMEOUT = 120;
     static final int MAX_TRAIN_TIMEOUT = 86400;
@@ -144,7 +145,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         Set<String> jdkModules;
         int feature;
         if (image != null) {
-            for (String o : List.of("--modules", "--add-modules")) {
+            for (String o : List.of("--modules", "--add-modules", Compression.OPTION)) {
                 if (p.has(o)) {
                     throw new BundleException(o + " cannot be given with --runtime-image: that runtime is used as it is");
                 }
@@ -223,7 +224,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
                 p.all("--jvm-option"), p.all("--arg"), splash, jdk, modules, addModules, required, train,
                 p.all("--train-arg"), trainTimeout, trainStdin, trainFor, appContent,
                 launcher, p.has("--launcher"), image, launcherFit, entitlements, p.value("--sign").orElse("-"), force,
-                shipping);
+                shipping, Compression.from(p.value(Compression.OPTION), train, feature));
     }
 
     /** The launcher's fit to a runtime, or a refusal that names both. */
@@ -301,6 +302,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         if (splash != null) {
             names.claim(splash.getFileName().toString(), "--splash " + splash, "the splash screen " + splash);
         }
+        shipping.splashFiles().keySet().forEach(f -> names.own(f, "the splash screen made from the icon"));
         return names;
     }
 
@@ -371,6 +373,14 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             }
         }
         return found;
+    }
+
+    /** The splash screen's file name in Contents/app, or null for none. */
+    String splashName() {
+        if (splash != null) {
+            return splash.getFileName().toString();
+        }
+        return shipping == null || shipping.splashFiles().isEmpty() ? null : IconSplash.fileName(name);
     }
 
     /** The names the bundle gives the jars, in order: class path, then module path. */

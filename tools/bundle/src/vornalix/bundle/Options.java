@@ -36,6 +36,9 @@ final class Options {
                     "a default argument (repeatable; the same macros allowed)"),
             new Option("--splash", "FILE", false,
                     "PNG, GIF or JPEG copied to Contents/app, app.splash=$APPDIR/<file>"),
+            new Option("--splash-from-icon", null, false,
+                    "a splash screen made from --icon: the icon centred on a plain background,\n"
+                            + "the application's name beneath it (closes when the first window opens)"),
             new Option("--app-content", "PATH", true,
                     "a file or directory copied into Contents/app under its own name, links\n"
                             + "and modes kept, so options and arguments reach it as\n"
@@ -47,6 +50,10 @@ final class Options {
                             + "module descriptors need, with the service modules below)"),
             new Option("--add-modules", "LIST", true,
                     "modules added to those found (repeatable, comma-separated)"),
+            new Option("--compress", "zip-N", false,
+                    "jlink's compression of the runtime's modules, zip-0 (none) to zip-9\n"
+                            + "(default: zip-6 for a bundle trained with an AOT cache, Java 24 and\n"
+                            + "later, whose classes come from the cache; else zip-0)"),
             new Option("--runtime-image", "DIR", false,
                     "a Java runtime used as it is instead of jlink's: a JDK or JRE home, a\n"
                             + "jlinked image or a macOS .jdk/.jre bundle; the launcher keeps only its\n"

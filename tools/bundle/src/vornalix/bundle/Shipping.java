@@ -22,7 +22,7 @@ import java.util.Set;
 record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes, Map<String, byte[]> icons,
         List<String> urlSchemes, List<ExtraLauncher> launchers, String category, String copyright,
         boolean uiElement, Map<String, String> plistStrings, List<String> entitlements, Path zip,
-        Notary notary, DiskImage dmg) {
+        Notary notary, DiskImage dmg, Map<String, byte[]> splashFiles) {
 
     /**
      * Checks the options; {@code toolKeys} are the Info.plist keys the tool always writes, and
@@ -48,6 +48,16 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
                 resources.claim(t.iconFile(), DocumentTypes.OPTION + " " + t.value(),
                         "the icon of " + DocumentTypes.OPTION + " " + t.value());
             }
+        }
+        Map<String, byte[]> splashFiles = Map.of();
+        if (p.has(IconSplash.OPTION)) {
+            if (iconFile == null) {
+                throw new UsageException(IconSplash.OPTION + " needs --icon: the splash is made from the application's icon");
+            }
+            if (p.has("--splash")) {
+                throw new UsageException("give --splash or " + IconSplash.OPTION + ", not both");
+            }
+            splashFiles = IconSplash.make(name, icons.get(iconFile));
         }
         icons.putAll(DocumentTypes.icons(types));
         UrlSchemes.check(p.all(UrlSchemes.OPTION));
@@ -82,7 +92,7 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         DiskImage dmg = DiskImage.from(p, out, name, zip, env);
         Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
         return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
-                p.has("--ui-element"), strings, entitlements, zip, notary, dmg);
+                p.has("--ui-element"), strings, entitlements, zip, notary, dmg, splashFiles);
     }
 
     /** Text for the property list: what XML cannot hold is refused. */

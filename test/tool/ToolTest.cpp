@@ -631,6 +631,47 @@ TEST_P(ToolE2E, TrainingFitsRealApplications) {
     }
 }
 
+// The zip keeps the training: the JVM checks the time of a jar whose classes it could not all
+// link when it made the cache (an optional library is absent), and the copy unzipped in another
+// time zone, in another directory, starts with the cache.
+TEST_P(ToolE2E, UnzippedBundleKeepsTheTraining) {
+    if (feature < 25) {
+        GTEST_SKIP() << "A cache that survives a move needs Java 25's AOT cache";
+    }
+    if (runProcess("/bin/sh", {"-c", "command -v unzip"}).exitCode != 0) {
+        GTEST_SKIP() << "No unzip on this system";
+    }
+    const Made m(tmp / "out", "OptionalPart");
+    const std::string zip = tmp / "dist/OptionalPart.zip";
+    const ProcessResult r = tool({"--jar", trainJar("OptionalPart"), "--train", "--zip", zip, m.root});
+    EXPECT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_EQ("vornalix-bundle: zipped " + zip, lastLine(r.out));
+    EXPECT_TRUE(contains(r.out, "vornalix-bundle: trained: AOT cache Contents/app/OptionalPart.aot, "
+                                    "accepted unzipped elsewhere\n"))
+        << r.out;
+
+    const std::string elsewhere = tmp / "unzipped/elsewhere";
+    makeDirs(elsewhere);
+    ProcessOptions tokyo;
+    tokyo.setEnv.push_back({"TZ", "Asia/Tokyo"});
+    const ProcessResult unzipped =
+        runProcess("/bin/sh", {"-c", "exec unzip -q \"$0\" -d \"$1\"", zip, elsewhere}, tokyo);
+    ASSERT_EQ(0, unzipped.exitCode) << unzipped.out << unzipped.err;
+    const Made copy(elsewhere, "OptionalPart");
+    struct stat made, restored;
+    ASSERT_EQ(0, stat((m.appDir + "/OptionalPart.jar").c_str(), &made));
+    ASSERT_EQ(0, stat((copy.appDir + "/OptionalPart.jar").c_str(), &restored));
+    EXPECT_EQ(made.st_mtime, restored.st_mtime);
+
+    addJavaOption(copy.cfg, "-XX:AOTMode=on");
+    addJavaOption(copy.cfg, "-Xlog:aot=warning,class+load=info");
+    const ProcessResult run = start(copy.exe);
+    EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "optional=absent\n")) << run.out;
+    EXPECT_TRUE(contains(run.out, "vx.train.OptionalPart source: shared objects file")) << run.out;
+    EXPECT_FALSE(contains(run.out, "timestamp has changed")) << run.out;
+}
+
 // A desktop application opens its window while it trains under a virtual display, as on a Linux
 // CI machine: the window's classes are in the cache that the moved bundle starts with.
 TEST_P(ToolE2E, DesktopApplicationTrainsUnderAVirtualDisplay) {

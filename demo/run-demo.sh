@@ -33,7 +33,7 @@ rm -rf "$out/classes"
   --jar "$out/sample.jar" --main sample.Sample \
   --jvm-option -Xss2m --jvm-option '-Dsample.bundle=$ROOTDIR' \
   --arg "first default argument" --arg second \
-  --id org.example.Sample --version 1.0 --train \
+  --id org.example.Sample --app-version 1.0 --train \
   "$out/Sample.app"
 
 echo "Starting $out/Sample.app/Contents/MacOS/Sample (runtime made by jlink from $jdk)"

@@ -1,6 +1,8 @@
 // The one way the tests run the bundle tool, and the Mach-O files the build wrote for them.
 #include "ToolSupport.h"
 
+#include <regex>
+
 #include "JavaSupport.h"
 
 namespace testsupport {
@@ -39,13 +41,30 @@ static std::vector<std::string> startedArgs(const ToolRun& run) {
     return args;
 }
 
+std::string withoutPhaseTimes(const std::string& out) {
+    static const std::regex time(" \\([0-9]+\\.[0-9] s\\)$");
+    std::string result;
+    for (const std::string& line : splitLines(out)) {
+        result += std::regex_replace(line, time, "") + "\n";
+    }
+    return result;
+}
+
+static ProcessResult untimed(ProcessResult r, const ToolRun& run) {
+    if (!run.phaseTimes) {
+        r.out = withoutPhaseTimes(r.out);
+    }
+    return r;
+}
+
 ProcessResult runTool(const ToolRun& run) {
-    return runProcess(started(run), startedArgs(run), toolOptions(run));
+    return untimed(runProcess(started(run), startedArgs(run), toolOptions(run)), run);
 }
 
 ProcessResult runTool(const ToolRun& run, const ChildControl& control) {
-    return runControlledProcess(started(run), startedArgs(run), toolOptions(run), std::string(),
-                                control);
+    return untimed(runControlledProcess(started(run), startedArgs(run), toolOptions(run),
+                                        std::string(), control),
+                   run);
 }
 
 std::string machOFile(const std::string& name) {

@@ -32,7 +32,13 @@ struct ToolRun {
     // Variables set after the ones above, JAVA_HOME among them.
     std::vector<std::pair<std::string, std::string> > env;
     int timeoutSeconds = 280;
+    // Whether the time that ends a progress line, " (4.3 s)", stays in the output; by default it
+    // is taken out, so that a test compares the lines themselves.
+    bool phaseTimes = false;
 };
+
+// The output with the time taken out of the end of each line that has one, " (4.3 s)".
+std::string withoutPhaseTimes(const std::string& out);
 
 ProcessResult runTool(const ToolRun& run);
 // The same with the child controlled, for tests that act while the tool runs.

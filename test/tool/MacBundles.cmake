@@ -39,7 +39,7 @@ endfunction()
 set(app_options
   --jar ${JAVA_DIR}/app.jar --jar ${JAVA_DIR}/lib.jar --main vx.tool.Main
   "--jvm-option=-Dvx.data=$APPDIR/a b" --jvm-option -Xmx64m "--arg=$ROOTDIR/x" --arg two
-  --version 1.2.3 --id com.example.tool)
+  --app-version 1.2.3 --id com.example.tool)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})

@@ -212,7 +212,7 @@ TEST_P(ShippingE2E, OneRunWithEverything) {
          app});
     ASSERT_EQ(0, r.exitCode) << r.out << r.err;
     EXPECT_EQ("", r.err);
-    EXPECT_EQ("vornalix-bundle: zipped " + zip, splitLines(r.out).back());
+    EXPECT_EQ("vornalix-bundle: zip: " + zip, splitLines(r.out).back());
 
     // Info.plist, key by key.
     const std::string plistText = readFile(app + "/Contents/Info.plist");
@@ -779,7 +779,7 @@ TEST_F(DiskImageE2E, MadeOnAMacByHdiutilSignedAndNotarized) {
     EXPECT_EQ(
         "vornalix-bundle: notarized (submission d15c-0b3e), ticket stapled to App.dmg and App.app",
         lines[lines.size() - 4]);
-    EXPECT_EQ("vornalix-bundle: zipped " + zip, lines[lines.size() - 2]);
+    EXPECT_EQ("vornalix-bundle: zip: " + zip, lines[lines.size() - 2]);
     EXPECT_EQ("vornalix-bundle: made the disk image " + dmg, lines.back());
 
     // After the bundle's own signing and verification, in this order.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -296,7 +297,7 @@ TEST_P(ToolE2E, ClassPathApplication) {
                                   "$APPDIR/x",
                                   "--arg",
                                   "",
-                                  "--version",
+                                  "--app-version",
                                   "2.5.1",
                                   m.root},
                                  fileExists("/bin/bash") ? "/bin/bash" : "",
@@ -677,11 +678,13 @@ TEST_P(ToolE2E, UnzippedBundleKeepsTheTraining) {
     }
     const Made m(tmp / "out", "OptionalPart");
     const std::string zip = tmp / "dist/OptionalPart.zip";
-    const ProcessResult r = tool({"--jar", trainJar("OptionalPart"), "--train", "--zip", zip, m.root});
+    const ProcessResult r =
+        tool({"--jar", trainJar("OptionalPart"), "--train", "--zip", zip, m.root});
     EXPECT_EQ(0, r.exitCode) << r.out << r.err;
-    EXPECT_EQ("vornalix-bundle: zipped " + zip, lastLine(r.out));
-    EXPECT_TRUE(contains(r.out, "vornalix-bundle: trained: AOT cache Contents/app/OptionalPart.aot, "
-                                    "accepted unzipped elsewhere\n"))
+    EXPECT_EQ("vornalix-bundle: zip: " + zip, lastLine(r.out));
+    EXPECT_TRUE(contains(r.out,
+                         "vornalix-bundle: trained: AOT cache Contents/app/OptionalPart.aot, "
+                         "accepted unzipped elsewhere\n"))
         << r.out;
 
     const std::string elsewhere = tmp / "unzipped/elsewhere";
@@ -973,7 +976,8 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
              "Main-Class: give main=CLASS"},
         {"main jar whose manifest's class holds a macro",
          {"--jar", newer + "/macro.jar"},
-         p + "--jar " + newer + "/macro.jar: its manifest's Main-Class $APPDIR.Main: the name holds the "
+         p + "--jar " + newer +
+             "/macro.jar: its manifest's Main-Class $APPDIR.Main: the name holds the "
              "macro $APPDIR"},
         {"main jar whose manifest names no class",
          {"--jar", jar("app.jar")},
@@ -1087,6 +1091,101 @@ TEST_P(ToolE2E, InterruptedRunLeavesNothing) {
         EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
         EXPECT_TRUE(waitFor([&] { return !runningBelow(parent); })) << processes();
     }
+}
+
+// The command line as the JDK's tools have it: --version, @FILE argument files, --quiet, the
+// exit statuses, and one progress line per phase with its time.
+TEST_P(ToolE2E, CommandLineHabits) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The command line does not depend on the runtime: shown on one JDK";
+    }
+    const std::string args = tmp / "args/app.args";
+    writeFile(args,
+              "# the application's options\n"
+              "--jar " +
+                  jar("main.jar") + " --jar '" + jar("lib.jar") +
+                  "'\n"
+                  "--arg \"two words\" --arg 'it''s' --arg a#b  # not an argument\n"
+                  "--modules java.base\n");
+    writeFile(tmp / "args/open.args", "--arg 'no end\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after --launcher and --jdk
+        int status;
+        std::string out;  // a line of the output; "" for none at all
+        std::string err;  // the error output
+    };
+    const std::string p = "vornalix-bundle: ";
+    const Made made(tmp / "out", "Args");
+    const Made quiet(tmp / "out", "Quiet");
+    const std::vector<Case> cases = {
+        {"the tool's version",
+         {"--version"},
+         0,
+         std::string("vornalix-bundle ") + VX_TOOL_VERSION,
+         ""},
+        {"the help says the exit statuses",
+         {"--help"},
+         0,
+         "Exit status: 0 when the bundle is made (or signed, or this text or the version",
+         ""},
+        {"options from a file", {"@" + args, made.root}, 0, p + "made " + made.root, ""},
+        {"errors only", {"@" + args, "--quiet", quiet.root}, 0, "", ""},
+        {"a file that is not there",
+         {"@" + tmp / "args/none", made.root},
+         1,
+         "",
+         p + "@" + tmp / "args/none" + ": cannot read: no such file\n"},
+        {"a quote not closed",
+         {"@" + tmp / "args/open.args", made.root},
+         2,
+         "",
+         p + "@" + tmp / "args/open.args" + ": a quote ' not closed on its line\n"},
+        {"a usage error", {"--bogus"}, 2, "", p + "unknown option: --bogus (see --help)\n"},
+        {"a failure",
+         {"--jar", tmp / "args/none.jar", tmp / "out/Fail.app"},
+         1,
+         "",
+         p + "--jar " + tmp / "args/none.jar" + ": no such file\n"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const ProcessResult r = tool(tc.args);
+        EXPECT_EQ(tc.status, r.exitCode) << r.out << r.err;
+        EXPECT_EQ(tc.err, r.err);
+        if (tc.out.empty()) {
+            EXPECT_EQ("", r.out);
+        } else {
+            const std::vector<std::string> lines = splitLines(r.out);
+            EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), tc.out)) << r.out;
+        }
+    }
+    // The file's arguments, quotes and comments read as the JDK's tools read them.
+    EXPECT_TRUE(contains(readFile(made.cfg), "arguments=two words\narguments=its\narguments=a#b\n"))
+        << readFile(made.cfg);
+    EXPECT_TRUE(fileExists(quiet.exe));
+
+    // One line per phase, each with its time, and the bundle's line last.
+    ToolRun run;
+    run.args = {"--launcher",    launcherPath(), "--jdk",     GetParam(), "--jar",
+                jar("main.jar"), "--modules",    "java.base", "--force",  made.root};
+    run.tmpDir = scratch;
+    run.cwd = scratch;
+    run.phaseTimes = true;
+    const ProcessResult r = runTool(run);
+    ASSERT_EQ(0, r.exitCode) << r.err;
+    const std::vector<std::string> lines = splitLines(r.out);
+    ASSERT_EQ(3u, lines.size()) << r.out;
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex("vornalix-bundle: runtime: java\\.base by jlink from JDK "
+                             "[0-9][0-9.]*, modules not compressed \\([0-9]+\\.[0-9] "
+                             "s\\)")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_match(
+        lines[1], std::regex("vornalix-bundle: (signed as - \\([0-9]+\\.[0-9] s\\)|not "
+                             "signed: codesign is not on this system)")))
+        << lines[1];
+    EXPECT_EQ(p + "made " + made.root, lines[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jdks, ToolE2E, ::testing::ValuesIn(jdks()), javaHomeName);
@@ -1224,8 +1323,8 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         {"two jars of one name",
          {"--jar", jar, "--jar", tmp / "in/other/app.jar"},
          out,
-         p + "--jar " + tmp.path() + "/in/other/app.jar: Contents/app/app.jar would also be the jar " +
-             jar,
+         p + "--jar " + tmp.path() +
+             "/in/other/app.jar: Contents/app/app.jar would also be the jar " + jar,
          {}},
         {"missing splash",
          {"--jar", jar, "--splash", tmp / "in/splash.png"},
@@ -1314,15 +1413,15 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          p + "the application's name must not contain the macro $APPDIR: x$APPDIR",
          {}},
         {"version that is not numbers",
-         {"--jar", jar, "--version", "1.0 beta"},
+         {"--jar", jar, "--app-version", "1.0 beta"},
          out,
-         p + "--version needs one to three non-negative integers separated by periods, such as "
+         p + "--app-version needs one to three non-negative integers separated by periods, such as "
              "1.2.3: 1.0 beta",
          {}},
         {"version of four parts",
-         {"--jar", jar, "--version", "1.2.3.4"},
+         {"--jar", jar, "--app-version", "1.2.3.4"},
          out,
-         p + "--version needs one to three non-negative integers separated by periods, such as "
+         p + "--app-version needs one to three non-negative integers separated by periods, such as "
              "1.2.3: 1.2.3.4",
          {}},
         {"Java option without '-'",
@@ -1406,7 +1505,8 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         {"content with a link that leaves through a link",
          {"--jar", jar, "--app-content", chained},
          out,
-         p + "--app-content " + chained + ": " + chained + "/x: a link to y/../.., outside the bundle",
+         p + "--app-content " + chained + ": " + chained +
+             "/x: a link to y/../.., outside the bundle",
          {}},
         {"content with names a Mac merges",
          {"--jar", jar, "--app-content", twins},

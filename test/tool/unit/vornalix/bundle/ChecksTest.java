@@ -11,7 +11,7 @@ final class ChecksTest {
             Check.run("version " + good, () -> Checks.version(good));
         }
         for (String bad : List.of("", "1.", ".1", "1.2.3.4", "1.0b", "-1", "1..2", "2.5 <beta>")) {
-            Check.fails(BundleException.class, "--version needs one to three", "version " + bad, () -> Checks.version(bad));
+            Check.fails(BundleException.class, "--app-version needs one to three", "version " + bad, () -> Checks.version(bad));
         }
         for (String good : List.of("org.example.app", "app", "a-b.c9")) {
             Check.run("id " + good, () -> Checks.id(good));

@@ -295,7 +295,9 @@ final class IcnsTest {
         for (int pos = 8; pos < icns.length; ) {
             String type = new String(icns, pos, 4, StandardCharsets.US_ASCII);
             int length = in.getInt(pos + 4);
-            BufferedImage image = ImageIO.read(new ByteArrayInputStream(icns, pos + 8, length - 8));
+            // In memory, as the tool reads images: the JVM's temporary directory may not exist.
+            BufferedImage image = ImageIO.read(
+                    new javax.imageio.stream.MemoryCacheImageInputStream(new ByteArrayInputStream(icns, pos + 8, length - 8)));
             Check.isTrue(image != null, type + " holds a PNG");
             entries.add(new Read(type, image));
             pos += length;

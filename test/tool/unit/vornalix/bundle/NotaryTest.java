@@ -61,7 +61,8 @@ final class NotaryTest {
             Check.eq(List.of("notarytool submit " + zip + " --keychain-profile good --wait",
                     "stapler staple " + app), Files.readAllLines(bin.resolve("calls")), "calls");
             Check.isTrue(Files.exists(app.resolve("Contents/CodeResources")), "ticket stapled");
-            Check.eq("notarized (submission 0b3e-5eed), ticket stapled to App.app", said.lines().get(said.lines().size() - 1),
+            Check.eq("notarized (submission 0b3e-5eed), ticket stapled to App.app",
+                    said.lines().get(said.lines().size() - 1).replaceFirst(" \\([0-9.]+ s\\)$", ""),
                     "what it says");
         });
     }

@@ -33,6 +33,26 @@ final class OptionsTest {
                     () -> Options.parse(r.args()));
             Check.eq(r.status(), e == null ? -1 : e.status(), "exit status of " + String.join(" ", r.args()));
         }
+        record ArgFile(String text, List<String> args) {}
+        for (ArgFile f : List.of(
+                new ArgFile("--jar a.jar\n--main x.A Out.app\n", List.of("--jar", "a.jar", "--main", "x.A", "Out.app")),
+                new ArgFile("  --arg\t'two words'  \"say \\\"hi\\\"\"\r\n", List.of("--arg", "two words", "say \"hi\"")),
+                new ArgFile("# a comment\n--arg a#b # another\n", List.of("--arg", "a#b")),
+                new ArgFile("'a'\"b\"c '' \"\"", List.of("abc", "", "")),
+                new ArgFile("'tab\\tend' 'long \\\n    line'", List.of("tab\tend", "long line")),
+                new ArgFile("", List.of()))) {
+            Check.eq(f.args(), ArgFiles.split("f", f.text()), "@FILE of " + f.text());
+        }
+        Check.fails(UsageException.class, "@f: a quote \" not closed on its line", "open quote",
+                () -> ArgFiles.split("f", "--arg \"open\nnext"));
+        Check.run("@FILE is expanded where it stands, not after --, and not within a file", () -> {
+            try (TempDir tmp = new TempDir()) {
+                java.nio.file.Files.writeString(tmp.resolve("a"), "--jar x.jar @b\n");
+                String at = "@" + tmp.resolve("a");
+                Check.eq(List.of("--train", "--jar", "x.jar", "@b", "--", at),
+                        ArgFiles.expand(List.of("--train", at, "--", at)), "expanded");
+            }
+        });
         Check.run("the help names every option of the table", () -> {
             String help = Options.help("");
             for (Options.Option o : Options.TABLE) {

@@ -41,7 +41,7 @@ record Application(String name, String id, String version, List<Path> jars, List
     static Application from(Options.Parsed p, Destination where) {
         String name = p.value("--name").orElse(where.defaultName());
         Checks.name(name);
-        String version = p.value("--version").orElse("1.0");
+        String version = p.value("--app-version").orElse("1.0");
         Checks.version(version);
         String id = p.value("--id").orElse(null);
         if (id != null) {

@@ -2,7 +2,11 @@
 // writers it is given and its exit status returned.
 package vornalix.bundle;
 
+import java.io.IOException;
+import java.io.InputStream;
 import java.io.PrintWriter;
+import java.io.UncheckedIOException;
+import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 import java.util.spi.ToolProvider;
 
@@ -17,9 +21,9 @@ public final class BundleTool implements ToolProvider {
 
     private final Installed installed;
 
-    /** The tool with the installed launcher and entitlements the command's front end names. */
+    /** The tool with the installed launcher and entitlements beside its jar, as installed. */
     public BundleTool() {
-        this(Installed.fromProperties());
+        this(Installed.besideJar());
     }
 
     BundleTool(Installed installed) {
@@ -31,16 +35,25 @@ public final class BundleTool implements ToolProvider {
         return Main.PROGRAM;
     }
 
+    /**
+     * One run of the command. An interrupt of the calling thread ends it as a signal ends the
+     * command: what it started is ended, what it made is removed, and it fails.
+     */
     @Override
     public int run(PrintWriter out, PrintWriter err, String... args) {
         Output output = new Output(out, err);
         try {
-            Options.Parsed parsed = Options.parse(Arrays.asList(args));
+            Options.Parsed parsed = Options.parse(ArgFiles.expand(Arrays.asList(args)));
             if (parsed.has("--help")) {
                 output.print(Options.help(ModuleSelection.helpText()));
                 return OK;
             }
+            if (parsed.has("--version")) {
+                output.print(Main.PROGRAM + " " + version() + "\n");
+                return OK;
+            }
             Options.checkCombinations(parsed);
+            output = output.quiet(parsed.has("--quiet"));
             if (parsed.has("--sign-only")) {
                 SignOnly.run(parsed, installed, output);
             } else {
@@ -56,6 +69,18 @@ public final class BundleTool implements ToolProvider {
         } finally {
             out.flush();
             err.flush();
+        }
+    }
+
+    /** The tool's version, which the build writes into the jar. */
+    static String version() {
+        try (InputStream in = BundleTool.class.getResourceAsStream("version")) {
+            if (in == null) {
+                throw new IllegalStateException("the tool's jar lacks vornalix/bundle/version");
+            }
+            return new String(in.readAllBytes(), StandardCharsets.UTF_8).strip();
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
         }
     }
 }

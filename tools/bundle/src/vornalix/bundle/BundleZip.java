@@ -50,7 +50,11 @@ final class BundleZip {
     private static final int UTF8_NAMES = 1 << 11;
     static final int STORED = 0;
     static final int DEFLATED = 8;
-    private static final int LEVEL = 9;
+    /**
+     * Deflater's default: on a bundle of 111 MB (java.base and java.desktop) 0.6% larger than
+     * level 9 and three times as fast (bench/ZipLevels.java).
+     */
+    private static final int LEVEL = Deflater.DEFAULT_COMPRESSION;
     static final int TYPE = 0170000;
     static final int DIRECTORY = 0040000;
     static final int FILE = 0100000;

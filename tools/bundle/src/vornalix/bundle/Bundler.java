@@ -29,7 +29,9 @@ final class Bundler {
             copyApplication(appDir);
             FileTime time = BundleTimes.of(appDir);
             in.shipping().writeIcons(contents);
+            stopWhenInterrupted();
             JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
+            stopWhenInterrupted();
             Path exe = contents.resolve("MacOS").resolve(app.name());
             String minimumSystem = installLauncher(exe, home);
 
@@ -47,19 +49,35 @@ final class Bundler {
             if (in.training().train()) {
                 new Training(app, in.training(), in.shipping().zip() != null, ws, runtime, this::writeConfig, output)
                         .run();
+                stopWhenInterrupted();
             }
             Signing.sign(in.signing(), app.name(), in.shipping(), ws.bundle, ws.scratch, output);
             BundleTimes.stamp(ws.bundle, time);
+            stopWhenInterrupted();
             Path dmg = in.shipping().stageDmg(ws, in.signing().identity(), output);
             if (dmg != null) {
                 // Again for the ticket a notarized disk image stapled to the bundle.
                 BundleTimes.stamp(ws.bundle, time);
             }
+            stopWhenInterrupted();
+            long zipStarted = System.nanoTime();
             Path zip = in.shipping().stageZip(ws, app.name(), time, output);
+            long zipNanos = System.nanoTime() - zipStarted;
+            stopWhenInterrupted();
             ws.place(in.where().force());
             output.say("made " + ws.out);
-            in.shipping().placeZip(zip, output);
+            in.shipping().placeZip(zip, output, zipNanos);
             in.shipping().placeDmg(dmg, output);
+        }
+    }
+
+    /**
+     * Ends the run, as a signal would, when its thread was interrupted: what it made is removed
+     * on the way out. The thread stays interrupted, for its caller.
+     */
+    static void stopWhenInterrupted() {
+        if (Thread.currentThread().isInterrupted()) {
+            throw new BundleException("interrupted");
         }
     }
 
@@ -97,11 +115,18 @@ final class Bundler {
 
     /** The runtime at {@code home}, with its base class-data archives. */
     JavaRuntime makeRuntime(Path appDir, Path home, Path scratch) {
-        RuntimeImage image = in.runtime().image();
+        long started = System.nanoTime();
+        RuntimePlan plan = in.runtime();
+        RuntimeImage image = plan.image();
         if (image == null) {
-            JavaRuntime runtime = RuntimeLink.make(in.runtime(), app, appDir, home,
-                    new JdkTools(in.runtime().jdk(), scratch), output);
+            JdkTools tools = new JdkTools(plan.jdk(), scratch);
+            List<String> modules = ModuleSelection.choose(plan, app, appDir, tools);
+            JavaRuntime runtime = RuntimeLink.make(modules, plan, home, tools);
             BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+            Jdk jdk = plan.jdk();
+            output.phase("runtime: " + String.join(",", modules) + " by jlink from "
+                    + (jdk.version().isEmpty() ? "the JDK " + jdk.home() : "JDK " + jdk.version()) + ", "
+                    + plan.compression().describe(), started);
             return runtime;
         }
         image.copyTo(home);
@@ -110,12 +135,12 @@ final class Bundler {
         }
         JavaRuntime runtime = JavaRuntime.at(home);
         if (!image.runsHere()) {
-            output.say("runtime: the " + image.describe() + ", as it is; nothing of it runs on this machine");
+            output.phase("runtime: the " + image.describe() + ", as it is; nothing of it runs on this machine", started);
         } else if (Files.exists(home.resolve(BaseArchives.DEFAULT_ARCHIVE))) {
-            output.say("runtime: the " + image.describe() + ", as it is, with its class-data archive");
+            output.phase("runtime: the " + image.describe() + ", as it is, with its class-data archive", started);
         } else {
-            output.say("runtime: the " + image.describe() + ", as it is");
             BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+            output.phase("runtime: the " + image.describe() + ", as it is", started);
         }
         return runtime;
     }

@@ -117,7 +117,7 @@ final class Checks {
 
     static void version(String version) {
         if (!VERSION.matcher(version).matches()) {
-            throw new BundleException("--version needs one to three non-negative integers "
+            throw new BundleException("--app-version needs one to three non-negative integers "
                     + "separated by periods, such as 1.2.3: " + printable(version));
         }
     }

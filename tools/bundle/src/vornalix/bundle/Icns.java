@@ -24,6 +24,9 @@ import java.util.List;
 import javax.imageio.ImageIO;
 import javax.imageio.ImageReader;
 import javax.imageio.stream.ImageInputStream;
+import javax.imageio.stream.ImageOutputStream;
+import javax.imageio.stream.MemoryCacheImageInputStream;
+import javax.imageio.stream.MemoryCacheImageOutputStream;
 
 /**
  * Makes the bytes of an .icns file. An .icns source is checked and taken as it is; a PNG
@@ -31,13 +34,6 @@ import javax.imageio.stream.ImageInputStream;
  * that is not larger than the source, so nothing is enlarged.
  */
 final class Icns {
-    static {
-        System.setProperty("java.awt.headless", "true");
-        // Images are read from and written to memory: no cache files in a temporary directory
-        // that may be read-only or full.
-        ImageIO.setUseCache(false);
-    }
-
     /** The smallest PNG accepted: the largest 1x icon. */
     static final int MIN_SIZE = 512;
     /** The largest PNG accepted, four times the largest entry each way. */
@@ -180,7 +176,8 @@ final class Icns {
 
     private static byte[] fromPng(String what, byte[] png) {
         BufferedImage image;
-        try (ImageInputStream in = ImageIO.createImageInputStream(new ByteArrayInputStream(png))) {
+        // In memory: no cache file in a temporary directory that may be read-only or full.
+        try (ImageInputStream in = new MemoryCacheImageInputStream(new ByteArrayInputStream(png))) {
             Iterator<ImageReader> readers = ImageIO.getImageReaders(in);
             if (!readers.hasNext()) {
                 throw new BundleException(what + ": not a readable PNG image");
@@ -352,8 +349,8 @@ final class Icns {
 
     private static byte[] png(BufferedImage image) {
         ByteArrayOutputStream out = new ByteArrayOutputStream();
-        try {
-            ImageIO.write(image, "png", out);
+        try (ImageOutputStream stream = new MemoryCacheImageOutputStream(out)) {
+            ImageIO.write(image, "png", stream);
         } catch (IOException e) {
             throw new UncheckedIOException(e);
         }

@@ -18,6 +18,7 @@ import java.util.Map;
 import javax.imageio.ImageIO;
 import javax.imageio.ImageWriter;
 import javax.imageio.stream.ImageOutputStream;
+import javax.imageio.stream.MemoryCacheImageInputStream;
 import javax.imageio.stream.MemoryCacheImageOutputStream;
 
 /**
@@ -71,7 +72,7 @@ final class IconSplash {
             byte[] data = entries.get(type);
             if (data != null && data.length > 8 && data[0] == (byte) 0x89 && data[1] == 'P') {
                 try {
-                    BufferedImage image = ImageIO.read(new ByteArrayInputStream(data));
+                    BufferedImage image = ImageIO.read(new MemoryCacheImageInputStream(new ByteArrayInputStream(data)));
                     if (image != null) {
                         return image;
                     }

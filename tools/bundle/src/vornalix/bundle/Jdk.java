@@ -9,7 +9,6 @@ import java.nio.file.FileSystems;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Optional;
@@ -18,7 +17,6 @@ import java.util.stream.Stream;
 
 /** A JDK home with its release version ("25.0.3", or "" when unknown) and feature (25, or 0). */
 record Jdk(Path home, String version, int feature) {
-    private static final Map<Path, FileSystem> OPENED = new HashMap<>();
 
     /** The JDK of {@code --jdk}, else of JAVA_HOME, else the first one found on this machine. */
     static Jdk locate(Optional<String> option, String javaHome) {
@@ -120,19 +118,23 @@ record Jdk(Path home, String version, int feature) {
         }
     }
 
-    /** The JDK's modules as a file system: /modules/NAME/... (the jrt file system). */
-    FileSystem modules() {
+    /** What is read from the JDK's modules. */
+    @FunctionalInterface
+    private interface Reading<T> {
+        T from(FileSystem modules) throws IOException;
+    }
+
+    /**
+     * Reads the JDK's modules as a file system, /modules/NAME/... (the jrt file system): the
+     * running JDK's own, or one opened for this reading alone and closed after it.
+     */
+    private <T> T read(Reading<T> reading) {
         try {
             if (runsThisTool()) {
-                return FileSystems.getFileSystem(URI.create("jrt:/"));
+                return reading.from(FileSystems.getFileSystem(URI.create("jrt:/")));
             }
-            synchronized (OPENED) {
-                FileSystem fs = OPENED.get(home);
-                if (fs == null) {
-                    fs = FileSystems.newFileSystem(URI.create("jrt:/"), Map.of("java.home", home.toString()));
-                    OPENED.put(home, fs);
-                }
-                return fs;
+            try (FileSystem fs = FileSystems.newFileSystem(URI.create("jrt:/"), Map.of("java.home", home.toString()))) {
+                return reading.from(fs);
             }
         } catch (IOException | RuntimeException e) {
             throw new BundleException("cannot read the modules of the JDK " + home + ": " + e.getMessage());
@@ -141,11 +143,13 @@ record Jdk(Path home, String version, int feature) {
 
     /** The names of the JDK's modules. */
     TreeSet<String> moduleNames() {
+        return read(Jdk::names);
+    }
+
+    private static TreeSet<String> names(FileSystem modules) throws IOException {
         TreeSet<String> names = new TreeSet<>();
-        try (Stream<Path> s = Files.list(modules().getPath("/modules"))) {
+        try (Stream<Path> s = Files.list(modules.getPath("/modules"))) {
             s.forEach(p -> names.add(p.getFileName().toString()));
-        } catch (IOException e) {
-            throw new BundleException("cannot list the modules of the JDK " + home);
         }
         return names;
     }
@@ -153,12 +157,14 @@ record Jdk(Path home, String version, int feature) {
     /** The module of the JDK that holds a class ("a.b.C"), if any. */
     Optional<String> moduleOfClass(String className) {
         String file = className.replace('.', '/') + ".class";
-        for (String m : moduleNames()) {
-            if (Files.isRegularFile(modules().getPath("/modules", m, file))) {
-                return Optional.of(m);
+        return read(fs -> {
+            for (String m : names(fs)) {
+                if (Files.isRegularFile(fs.getPath("/modules", m, file))) {
+                    return Optional.of(m);
+                }
             }
-        }
-        return Optional.empty();
+            return Optional.<String>empty();
+        });
     }
 
     String describe() {

@@ -16,6 +16,8 @@ import java.util.spi.ToolProvider;
 final class JdkTools {
     /** Bound of one jlink or jdeps process. */
     private static final long TOOL_SECONDS = 600;
+    /** Held while a JDK tool runs in this process. */
+    private static final Object IN_PROCESS = new Object();
 
     private final Jdk jdk;
     private final Path scratch;
@@ -33,7 +35,11 @@ final class JdkTools {
         if (inProcess.isPresent()) {
             try (PrintWriter w = new PrintWriter(Files.newBufferedWriter(log, StandardCharsets.UTF_8,
                     StandardOpenOption.CREATE, StandardOpenOption.TRUNCATE_EXISTING))) {
-                status = inProcess.get().run(w, w, args.toArray(String[]::new));
+                // jlink and jdeps are not safe to run twice at once in one JVM: two runs of the
+                // tool take turns.
+                synchronized (IN_PROCESS) {
+                    status = inProcess.get().run(w, w, args.toArray(String[]::new));
+                }
             } catch (IOException e) {
                 throw new BundleException("cannot write " + log);
             } catch (RuntimeException e) {

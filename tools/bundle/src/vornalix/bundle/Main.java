@@ -12,7 +12,9 @@ public final class Main {
     private Main() {}
 
     public static void main(String[] args) {
-        System.exit(new BundleTool().run(writer(System.out), writer(System.err), args));
+        // The tool reads and writes images, and never shows a window: no toolkit, no Dock icon.
+        System.setProperty("java.awt.headless", "true");
+        System.exit(new BundleTool(Installed.forCommand()).run(writer(System.out), writer(System.err), args));
     }
 
     /** A writer on a standard stream, in the stream's own encoding. */

@@ -33,7 +33,7 @@ final class ModuleSelection {
 
     /** The modules for a runtime of the bundle whose jars are in {@code appDir}. */
     static List<String> choose(RuntimePlan plan, Application app, Path appDir, JdkTools tools) {
-        Set<String> jdkModules = plan.jdk().moduleNames();
+        Set<String> jdkModules = plan.jdkModules();
         Set<String> chosen = new LinkedHashSet<>();
         if (plan.modules() != null) {
             chosen.addAll(plan.modules());

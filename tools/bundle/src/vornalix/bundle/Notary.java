@@ -40,6 +40,7 @@ record Notary(Path xcrun, String profile) {
      * the service gives a ticket to the code inside what it accepts, too.
      */
     void notarize(Path submitted, List<Path> stapled, Output output) {
+        long started = System.nanoTime();
         output.say("notarizing " + submitted.getFileName() + " (keychain profile " + profile + "), waiting for the service");
         Path log = submitted.resolveSibling("xcrun.log");
         Run submit = run(List.of("notarytool", "submit", submitted.toString(), "--keychain-profile", profile, "--wait"), log);
@@ -66,8 +67,8 @@ record Notary(Path xcrun, String profile) {
             names.add(target.getFileName().toString());
         }
         String id = last(ID, submit.output());
-        output.say("notarized" + (id == null ? "" : " (submission " + id + ")") + ", ticket stapled to "
-                + String.join(" and ", names));
+        output.phase("notarized" + (id == null ? "" : " (submission " + id + ")") + ", ticket stapled to "
+                + String.join(" and ", names), started);
     }
 
     private record Run(int status, String output) {}

@@ -17,7 +17,8 @@ final class Options {
 
     static final String USAGE = "usage: vornalix-bundle [options] OUT/Name.app\n"
             + "       vornalix-bundle --sign-only [--sign IDENTITY] [--entitlements FILE]\n"
-            + "                       [--entitlement KEY]... Name.app";
+            + "                       [--entitlement KEY]... Name.app\n"
+            + "       vornalix-bundle @FILE ...";
 
     static final List<Option> TABLE = List.of(
             new Option("--jar", "FILE", true,
@@ -59,7 +60,7 @@ final class Options {
                             + "jlinked image or a macOS .jdk/.jre bundle; the launcher keeps only its\n"
                             + "architectures, and a runtime for another system is never run (a macOS\n"
                             + "bundle made on Linux)"),
-            new Option("--version", "V", false,
+            new Option("--app-version", "V", false,
                     "app.version, CFBundleShortVersionString, CFBundleVersion: one to three\n"
                             + "non-negative integers separated by periods (default 1.0)"),
             new Option("--id", "ID", false,
@@ -133,6 +134,8 @@ final class Options {
             new Option("--force", null, false,
                     "replace OUT if it is a bundle (a directory with Contents/Info.plist), and\n"
                             + "the --zip and --dmg files"),
+            new Option("--quiet", null, false, "errors only: no progress lines on standard output"),
+            new Option("--version", null, false, "print the tool's version and exit"),
             new Option("--help", null, false, "this text (also -h)"));
 
     /** A rule of how options go together: {@code option} needs {@code other}, or is refused with it. */
@@ -156,7 +159,8 @@ final class Options {
      * The options that go with --sign-only: those of signing (the entitlements the bundle was
      * made with are not in it, so they are given again); --jdk picks the runtime that runs the tool.
      */
-    static final List<String> SIGN_ONLY = List.of("--sign-only", "--sign", "--entitlements", "--entitlement", "--jdk");
+    static final List<String> SIGN_ONLY =
+            List.of("--sign-only", "--sign", "--entitlements", "--entitlement", "--jdk", "--quiet");
 
     private static Rule needs(String option, String other) {
         return new Rule(option, other, true, option + " needs " + other);
@@ -285,6 +289,13 @@ final class Options {
             }
         }
         b.append('\n').append(serviceModules);
+        b.append("\nAn argument @FILE stands for the arguments in FILE: one or more on a line,\n"
+                + "separated by blanks; quotes (' or \") around an argument that holds blanks, a\n"
+                + "backslash in quotes escaping the next character; # to the end of a line is\n"
+                + "a comment. FILE's arguments are taken as they are (no @FILE in them).\n");
+        b.append("\nExit status: 0 when the bundle is made (or signed, or this text or the version\n"
+                + "printed), 2 for a usage error (an unknown option, a missing value, options\n"
+                + "that do not go together), 1 for every other failure.\n");
         return b.toString();
     }
 }

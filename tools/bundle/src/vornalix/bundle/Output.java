@@ -3,19 +3,46 @@
 package vornalix.bundle;
 
 import java.io.PrintWriter;
+import java.util.Locale;
 
-/** The output of one run: informational lines on {@code out}, errors and tools' reports on {@code err}. */
+/**
+ * The output of one run: informational lines on {@code out} unless {@code quiet}, errors and
+ * tools' reports on {@code err}.
+ */
 final class Output {
     private final PrintWriter out;
     private final PrintWriter err;
+    private final boolean quiet;
 
     Output(PrintWriter out, PrintWriter err) {
+        this(out, err, false);
+    }
+
+    Output(PrintWriter out, PrintWriter err, boolean quiet) {
         this.out = out;
         this.err = err;
+        this.quiet = quiet;
+    }
+
+    /** The same writers, quiet or not. */
+    Output quiet(boolean quiet) {
+        return new Output(out, err, quiet);
+    }
+
+    /** The progress line of a phase that began at {@code startNanos} (System.nanoTime), with its time. */
+    void phase(String line, long startNanos) {
+        say(line + " (" + seconds(System.nanoTime() - startNanos) + ")");
+    }
+
+    static String seconds(long nanos) {
+        return String.format(Locale.ROOT, "%.1f s", nanos / 1e9);
     }
 
     /** An informational line, "vornalix-bundle: LINE". */
     void say(String line) {
+        if (quiet) {
+            return;
+        }
         synchronized (out) {
             out.println(Main.PROGRAM + ": " + line);
             out.flush();

@@ -13,11 +13,7 @@ final class RuntimeLink {
     private RuntimeLink() {}
 
     /** Links the runtime into {@code home} with the modules chosen for the bundle. */
-    static JavaRuntime make(RuntimePlan plan, Application app, Path appDir, Path home, JdkTools tools,
-            Output output) {
-        List<String> modules = ModuleSelection.choose(plan, app, appDir, tools);
-        output.say("runtime: " + String.join(",", modules) + ", by jlink from " + plan.jdk().describe() + ", "
-                + plan.compression().describe());
+    static JavaRuntime make(List<String> modules, RuntimePlan plan, Path home, JdkTools tools) {
         List<String> args = new ArrayList<>(List.of("--add-modules", String.join(",", modules), "--output",
                 home.toString(), "--strip-debug", "--no-header-files", "--no-man-pages"));
         args.addAll(plan.compression().jlinkArgs(plan.jdk().feature()));

@@ -13,13 +13,15 @@ import java.util.Set;
  * The runtime request. {@code image} is the runtime of --runtime-image, used as it is, and
  * {@code launcherFit} the launcher's fit to it; both are null when jlink makes the runtime from
  * {@code jdk} (the launcher is then fitted to what it made), and {@code jdk} is null otherwise.
- * {@code modules} is null when the runtime's modules are to be found; {@code compression} is how
- * jlink compresses its modules.
+ * {@code jdkModules} are the modules the runtime has, or the JDK can link; {@code modules} is
+ * null when the runtime's modules are to be found; {@code compression} is how jlink compresses
+ * its modules.
  */
 record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherGiven, LauncherFit launcherFit,
-        List<String> modules, List<String> addModules, Compression compression) {
+        Set<String> jdkModules, List<String> modules, List<String> addModules, Compression compression) {
 
     RuntimePlan {
+        jdkModules = Set.copyOf(jdkModules);
         modules = modules == null ? null : List.copyOf(modules);
         addModules = List.copyOf(addModules);
     }
@@ -59,13 +61,8 @@ record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherG
                 throw new BundleException("--add-modules " + m + ": the JDK " + jdk.home() + " has no such module");
             }
         }
-        return new RuntimePlan(jdk, image, launcher, given, fit, modules, addModules,
+        return new RuntimePlan(jdk, image, launcher, given, fit, jdkModules, modules, addModules,
                 Compression.from(p.value(Compression.OPTION), training.train(), feature));
-    }
-
-    /** The modules the runtime has, or the JDK can link. */
-    Set<String> jdkModules() {
-        return image != null ? image.modules() : jdk.moduleNames();
     }
 
     /** The runtime's Java feature version, 0 when unknown. */

@@ -182,11 +182,11 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         return staged;
     }
 
-    /** Moves the staged zip to its place, once the bundle is in its own. */
-    void placeZip(Path staged, Output output) {
+    /** Moves the staged zip to its place, once the bundle is in its own; {@code nanos} is the time it took. */
+    void placeZip(Path staged, Output output, long nanos) {
         if (zip != null && staged != null) {
             place(staged, zip, "the zip");
-            output.say("zipped " + zip);
+            output.say("zip: " + zip + " (" + Output.seconds(nanos) + ")");
         }
     }
 

@@ -89,6 +89,7 @@ final class Signing {
      */
     static void sign(Path codesign, Path bundle, String executable, List<String> otherLaunchers,
             List<Path> content, String identity, Path entitlements, Path scratch, Output output) {
+        long started = System.nanoTime();
         Signing s = new Signing(codesign, identity, entitlements, scratch.resolve("sign.log"));
         Path runtime = bundle.resolve("Contents/runtime");
         s.signMachO(runtime);
@@ -107,7 +108,7 @@ final class Signing {
             throw new BundleException("codesign --verify --deep --strict failed on " + bundle.getFileName() + ": "
                     + Logs.cause(s.log));
         }
-        output.say("signed as " + identity);
+        output.phase("signed as " + identity, started);
     }
 
     /**

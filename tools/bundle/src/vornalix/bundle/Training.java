@@ -82,9 +82,11 @@ final class Training {
 
     /** Trains the bundle at {@code ws.bundle}; on return its configuration names the archive or none. */
     void run() {
+        long started = System.nanoTime();
         Kind kind = kindOf(runtime, ws.scratch);
         if (kind == null) {
-            output.say("not trained: this runtime (Java " + runtime.versionOr("unknown") + ") makes no application archive");
+            output.phase("not trained: this runtime (Java " + runtime.versionOr("unknown") + ") makes no application archive",
+                    started);
             return;
         }
         FileOps.makeDirs(runDir);
@@ -151,11 +153,13 @@ final class Training {
         if (problem != null) {
             FileOps.deleteTree(appDir.resolve(archive));
             writeConfig.accept(cfg, List.of());
-            output.say("dropped the " + kind.what + ": the runtime (Java " + runtime.versionOr("unknown")
-                    + ") refuses it once the bundle " + (zipped ? "is unzipped elsewhere" : "moves") + ": " + problem);
+            output.phase("dropped the " + kind.what + ": the runtime (Java " + runtime.versionOr("unknown")
+                    + ") refuses it once the bundle " + (zipped ? "is unzipped elsewhere" : "moves") + ": " + problem,
+                    started);
             return;
         }
-        output.say("trained: " + kind.what + " Contents/app/" + archive + ", accepted " + after + exited(trained));
+        output.phase("trained: " + kind.what + " Contents/app/" + archive + ", accepted " + after + exited(trained),
+                started);
     }
 
     private String exited(Processes.Result r) {

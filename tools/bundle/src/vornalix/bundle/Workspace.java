@@ -9,9 +9,12 @@ import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.atomic.AtomicLong;
 
 final class Workspace implements AutoCloseable {
     private static final String TAG = ".tmp.";
+    /** Numbers the runs of this process, so that two at once to one directory never share a workspace. */
+    private static final AtomicLong RUNS = new AtomicLong();
 
     final Path out;
     /** The bundle while it is made. */
@@ -47,7 +50,7 @@ final class Workspace implements AutoCloseable {
             throw new BundleException("cannot enter the directory " + parent);
         }
         String base = given.getFileName().toString();
-        Path work = real.resolve("." + base + TAG + ProcessHandle.current().pid());
+        Path work = real.resolve("." + base + TAG + ProcessHandle.current().pid() + "-" + RUNS.incrementAndGet());
         removeStale(real, base);
         Workspace ws = new Workspace(real.resolve(base), work, created);
         Runtime.getRuntime().addShutdownHook(ws.hook);
@@ -61,7 +64,7 @@ final class Workspace implements AutoCloseable {
         String prefix = "." + base + TAG;
         try (DirectoryStream<Path> s = Files.newDirectoryStream(parent, p -> p.getFileName().toString().startsWith(prefix))) {
             for (Path p : s) {
-                String pid = p.getFileName().toString().substring(prefix.length());
+                String pid = p.getFileName().toString().substring(prefix.length()).replaceFirst("-[0-9]+$", "");
                 if (pid.matches("[0-9]{1,18}") && ProcessHandle.of(Long.parseLong(pid)).isEmpty()) {
                     FileOps.deleteTree(p);
                 }

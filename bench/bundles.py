@@ -280,8 +280,9 @@ def beside(jdk, launcher, work, name, options, tmp):
 
 def beside_note(made, times, ta):
     if made:
+        sizes = [n for n in made[1] if n.startswith("sizes:")]
         print("       beside, with %s: %8.2f ms, bundle against it %5.3f; %s"
-              % (" ".join(BESIDE), times[-1] * 1e3, ta / times[-1], made[1][-1]))
+              % (" ".join(BESIDE), times[-1] * 1e3, ta / times[-1], "; ".join(sizes)))
 
 
 def javac(jdk, launcher, tmp, runs, aot):

@@ -293,6 +293,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
                 names.own(name + k.suffix, "the " + k.what);
             }
         }
+        shipping.splashFiles().keySet().forEach(f -> names.own(f, "the splash screen made from the icon"));
         if (!moduleJars.isEmpty()) {
             names.own("mods", "the module jars' directory");
             BundleNames mods = new BundleNames("Contents/app/mods/");
@@ -302,7 +303,6 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         if (splash != null) {
             names.claim(splash.getFileName().toString(), "--splash " + splash, "the splash screen " + splash);
         }
-        shipping.splashFiles().keySet().forEach(f -> names.own(f, "the splash screen made from the icon"));
         return names;
     }
 

@@ -138,7 +138,7 @@ def plain_java(jdk, exe, args):
 
 def bundle(jdk, launcher, work, name, options, tmp):
     exe, notes = bundles.make_bundle(jdk, launcher, os.path.join(work, name + ".app"), options, tmp)
-    return exe, notes
+    return exe, [n for n in notes if not n.startswith("shipped:")]
 
 
 def row(timer, jdk, launcher, tmp, runs, label, options, args, train_for, splash=False, levers=False):
@@ -238,6 +238,8 @@ def main():
     jdk = args.jdk or (bundles.find_jdks()[-1][0] if bundles.find_jdks() else None)
     if jdk is None:
         sys.exit("no JDK with java, javac, jar and jlink found (JAVA_HOME or /usr/lib/jvm)")
+    # The zip and disk image figures are bundles.py's; here they would only add minutes.
+    bundles.shipped_note = lambda *_: "shipped: not measured"
     wanted = lambda r: not args.only or r in args.only  # noqa: E731
     with tempfile.TemporaryDirectory(prefix="vxwindows.") as tmp:
         tmp = os.path.realpath(tmp)

@@ -57,7 +57,7 @@ LEVERS = {
 }
 
 
-def start_display(tmp):
+def start_display():
     """Xvfb on a display number it picks itself; returns the process and the display name."""
     read, write = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0",
@@ -78,18 +78,42 @@ def build_first_window(tmp):
     return exe
 
 
+class Display:
+    """The virtual display the starts use, named in CLEAN_ENV."""
+
+    def __init__(self):
+        self.xvfb = None
+        self.restart()
+
+    def restart(self):
+        self.stop()
+        self.xvfb, CLEAN_ENV["DISPLAY"] = start_display()
+
+    def stop(self):
+        if self.xvfb is not None:
+            self.xvfb.kill()
+            self.xvfb.wait()
+
+
 class Timer:
     """Interleaved first-window starts, each with a fresh HOME."""
 
-    def __init__(self, exe, tmp):
+    def __init__(self, exe, tmp, display):
         self.exe = exe
         self.tmp = tmp
+        self.display = display
 
     def once(self, argv, splash):
         home = tempfile.mkdtemp(prefix="home.", dir=self.tmp)
         env = dict(CLEAN_ENV, HOME=home)
         done = subprocess.run([self.exe] + (["--any"] if splash else []) + ["--"] + argv,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, text=True)
+        if done.returncode == 2 and "cannot open display" in done.stderr:
+            # The display server is gone (on a shared machine, something ended it): a new one.
+            self.display.restart()
+            env["DISPLAY"] = CLEAN_ENV["DISPLAY"]
+            done = subprocess.run([self.exe] + (["--any"] if splash else []) + ["--"] + argv,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, text=True)
         shutil.rmtree(home, ignore_errors=True)
         fields = done.stdout.split()
         if done.returncode != 0 or len(fields) != 3:
@@ -243,14 +267,13 @@ def main():
     wanted = lambda r: not args.only or r in args.only  # noqa: E731
     with tempfile.TemporaryDirectory(prefix="vxwindows.") as tmp:
         tmp = os.path.realpath(tmp)
-        xvfb, display = start_display(tmp)
+        display = Display()
         try:
-            CLEAN_ENV["DISPLAY"] = display
-            timer = Timer(build_first_window(tmp), tmp)
+            timer = Timer(build_first_window(tmp), tmp, display)
             print("machine: %s, %d cores, Linux %s; load average %s"
                   % (cpu_model(), os.cpu_count(), os.uname().release, bundles.load_average()))
             print("First window on a virtual display (Xvfb %s), JDK %s; median (spread) of %d rounds"
-                  % (display, jdk, runs))
+                  % (CLEAN_ENV["DISPLAY"], jdk, runs))
             java = os.path.join(jdk, "bin")
             classes = os.path.join(tmp, "classes")
             frame = os.path.join(tmp, "frame.jar")
@@ -280,8 +303,7 @@ def main():
                     splash=True)
             print("load average at the end: %s" % bundles.load_average())
         finally:
-            xvfb.kill()
-            xvfb.wait()
+            display.stop()
 
 
 if __name__ == "__main__":

@@ -38,21 +38,24 @@ final class Output {
         return String.format(Locale.ROOT, "%.1f s", nanos / 1e9);
     }
 
-    /** An informational line, "vornalix-bundle: LINE". */
+    /**
+     * An informational line, "vornalix-bundle: LINE"; what it quotes (a path, a runtime's
+     * version) cannot send control characters to the terminal.
+     */
     void say(String line) {
         if (quiet) {
             return;
         }
         synchronized (out) {
-            out.println(Main.PROGRAM + ": " + line);
+            out.println(Main.PROGRAM + ": " + Checks.printable(line));
             out.flush();
         }
     }
 
-    /** The one line of a failure, "vornalix-bundle: LINE". */
+    /** The one line of a failure, "vornalix-bundle: LINE", escaped as an informational line is. */
     void error(String line) {
         synchronized (err) {
-            err.println(Main.PROGRAM + ": " + line);
+            err.println(Main.PROGRAM + ": " + Checks.printable(line));
             err.flush();
         }
     }

@@ -14,6 +14,7 @@ final class Bundler {
     }
 
     void make() {
+        in.notices().forEach(Main::say);
         try (Workspace ws = Workspace.open(in.out())) {
             Path contents = ws.bundle.resolve("Contents");
             Path appDir = contents.resolve("app");
@@ -27,7 +28,8 @@ final class Bundler {
             in.shipping().writeIcons(contents);
             JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
             Path exe = contents.resolve("MacOS").resolve(in.name());
-            String minimumSystem = installLauncher(exe, home);
+            LauncherFit fit = installLauncher(exe, home);
+            boolean forMac = fit.binary().os() == BinaryInfo.Os.MACOS;
 
             Path cfg = appDir.resolve(in.name() + ".cfg");
             writeConfig(cfg, List.of());
@@ -36,14 +38,14 @@ final class Bundler {
                 FileOps.copyFile(exe, contents.resolve("MacOS").resolve(l.name()));
                 FileOps.write(appDir.resolve(l.name() + ".cfg"), LauncherConfig.text(in, l));
             }
-            FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(in, minimumSystem));
+            FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(in, forMac ? fit.minimumSystemVersion() : null));
             FileOps.write(contents.resolve("runtime/Contents/Info.plist"), InfoPlist.runtime(in, runtime));
             // The archive records the jars' times: they are the ones the zip restores.
             BundleTimes.stamp(ws.bundle, time);
             if (in.train()) {
                 new Training(in, ws, runtime, this::writeConfig).run();
             }
-            Signing.sign(in, ws.bundle, ws.scratch);
+            boolean signed = Signing.sign(in, ws.bundle, ws.scratch);
             BundleTimes.stamp(ws.bundle, time);
             Path dmg = in.shipping().stageDmg(ws, in.signId());
             if (dmg != null) {
@@ -52,7 +54,7 @@ final class Bundler {
             }
             Path zip = in.shipping().stageZip(ws, in.name(), time);
             ws.place(in.force());
-            Main.say("made " + ws.out);
+            Main.say("made " + ws.out + " for " + runsOn(fit, signed));
             in.shipping().placeZip(zip);
             in.shipping().placeDmg(dmg);
         }
@@ -60,12 +62,25 @@ final class Bundler {
 
     /**
      * The launcher as Contents/MacOS/Name, only its slices of the runtime's architectures;
-     * returns the oldest macOS the bundle runs on.
+     * returns its fit, which gives the oldest macOS the bundle runs on.
      */
-    String installLauncher(Path exe, Path home) {
+    LauncherFit installLauncher(Path exe, Path home) {
         LauncherFit fit = in.launcherFit() != null ? in.launcherFit() : in.launcherFit(RuntimeImage.locate(home));
         fit.write(exe);
-        return fit.minimumSystemVersion();
+        return fit;
+    }
+
+    /** What the bundle runs on: "macOS arm64, x86_64 (not signed)", "Linux x86_64 (this machine)". */
+    private String runsOn(LauncherFit fit, boolean signed) {
+        List<String> notes = new java.util.ArrayList<>();
+        if (in.runtimeImage() == null || in.runtimeImage().runsHere()) {
+            notes.add("this machine");
+        }
+        if (fit.binary().os() == BinaryInfo.Os.MACOS) {
+            notes.add(signed ? "signed as " + in.signId() : "not signed");
+        }
+        return fit.binary().os() + " " + String.join(", ", new java.util.TreeSet<>(fit.architectures()))
+                + (notes.isEmpty() ? "" : " (" + String.join(", ", notes) + ")");
     }
 
     /**
@@ -74,7 +89,12 @@ final class Bundler {
      */
     void copyApplication(Path appDir) {
         for (Path j : in.jars()) {
-            FileOps.copyFile(j, appDir.resolve(j.getFileName().toString()));
+            String classPath = in.classPath().rewrites().get(j);
+            if (classPath != null) {
+                ManifestClassPath.rewrite(j, appDir.resolve(j.getFileName().toString()), classPath);
+            } else {
+                FileOps.copyFile(j, appDir.resolve(j.getFileName().toString()));
+            }
         }
         if (!in.moduleJars().isEmpty()) {
             FileOps.makeDirs(appDir.resolve("mods"));

@@ -21,7 +21,10 @@ final class InfoPlist {
             "CFBundleIdentifier", "CFBundleInfoDictionaryVersion", "CFBundleName", "CFBundlePackageType",
             "CFBundleShortVersionString", "CFBundleVersion", "LSMinimumSystemVersion", "NSHighResolutionCapable");
 
-    /** The application's Info.plist; {@code minimumSystem} is the oldest macOS it starts on. */
+    /**
+     * The application's Info.plist; {@code minimumSystem} is the oldest macOS it starts on, null
+     * for a bundle that does not run on macOS.
+     */
     static String application(Inputs in, String minimumSystem) {
         Map<String, Object> keys = new LinkedHashMap<>();
         keys.put("CFBundleDevelopmentRegion", "en");
@@ -32,7 +35,9 @@ final class InfoPlist {
         keys.put("CFBundlePackageType", "APPL");
         keys.put("CFBundleShortVersionString", in.version());
         keys.put("CFBundleVersion", in.version());
-        keys.put("LSMinimumSystemVersion", minimumSystem);
+        if (minimumSystem != null) {
+            keys.put("LSMinimumSystemVersion", minimumSystem);
+        }
         keys.put("NSHighResolutionCapable", Boolean.TRUE);
         keys.putAll(in.shipping().plistEntries(in.id()));
         return document(keys);

@@ -25,7 +25,9 @@ import java.util.Set;
  * is 0 for an application that exits by itself. {@code runtimeImage} is the runtime of
  * --runtime-image, used as it is, and {@code launcherFit} the launcher's fit to it; both are null
  * when jlink makes the runtime (the launcher is then fitted to what it made), and so is
- * {@code jdk} otherwise.
+ * {@code jdk} otherwise. {@code startOptions} are the Java options that give a start on the
+ * class path the main jar's manifest attributes; {@code notices} are the informational lines the
+ * checks leave for the start of the build.
  */
 record Inputs(Path out, String name, String id, String version, List<Path> jars, List<Path> moduleJars,
         String main, String mainModule, String startClass, List<String> jvmOptions, List<String> args,
@@ -33,7 +35,8 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         boolean train, List<String> trainArgs, int trainTimeout, Path trainStdin, int trainFor,
         AppContent appContent, Path launcher, boolean launcherGiven, RuntimeImage runtimeImage,
         LauncherFit launcherFit, Path entitlements, String signId, boolean force, Shipping shipping,
-        Compression compression) {
+        Compression compression, List<String> startOptions, ManifestClassPath classPath, List<String> notices,
+        List<String> locales) {
 
     static final int DEFAULT_TRAIN_TIMEOUT = 120;
     static final int MAX_TRAIN_TIMEOUT = 86400;
@@ -65,11 +68,16 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
 
         String version = p.value("--version").orElse("1.0");
         Checks.version(version);
+        List<String> notices = new ArrayList<>();
         String id = p.value("--id").orElse(null);
         if (id != null) {
             Checks.id(id);
         } else {
             id = Checks.idFrom(name);
+            if (!id.contains(".")) {
+                notices.add("CFBundleIdentifier " + id + " is the bare name, which other applications may have too:"
+                        + " give --id with your reverse domain name (com.example." + id + ")");
+            }
         }
 
         boolean force = p.has("--force");
@@ -137,6 +145,11 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             // Read as signing will read it, wherever signing happens.
             Entitlements.merged(entitlements, shipping.entitlements());
         }
+        String signId = p.value("--sign").orElse("-");
+        if (!signId.equals("-") && Signing.codesign() == null) {
+            throw new BundleException("--sign " + signId + ": codesign is not on this system, so nothing can be"
+                    + " signed here (sign the bundle on a Mac with --sign-only)");
+        }
 
         // A runtime used as it is: its modules are what they are, and it runs here or not at all.
         RuntimeImage image = p.value("--runtime-image").map(d -> RuntimeImage.locate(Path.of(d))).orElse(null);
@@ -165,6 +178,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         }
 
         List<String> modules = p.value("--modules").map(Inputs::moduleList).orElse(null);
+        List<String> locales = p.value("--locales").map(l -> locales(l, image, modules)).orElse(null);
         List<String> addModules = new ArrayList<>();
         p.all("--add-modules").forEach(l -> addModules.addAll(moduleList(l)));
         for (String m : addModules) {
@@ -220,11 +234,59 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             }
         }
 
+        // The main jar's manifest attributes that java -jar applies: a start on the class path
+        // gets them as options, and the runtime the modules they open to reflection.
+        List<String> startOptions = List.of();
+        if (main == null && mainModule == null) {
+            JarFacts mainJar = facts.get(0);
+            mainJar.startModules().stream().filter(jdkModules::contains).forEach(required::add);
+            if (jars.size() > 1) {
+                startOptions = mainJar.startOptions(feature, modules != null ? Set.copyOf(modules) : jdkModules);
+            }
+        }
+        ManifestClassPath classPath = ManifestClassPath.check(facts.subList(0, jars.size()),
+                inApp(jars, moduleJars, splash, appContent), jarNames(jars), p.has(ManifestClassPath.OPTION));
+        if (classPath.absentLine() != null) {
+            notices.add(classPath.absentLine());
+        }
+
         return new Inputs(out, name, id, version, jars, moduleJars, main, mainModule, startClass,
                 p.all("--jvm-option"), p.all("--arg"), splash, jdk, modules, addModules, required, train,
                 p.all("--train-arg"), trainTimeout, trainStdin, trainFor, appContent,
-                launcher, p.has("--launcher"), image, launcherFit, entitlements, p.value("--sign").orElse("-"), force,
-                shipping, Compression.from(p.value(Compression.OPTION), train, feature));
+                launcher, p.has("--launcher"), image, launcherFit, entitlements, signId, force,
+                shipping, Compression.from(p.value(Compression.OPTION), train, feature), startOptions, classPath,
+                List.copyOf(notices), locales);
+    }
+
+    /**
+     * Whether a path below Contents/app ("" for Contents/app itself) will be a file or directory
+     * of the bundle: a jar, the module jars' directory and its jars, the splash screen, shipped
+     * content and what it holds.
+     */
+    private static java.util.function.Predicate<String> inApp(List<Path> jars, List<Path> moduleJars, Path splash,
+                                                             AppContent content) {
+        List<String> jarNames = jarNames(jars);
+        List<String> moduleNames = jarNames(moduleJars);
+        return relative -> {
+            if (relative.isEmpty()) {
+                return true;
+            }
+            Path r = Path.of(relative);
+            String first = r.getName(0).toString();
+            String rest = r.getNameCount() > 1 ? r.subpath(1, r.getNameCount()).toString() : null;
+            if (rest == null && (jarNames.contains(first) || (splash != null && splash.getFileName().toString().equals(first)))) {
+                return true;
+            }
+            if (first.equals("mods") && !moduleJars.isEmpty()) {
+                return rest == null || moduleNames.contains(rest);
+            }
+            for (AppContent.Item item : content.items()) {
+                if (item.name().equals(first)) {
+                    return rest == null || Files.exists(item.source().resolve(rest), LinkOption.NOFOLLOW_LINKS);
+                }
+            }
+            return false;
+        };
     }
 
     /** The launcher's fit to a runtime, or a refusal that names both. */
@@ -304,6 +366,26 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             names.claim(splash.getFileName().toString(), "--splash " + splash, "the splash screen " + splash);
         }
         return names;
+    }
+
+    /** The language tags or ranges of --locales, which jlink's locale plugin keeps. */
+    private static List<String> locales(String list, RuntimeImage image, List<String> modules) {
+        if (image != null) {
+            throw new BundleException("--locales cannot be given with --runtime-image: that runtime is used as it is");
+        }
+        if (modules != null && !modules.contains("jdk.localedata")) {
+            throw new BundleException("--locales keeps locale data of the module jdk.localedata, which --modules leaves out");
+        }
+        List<String> tags = moduleList(list);
+        if (tags.isEmpty()) {
+            throw new BundleException("--locales is empty: give language tags, such as en,ja,fr-*");
+        }
+        for (String t : tags) {
+            if (!t.matches("[A-Za-z0-9*]{1,8}(-[A-Za-z0-9*]{1,8})*")) {
+                throw new BundleException("--locales " + Checks.printable(t) + ": not a language tag or range (en, ja-JP, fr-*)");
+            }
+        }
+        return tags;
     }
 
     private static List<String> moduleList(String list) {

@@ -8,8 +8,8 @@ final class LauncherConfig {
 
     /** The configuration, with {@code extraOptions} as the last Java options (an archive's). */
     static String text(Inputs in, List<String> extraOptions) {
-        return text(in, in.mainModule(), appMainJar(in), in.startClass(), concat(in.jvmOptions(), extraOptions),
-                in.args());
+        return text(in, in.mainModule(), appMainJar(in), in.startClass(),
+                concat(concat(in.startOptions(), in.jvmOptions()), extraOptions), in.args());
     }
 
     /**
@@ -18,7 +18,8 @@ final class LauncherConfig {
      */
     static String text(Inputs in, ExtraLauncher l) {
         if (l.mainClass().isEmpty() && l.mainModule().isEmpty() && l.mainJar().isEmpty()) {
-            return text(in, in.mainModule(), appMainJar(in), in.startClass(), l.javaOptions(), l.arguments());
+            return text(in, in.mainModule(), appMainJar(in), in.startClass(), concat(in.startOptions(), l.javaOptions()),
+                    l.arguments());
         }
         return text(in, l.mainModule().orElse(null), l.mainJarIn(in.jarNames()).orElse(null),
                 l.mainClass().orElse(null), l.javaOptions(), l.arguments());

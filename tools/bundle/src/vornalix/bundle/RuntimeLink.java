@@ -21,6 +21,9 @@ final class RuntimeLink {
                 home.toString(), "--strip-debug", "--no-header-files", "--no-man-pages"));
         args.addAll(in.compression().jlinkArgs(in.jdk().feature()));
         try {
+            if (in.locales() != null) {
+                args.add("--include-locales=" + String.join(",", in.locales()));
+            }
             tools.run("jlink", args);
         } catch (JdkTools.ToolFailure f) {
             throw new BundleException("jlink failed to make the runtime: " + f.cause());

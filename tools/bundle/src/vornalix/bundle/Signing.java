@@ -46,19 +46,21 @@ final class Signing {
      * Signs the bundle: each Mach-O file of the runtime (executables with the launcher's
      * entitlements and the added ones, since they run a JVM too), the runtime bundle, each
      * Mach-O file of the shipped content, the extra launchers and the launcher, the application
-     * (which signs its main executable again, so the entitlements are given there too).
+     * (which signs its main executable again, so the entitlements are given there too). False
+     * where the system has no codesign.
      */
-    static void sign(Inputs in, Path bundle, Path scratch) {
+    static boolean sign(Inputs in, Path bundle, Path scratch) {
         Path codesign = codesign();
         if (codesign == null) {
             Main.say("not signed: codesign is not on this system");
-            return;
+            return false;
         }
         Path entitlements = in.shipping().entitlementsFile(entitlements(in.entitlements()), scratch);
         List<Path> content = in.appContent().items().stream()
                 .map(item -> bundle.resolve("Contents/app").resolve(item.name())).toList();
         List<String> launchers = in.shipping().launchers().stream().map(ExtraLauncher::name).toList();
         sign(codesign, bundle, in.name(), launchers, content, in.signId(), entitlements, scratch);
+        return true;
     }
 
     /**

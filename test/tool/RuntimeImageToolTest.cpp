@@ -26,9 +26,9 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 // A macOS runtime in the layout of a .jdk bundle: executables, libraries (one reached through
-// a link as well) and files that are no Mach-O at all.
-// With `universal`, each Mach-O file has an x86_64 slice beside the arm64 one (the libraries
-// are executables then, which a runtime that is never run may have).
+// a link as well) and files that are no Mach-O at all. With `universal`, each Mach-O file has an
+// x86_64 slice beside the arm64 one (the libraries are executables then, which a runtime that is
+// never run may have).
 std::string macRuntime(const std::string& root, bool universal = false) {
     const std::string executable = universal ? "universal-executable" : "arm64-executable";
     const std::string dylib = universal ? "universal-executable" : "arm64-dylib";
@@ -190,10 +190,20 @@ TEST_F(RuntimeImageTool, MacBundleSignedInsideOut) {
     ASSERT_EQ(0, r.exitCode) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "vornalix-bundle: signed as -\n")) << r.out;
     EXPECT_EQ(insideOut("-"), calls(log));
-    writeFile(home + "/bin/java", machOFile(executable));
-    chmod((home + "/bin/java").c_str(), 0755);
-    writeFile(home + "/lib/libjli.dylib", machOFile(dylib));
-    writeFile(home + "/lib/server/libjvm.dylib", machOFile(dylib));
+    EXPECT_EQ(machOFile("arm64-executable"), readFile(root + "/Contents/MacOS/App"));
+    EXPECT_EQ("vornalix-bundle: made " + root + " for macOS arm64 (signed as -)", splitLines(r.out).back());
+    EXPECT_TRUE(contains(readFile(root + "/Contents/Info.plist"), "<key>LSMinimumSystemVersion</key>"));
+
+    // A universal runtime where nothing signs: the result line says both and that it is unsigned.
+    const std::string unsignedRoot = tmp / "unsigned/App.app";
+    args = app();
+    args.insert(args.end(), {"--launcher", macLauncher(tmp / "launcher"), "--runtime-image",
+                             macRuntime(tmp / "Universal.jdk", true), "--entitlements", kEntitlements,
+                             unsignedRoot});
+    const ProcessResult u = tool(args, false);
+    ASSERT_EQ(0, u.exitCode) << u.out << u.err;
+    EXPECT_EQ("vornalix-bundle: made " + unsignedRoot + " for macOS arm64, x86_64 (not signed)",
+              splitLines(u.out).back());
 }
 
 // A signing step that fails ends the tool with one line and leaves nothing at OUT.

@@ -204,6 +204,15 @@ protected:
         return runTool(run);
     }
 
+    // A run refused in one line, `line`, with exit status 1; nothing made.
+    void expectRefused(std::vector<std::string> args, const std::string& line) {
+        args.push_back(tmp / "made/by/tool/App.app");
+        const ProcessResult r = tool(args);
+        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(line + "\n", r.err);
+        EXPECT_FALSE(fileExists(tmp / "made")) << listDir(tmp / "made/by/tool").size();
+    }
+
     // A made bundle: exit 0, no error output, the one line about signing, nothing left behind.
     void expectMade(const ProcessResult& r, const Made& m) {
         EXPECT_EQ(0, r.exitCode) << r.out << r.err;
@@ -1020,12 +1029,7 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
-        std::vector<std::string> args = tc.args;
-        args.push_back(tmp / "made/by/tool/App.app");
-        const ProcessResult r = tool(args);
-        EXPECT_EQ(1, r.exitCode);
-        EXPECT_EQ(tc.error + "\n", r.err);
-        EXPECT_FALSE(fileExists(tmp / "made")) << listDir(tmp / "made/by/tool").size();
+        expectRefused(tc.args, tc.error);
     }
 }
 
@@ -1159,7 +1163,7 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
     const std::string outside = " leads out of the bundle, to ";
     const std::string loads =
         ", which the JVM loads on this machine and does not find on a Mac (--rewrite-class-path points "
-        "it at the bundle's jar of that name, given with --jar)\n";
+        "it at the bundle's jar of that name, given with --jar)";
     const std::vector<Refusal> refusals = {
         {"an absolute entry",
          {"--jar", absolute, "--jar", jar("lib.jar")},
@@ -1171,25 +1175,20 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
         {"a rewrite to a jar not given",
          {"--rewrite-class-path", "--jar", absolute},
          "--rewrite-class-path: the Class-Path entry " + elsewhere + " of --jar " + absolute +
-             " names lib.jar, which no --jar gives\n"},
+             " names lib.jar, which no --jar gives"},
         {"a rewrite of a signed jar",
          {"--rewrite-class-path", "--jar", signedJar, "--jar", jar("lib.jar")},
          "--rewrite-class-path: --jar " + signedJar + " is signed: its manifest's Class-Path (entry " + elsewhere +
-             ") cannot be rewritten without breaking the signature\n"},
+             ") cannot be rewritten without breaking the signature"},
         {"an agent that only a start of the jar alone runs",
          {"--jar", agent, "--jar", jar("lib.jar")},
          "--jar " + agent + ": its manifest's Launcher-Agent-Class vx.tool.Main is started only when the jar "
                             "starts alone, which several --jar without --main do not: give it as the only --jar, "
-                            "its manifest's Class-Path naming the others\n"},
+                            "its manifest's Class-Path naming the others"},
     };
     for (const Refusal& tc : refusals) {
         SCOPED_TRACE(tc.name);
-        std::vector<std::string> args = tc.args;
-        args.push_back(tmp / "refused/App.app");
-        const ProcessResult r = tool(args);
-        EXPECT_EQ(1, r.exitCode);
-        EXPECT_EQ("vornalix-bundle: " + tc.line, r.err);
-        EXPECT_FALSE(fileExists(tmp / "refused"));
+        expectRefused(tc.args, "vornalix-bundle: " + tc.line);
     }
 
     // Rewritten: the bundle's copy names the bundle's lib.jar; the given jar is as it was.

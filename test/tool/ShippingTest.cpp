@@ -620,7 +620,7 @@ protected:
 // Made here, by the tool itself: 7z extracts the bundle from the image with its modes, links and
 // contents beside the link to /Applications; dmg2img unwraps the very file system the tool
 // writes, whose Rock Ridge tree bsdtar restores with every time, isoinfo lists and xorriso
-// accepts; the same bundle gives the same bytes.
+// accepts; the same bundle, and a second run on the same inputs, give the same bytes.
 TEST_F(DiskImageE2E, MadeHereReadByOthers) {
     // Shipped content with what a file system can get wrong: directories deeper than ISO 9660's
     // eight levels, UTF-8 and long names, names that clash as 8.3 names, modes, links, an empty
@@ -717,9 +717,13 @@ TEST_F(DiskImageE2E, MadeHereReadByOthers) {
     EXPECT_NE(std::string::npos, xorriso.out.find("'/App.app/Contents/app/data/up'"))
         << xorriso.out;
 
-    // The same bundle imaged again: the same bytes.
+    // The same bundle imaged again, and the same inputs made into a bundle again: the same bytes.
     ASSERT_EQ(0, fixture({"dmg", app, tmp / "again.dmg", "App"}).exitCode);
     EXPECT_TRUE(readFile(dmg) == readFile(tmp / "again.dmg")) << "the same bundle, other bytes";
+    const ProcessResult second =
+        tool({"--app-content", data, "--dmg", tmp / "dist2/App.dmg", tmp / "out2/App.app"});
+    ASSERT_EQ(0, second.exitCode) << second.out << second.err;
+    EXPECT_TRUE(readFile(dmg) == readFile(tmp / "dist2/App.dmg")) << "the same inputs, other bytes";
 }
 
 // Names longer than a directory record holds and links to long paths continue in Rock Ridge's

@@ -8,14 +8,18 @@ import java.util.List;
 
 final class Bundler {
     private final Inputs in;
+    private final Application app;
+    private final Output output;
 
-    Bundler(Inputs in) {
+    Bundler(Inputs in, Output output) {
         this.in = in;
+        this.app = in.app();
+        this.output = output;
     }
 
     void make() {
-        in.notices().forEach(Main::say);
-        try (Workspace ws = Workspace.open(in.out())) {
+        app.notices().forEach(output::say);
+        try (Workspace ws = Workspace.open(in.where().out())) {
             Path contents = ws.bundle.resolve("Contents");
             Path appDir = contents.resolve("app");
             Path home = contents.resolve("runtime/Contents/Home");
@@ -27,36 +31,37 @@ final class Bundler {
             FileTime time = BundleTimes.of(appDir);
             in.shipping().writeIcons(contents);
             JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
-            Path exe = contents.resolve("MacOS").resolve(in.name());
+            Path exe = contents.resolve("MacOS").resolve(app.name());
             LauncherFit fit = installLauncher(exe, home);
             boolean forMac = fit.binary().os() == BinaryInfo.Os.MACOS;
 
-            Path cfg = appDir.resolve(in.name() + ".cfg");
+            Path cfg = appDir.resolve(app.name() + ".cfg");
             writeConfig(cfg, List.of());
             // The other entry points: copies of the launcher, each with its own configuration.
             for (ExtraLauncher l : in.shipping().launchers()) {
                 FileOps.copyFile(exe, contents.resolve("MacOS").resolve(l.name()));
-                FileOps.write(appDir.resolve(l.name() + ".cfg"), LauncherConfig.text(in, l));
+                FileOps.write(appDir.resolve(l.name() + ".cfg"), LauncherConfig.text(app, l));
             }
-            FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(in, forMac ? fit.minimumSystemVersion() : null));
-            FileOps.write(contents.resolve("runtime/Contents/Info.plist"), InfoPlist.runtime(in, runtime));
+            FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(app, in.shipping(), forMac ? fit.minimumSystemVersion() : null));
+            FileOps.write(contents.resolve("runtime/Contents/Info.plist"), InfoPlist.runtime(app, runtime));
             // The archive records the jars' times: they are the ones the zip restores.
             BundleTimes.stamp(ws.bundle, time);
-            if (in.train()) {
-                new Training(in, ws, runtime, this::writeConfig).run();
+            if (in.training().train()) {
+                new Training(app, in.training(), in.shipping().zip() != null, ws, runtime, this::writeConfig, output)
+                        .run();
             }
-            boolean signed = Signing.sign(in, ws.bundle, ws.scratch);
+            boolean signed = Signing.sign(in.signing(), app.name(), in.shipping(), ws.bundle, ws.scratch, output);
             BundleTimes.stamp(ws.bundle, time);
-            Path dmg = in.shipping().stageDmg(ws, in.signId());
+            Path dmg = in.shipping().stageDmg(ws, in.signing().identity(), output);
             if (dmg != null) {
                 // Again for the ticket a notarized disk image stapled to the bundle.
                 BundleTimes.stamp(ws.bundle, time);
             }
-            Path zip = in.shipping().stageZip(ws, in.name(), time);
-            ws.place(in.force());
-            Main.say("made " + ws.out + " for " + runsOn(fit, signed));
-            in.shipping().placeZip(zip);
-            in.shipping().placeDmg(dmg);
+            Path zip = in.shipping().stageZip(ws, app.name(), time, output);
+            ws.place(in.where().force());
+            output.say("made " + ws.out + " for " + runsOn(fit, signed));
+            in.shipping().placeZip(zip, output);
+            in.shipping().placeDmg(dmg, output);
         }
     }
 
@@ -65,7 +70,8 @@ final class Bundler {
      * returns its fit, which gives the oldest macOS the bundle runs on.
      */
     LauncherFit installLauncher(Path exe, Path home) {
-        LauncherFit fit = in.launcherFit() != null ? in.launcherFit() : in.launcherFit(RuntimeImage.locate(home));
+        RuntimePlan plan = in.runtime();
+        LauncherFit fit = plan.launcherFit() != null ? plan.launcherFit() : plan.launcherFit(RuntimeImage.locate(home));
         fit.write(exe);
         return fit;
     }
@@ -73,11 +79,11 @@ final class Bundler {
     /** What the bundle runs on: "macOS arm64, x86_64 (not signed)", "Linux x86_64 (this machine)". */
     private String runsOn(LauncherFit fit, boolean signed) {
         List<String> notes = new java.util.ArrayList<>();
-        if (in.runtimeImage() == null || in.runtimeImage().runsHere()) {
+        if (in.runtime().image() == null || in.runtime().image().runsHere()) {
             notes.add("this machine");
         }
         if (fit.binary().os() == BinaryInfo.Os.MACOS) {
-            notes.add(signed ? "signed as " + in.signId() : "not signed");
+            notes.add(signed ? "signed as " + in.signing().identity() : "not signed");
         }
         return fit.binary().os() + " " + String.join(", ", new java.util.TreeSet<>(fit.architectures()))
                 + (notes.isEmpty() ? "" : " (" + String.join(", ", notes) + ")");
@@ -88,33 +94,34 @@ final class Bundler {
      * which archives check.
      */
     void copyApplication(Path appDir) {
-        for (Path j : in.jars()) {
-            String classPath = in.classPath().rewrites().get(j);
+        for (Path j : app.jars()) {
+            String classPath = app.classPath().rewrites().get(j);
             if (classPath != null) {
                 ManifestClassPath.rewrite(j, appDir.resolve(j.getFileName().toString()), classPath);
             } else {
                 FileOps.copyFile(j, appDir.resolve(j.getFileName().toString()));
             }
         }
-        if (!in.moduleJars().isEmpty()) {
+        if (!app.moduleJars().isEmpty()) {
             FileOps.makeDirs(appDir.resolve("mods"));
-            for (Path j : in.moduleJars()) {
+            for (Path j : app.moduleJars()) {
                 FileOps.copyFile(j, appDir.resolve("mods").resolve(j.getFileName().toString()));
             }
         }
-        if (in.splash() != null) {
-            FileOps.copyFile(in.splash(), appDir.resolve(in.splash().getFileName().toString()));
+        if (app.splash() != null) {
+            FileOps.copyFile(app.splash(), appDir.resolve(app.splash().getFileName().toString()));
         }
         in.shipping().splashFiles().forEach((file, bytes) -> FileOps.write(appDir.resolve(file), bytes));
-        in.appContent().copyInto(appDir);
+        in.shipping().appContent().copyInto(appDir);
     }
 
     /** The runtime at {@code home}, with its base class-data archives. */
     JavaRuntime makeRuntime(Path appDir, Path home, Path scratch) {
-        RuntimeImage image = in.runtimeImage();
+        RuntimeImage image = in.runtime().image();
         if (image == null) {
-            JavaRuntime runtime = RuntimeLink.make(in, appDir, home, new JdkTools(in.jdk(), scratch));
-            BaseArchives.dump(runtime, in.jvmOptions(), scratch);
+            JavaRuntime runtime = RuntimeLink.make(in.runtime(), app, appDir, home,
+                    new JdkTools(in.runtime().jdk(), scratch), output);
+            BaseArchives.dump(runtime, app.jvmOptions(), scratch);
             return runtime;
         }
         image.copyTo(home);
@@ -123,17 +130,17 @@ final class Bundler {
         }
         JavaRuntime runtime = JavaRuntime.at(home);
         if (!image.runsHere()) {
-            Main.say("runtime: the " + image.describe() + ", as it is; nothing of it runs on this machine");
+            output.say("runtime: the " + image.describe() + ", as it is; nothing of it runs on this machine");
         } else if (Files.exists(home.resolve(BaseArchives.DEFAULT_ARCHIVE))) {
-            Main.say("runtime: the " + image.describe() + ", as it is, with its class-data archive");
+            output.say("runtime: the " + image.describe() + ", as it is, with its class-data archive");
         } else {
-            Main.say("runtime: the " + image.describe() + ", as it is");
-            BaseArchives.dump(runtime, in.jvmOptions(), scratch);
+            output.say("runtime: the " + image.describe() + ", as it is");
+            BaseArchives.dump(runtime, app.jvmOptions(), scratch);
         }
         return runtime;
     }
 
     void writeConfig(Path cfg, List<String> extraOptions) {
-        FileOps.write(cfg, LauncherConfig.text(in, extraOptions));
+        FileOps.write(cfg, LauncherConfig.text(app, extraOptions));
     }
 }

@@ -32,6 +32,10 @@ record JarFacts(Path file, String mainClass, java.util.Set<String> classes, Stri
             List.of("Add-Opens", "Add-Exports", "Enable-Native-Access", "Launcher-Agent-Class");
     private static final Pattern SIGNATURE = Pattern.compile("META-INF/[^/]+\\.(SF|RSA|DSA|EC)", Pattern.CASE_INSENSITIVE);
 
+    JarFacts {
+        classes = java.util.Set.copyOf(classes);
+    }
+
     /** True when the file begins as a zip archive does. */
     static boolean isZip(Path file) {
         try (InputStream in = Files.newInputStream(file)) {

@@ -48,12 +48,15 @@ final class Signing {
                 // Read as signing will read it, wherever signing happens.
                 Entitlements.merged(given, added);
             }
-            String identity = p.value("--sign").orElse("-");
+            return new Request(p.value("--sign").orElse("-"), given, installed, added);
+        }
+
+        /** Refuses an identity other than ad hoc where the bundle being made cannot be signed. */
+        void refuseWhereNothingSigns() {
             if (!identity.equals("-") && codesign() == null) {
                 throw new BundleException("--sign " + identity + ": codesign is not on this system, so nothing can be"
                         + " signed here (sign the bundle on a Mac with --sign-only)");
             }
-            return new Request(identity, given, installed, added);
         }
 
         /** The entitlements file to sign with: the base one, or a merged copy in {@code scratch}. */

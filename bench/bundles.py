@@ -271,13 +271,18 @@ def hello(jdk, launcher, tmp, runs, jar, train):
     return ok
 
 
-def javac(jdk, launcher, tmp, runs, aot):
-    work = os.path.join(tmp, "javac")
+def sample_args(work):
+    """javac's arguments that compile a copy of Sample.java in work into work/out."""
     out = os.path.join(work, "out")
     os.makedirs(out)
     source = os.path.join(work, "Sample.java")
     shutil.copy2(os.path.join(BENCH, "Sample.java"), source)
-    args = ["-d", out, source]
+    return ["-d", out, source]
+
+
+def javac(jdk, launcher, tmp, runs, aot):
+    work = os.path.join(tmp, "javac")
+    args = sample_args(work)
     options = ["--main-module", JAVAC_MAIN, "--modules", "jdk.compiler", "--train"]
     for a in args:
         options += ["--train-arg", a]
@@ -362,11 +367,7 @@ def handed_out(jdk, launcher, tmp, runs):
     and a command-line one (javac on Sample.java), each started from the bundle (a moved copy)
     and from its zip unpacked elsewhere under another time zone, next to the JDK's java."""
     work = os.path.join(tmp, "handed-out")
-    out = os.path.join(work, "out")
-    os.makedirs(out)
-    source = os.path.join(work, "Sample.java")
-    shutil.copy2(os.path.join(BENCH, "Sample.java"), source)
-    javac_args = ["-d", out, source]
+    javac_args = sample_args(work)
     rows = [("desktop", ["--jar", window_jar(jdk, tmp), "--train"], []),
             ("command line", ["--main-module", JAVAC_MAIN, "--modules", "jdk.compiler", "--train"]
              + [o for a in javac_args for o in ("--train-arg", a)], javac_args)]

@@ -765,8 +765,9 @@ TEST_F(DiskImageE2E, LongNamesAndLinks) {
 }
 
 // On a Mac: hdiutil images a folder of the signed bundle and the link, codesign signs the image
-// with the bundle's identity, the image is what is notarized, and its ticket is stapled to it
-// and to the bundle, which is then zipped with it: one submission gives each its ticket.
+// with the bundle's identity (not an ad hoc one), the image is what is notarized, and its
+// ticket is stapled to it and to the bundle, which is then zipped with it: one submission gives
+// each its ticket.
 TEST_F(DiskImageE2E, MadeOnAMacByHdiutilSignedAndNotarized) {
     standIn(bin, "hdiutil", kHdiutil);
     standIn(bin, "codesign", kMacCodesign);
@@ -818,6 +819,13 @@ TEST_F(DiskImageE2E, MadeOnAMacByHdiutilSignedAndNotarized) {
         EXPECT_EQ("ticket\n", u.out) << u.err;
     }
     EXPECT_FALSE(fileExists(workspace)) << "the workspace is left";
+
+    // Signed ad hoc, the bundle is, the image is not: such a signature says nothing of its maker.
+    const ProcessResult adHoc = tool({"--dmg", tmp / "dist/AdHoc.dmg", tmp / "out/AdHoc.app"});
+    ASSERT_EQ(0, adHoc.exitCode) << adHoc.out << adHoc.err;
+    calls = linesOf(bin + "/calls");
+    EXPECT_EQ(0u, calls.back().rfind("hdiutil create ", 0)) << calls.back();
+    EXPECT_EQ(0u, calls[calls.size() - 2].rfind("codesign --verify --deep --strict ", 0));
 
     // hdiutil's failure is the tool's, in one line, and nothing is made.
     const ProcessResult busy =

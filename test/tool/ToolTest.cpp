@@ -354,16 +354,20 @@ TEST_P(ToolE2E, ClassPathApplication) {
     const plistcheck::Plist plist = plistcheck::readPlist(plistText);
     ASSERT_TRUE(plist.ok) << plist.error << "\n" << plistText;
     const std::map<std::string, std::string> keys = {
-        {"CFBundleDevelopmentRegion", "en"},     {"CFBundleExecutable", "Tool & <Co>"},
-        {"CFBundleIdentifier", "Tool-Co"},       {"CFBundleInfoDictionaryVersion", "6.0"},
-        {"CFBundleName", "Tool & <Co>"},         {"CFBundlePackageType", "APPL"},
-        {"CFBundleShortVersionString", "2.5.1"}, {"CFBundleVersion", "2.5.1"},
+        {"CFBundleDevelopmentRegion", "en"},
+        {"CFBundleExecutable", "Tool & <Co>"},
+        {"CFBundleIdentifier", "Tool-Co"},
+        {"CFBundleInfoDictionaryVersion", "6.0"},
+        {"CFBundleName", "Tool & <Co>"},
+        {"CFBundlePackageType", "APPL"},
+        {"CFBundleShortVersionString", "2.5.1"},
+        {"CFBundleVersion", "2.5.1"},
         {"NSHighResolutionCapable", "true"},
     };
     // A bundle for Linux claims no macOS version.
     std::map<std::string, std::string> entries = plist.entries;
     if (contains(runsHere(), " for macOS ")) {
-        EXPECT_EQ("11.0", entries["LSMinimumSystemVersion"]);
+        EXPECT_EQ(VX_MACOS_MIN_VERSION, entries["LSMinimumSystemVersion"]);
         entries.erase("LSMinimumSystemVersion");
     }
     EXPECT_EQ(keys, entries);
@@ -713,11 +717,13 @@ TEST_P(ToolE2E, UnzippedBundleKeepsTheTraining) {
     }
     const Made m(tmp / "out", "OptionalPart");
     const std::string zip = tmp / "dist/OptionalPart.zip";
-    const ProcessResult r = tool({"--jar", trainJar("OptionalPart"), "--train", "--zip", zip, m.root});
+    const ProcessResult r =
+        tool({"--jar", trainJar("OptionalPart"), "--train", "--zip", zip, m.root});
     EXPECT_EQ(0, r.exitCode) << r.out << r.err;
     EXPECT_EQ("vornalix-bundle: zipped " + zip, lastLine(r.out));
-    EXPECT_TRUE(contains(r.out, "vornalix-bundle: trained: AOT cache Contents/app/OptionalPart.aot, "
-                                    "accepted unzipped elsewhere\n"))
+    EXPECT_TRUE(contains(r.out,
+                         "vornalix-bundle: trained: AOT cache Contents/app/OptionalPart.aot, "
+                         "accepted unzipped elsewhere\n"))
         << r.out;
 
     const std::string elsewhere = tmp / "unzipped/elsewhere";
@@ -1009,7 +1015,8 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
              "Main-Class: give main=CLASS"},
         {"main jar whose manifest's class holds a macro",
          {"--jar", newer + "/macro.jar"},
-         p + "--jar " + newer + "/macro.jar: its manifest's Main-Class $APPDIR.Main: the name holds the "
+         p + "--jar " + newer +
+             "/macro.jar: its manifest's Main-Class $APPDIR.Main: the name holds the "
              "macro $APPDIR"},
         {"main jar whose manifest names no class",
          {"--jar", jar("app.jar")},
@@ -1362,8 +1369,8 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         {"two jars of one name",
          {"--jar", jar, "--jar", tmp / "in/other/app.jar"},
          out,
-         p + "--jar " + tmp.path() + "/in/other/app.jar: Contents/app/app.jar would also be the jar " +
-             jar,
+         p + "--jar " + tmp.path() +
+             "/in/other/app.jar: Contents/app/app.jar would also be the jar " + jar,
          {}},
         {"missing splash",
          {"--jar", jar, "--splash", tmp / "in/splash.png"},
@@ -1544,7 +1551,8 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         {"content with a link that leaves through a link",
          {"--jar", jar, "--app-content", chained},
          out,
-         p + "--app-content " + chained + ": " + chained + "/x: a link to y/../.., outside the bundle",
+         p + "--app-content " + chained + ": " + chained +
+             "/x: a link to y/../.., outside the bundle",
          {}},
         {"content with names a Mac merges",
          {"--jar", jar, "--app-content", twins},

@@ -1204,8 +1204,9 @@ TEST_P(ToolE2E, CommandLineHabits) {
 
     // One line per phase, each with its time, and the bundle's line last.
     ToolRun run;
-    run.args = {"--launcher",    launcherPath(), "--jdk",     GetParam(), "--jar",
-                jar("main.jar"), "--modules",    "java.base", "--force",  made.root};
+    run.args = {"--launcher",    launcherPath(), "--jdk",        GetParam(), "--jar",
+                jar("main.jar"), "--jar",        jar("lib.jar"), "--id",     "org.example.args",
+                "--modules",     "java.base",    "--force",      made.root};
     run.tmpDir = scratch;
     run.cwd = scratch;
     run.phaseTimes = true;

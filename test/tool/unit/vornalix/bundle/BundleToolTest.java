@@ -82,7 +82,7 @@ final class BundleToolTest {
             List<Callable<Ran>> runs = new ArrayList<>();
             for (String name : List.of("One", "Two")) {
                 runs.add(() -> run(new BundleTool(), "--launcher", launcher, "--jdk", System.getProperty("java.home"),
-                        "--jar", toolJar, "--modules", "java.base", "--arg", name,
+                        "--jar", toolJar, "--modules", "java.base", "--arg", name, "--id", "org.example." + name,
                         tmp.resolve("out").resolve(name + ".app").toString()));
             }
             runs.add(() -> run(new BundleTool(), "--jar", toolJar, "--bogus", tmp.resolve("out/Bad.app").toString()));
@@ -104,7 +104,7 @@ final class BundleToolTest {
                 Path app = tmp.resolve("out").resolve(name + ".app");
                 Check.eq(0, r.status(), name + ": " + r.err());
                 Check.eq("", r.err(), name + "'s errors");
-                Check.isTrue(r.out().endsWith("vornalix-bundle: made " + app + "\n"), name + ": " + r.out());
+                Check.isTrue(r.out().contains("vornalix-bundle: made " + app + " for "), name + ": " + r.out());
                 Check.isTrue(Files.readString(app.resolve("Contents/app/" + name + ".cfg")).contains("arguments=" + name),
                         name + "'s configuration");
             }

@@ -17,6 +17,7 @@
 #include "JavaSupport.h"
 #include "PlistCheck.h"
 #include "TestSupport.h"
+#include "TreeListing.h"
 
 using namespace testsupport;
 
@@ -81,45 +82,10 @@ std::vector<std::string> linesOf(const std::string& file) {
     return fileExists(file) ? splitLines(readFile(file)) : std::vector<std::string>{};
 }
 
-// Every path below root: its kind, mode and content (a link's target), links not followed.
-std::map<std::string, std::string> tree(const std::string& root) {
-    std::map<std::string, std::string> found;
-    std::function<void(const std::string&)> walk = [&](const std::string& rel) {
-        const std::string path = rel.empty() ? root : root + "/" + rel;
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) {
-            found[rel] = "unreadable";
-            return;
-        }
-        const std::string mode = std::to_string(st.st_mode & 07777);
-        if (S_ISLNK(st.st_mode)) {
-            char buf[PATH_MAX];
-            const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
-            found[rel] = "link " + std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
-        } else if (S_ISDIR(st.st_mode)) {
-            found[rel] = "dir " + mode;
-            if (DIR* d = opendir(path.c_str())) {
-                while (dirent* e = readdir(d)) {
-                    const std::string n = e->d_name;
-                    if (n != "." && n != "..") {
-                        walk(rel.empty() ? n : rel + "/" + n);
-                    }
-                }
-                closedir(d);
-            }
-        } else {
-            found[rel] =
-                "file " + mode + " " + std::to_string(std::hash<std::string>()(readFile(path)));
-        }
-    };
-    walk("");
-    return found;
-}
-
 // The names directly in a directory, sorted.
 std::vector<std::string> topNames(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& e : tree(dir)) {
+    for (const auto& e : treeListing(dir)) {
         if (!e.first.empty() && e.first.find('/') == std::string::npos) {
             names.push_back(e.first);
         }
@@ -325,7 +291,7 @@ TEST_P(ShippingE2E, OneRunWithEverything) {
             runProcess("/bin/sh", {"-c", "exec unzip -q \"$0\" -d \"$1\"", zip, unzipped});
         ASSERT_EQ(0, u.exitCode) << u.out << u.err;
         EXPECT_EQ(std::vector<std::string>{"App.app"}, topNames(unzipped));
-        EXPECT_EQ(tree(app), tree(unzipped + "/App.app"));  // links, modes, contents
+        EXPECT_EQ(treeListing(app), treeListing(unzipped + "/App.app"));  // links, modes, contents
     } else {
         ADD_FAILURE() << "no unzip on PATH: the zip is not unpacked";
     }
@@ -402,6 +368,7 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
     ASSERT_EQ(0, fixture({"png", in + "wide.png", "700", "600"}).exitCode);
     ASSERT_EQ(0, fixture({"png", in + "small.png", "256", "256"}).exitCode);
     writeFile(in + "notes.txt", "not an image\n");
+    ASSERT_EQ(0, fixture({"png", in + "icon.png", "512", "512"}).exitCode);
     writeFile(tmp / "out/Old.zip", "");
     makeDirs(tmp / "out/Dir.zip");
     const std::string noXcrun = tmp / "empty-bin";
@@ -465,7 +432,14 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
          "--zip " + tmp.path() + "/out/Old.zip already exists (--force replaces it)"},
         {{"--zip", tmp / "out/Dir.zip"}, "--zip " + tmp.path() + "/out/Dir.zip: a directory"},
         {{"--zip", out + "/App.zip"},
-         "--zip " + out + "/App.zip: inside the bundle it is the zip of"},
+         "--zip " + out + "/App.zip: it lies inside the bundle " + out},
+        {{"--zip", out}, "--zip " + out + ": it is the bundle " + out},
+        {{"--zip", in + "icon.png", "--icon", in + "icon.png", "--force"},
+         "--zip " + in + "icon.png: it is --icon " + in + "icon.png, which the tool never writes"},
+        {{"--zip", in + "icon.png", "--file-type", "ext=a,name=A,icon=" + in + "icon.png",
+          "--force"},
+         "--zip " + in + "icon.png: it is --file-type ext=a,name=A,icon=" + in +
+             "icon.png, which the tool never writes"},
         {{"--notarize", "profile"},
          "--notarize needs macOS with the Xcode command-line tools: there is no xcrun on PATH"},
     };
@@ -479,11 +453,13 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
                                          jar,          "--main-module", "java.base"};
         args.insert(args.end(), tc.args.begin(), tc.args.end());
         args.push_back(out);
+        const Untouched untouched({tmp.path()});
         const ProcessResult r = runProcess(kTool, args, opts);
         EXPECT_EQ(1, r.exitCode);
         EXPECT_EQ(p + tc.error + "\n", r.err);
         EXPECT_EQ("", r.out);
         EXPECT_EQ((std::vector<std::string>{"Dir.zip", "Old.zip"}), topNames(tmp / "out"));
+        EXPECT_EQ("", untouched.changes());
     }
 }
 

@@ -13,7 +13,7 @@ final class Bundler {
     }
 
     void make() {
-        try (Workspace ws = Workspace.open(in.out())) {
+        try (Workspace ws = Workspace.open(in.placement())) {
             Path contents = ws.bundle.resolve("Contents");
             Path appDir = contents.resolve("app");
             Path home = contents.resolve("runtime/Contents/Home");
@@ -40,10 +40,11 @@ final class Bundler {
                 new Training(in, ws, runtime, this::writeConfig).run();
             }
             Signing.sign(in, ws.bundle, ws.scratch);
-            Path zip = in.shipping().stageZip(ws, in.name());
-            ws.place(in.force());
+            settleModes(ws.bundle);
+            List<Workspace.Staged> files = in.shipping().stageZip(ws, in.name());
+            ws.place(in.force(), files);
             Main.say("made " + ws.out);
-            in.shipping().placeZip(zip);
+            files.forEach(f -> Main.say("zipped " + f.target()));
         }
     }
 
@@ -99,6 +100,20 @@ final class Bundler {
             BaseArchives.dump(runtime, in.jvmOptions(), scratch);
         }
         return runtime;
+    }
+
+    /**
+     * The modes a bundle needs, whatever the umask and the inputs' modes: a world-writable
+     * configuration would let anyone add Java options. Special bits are dropped, not refused:
+     * they come with files from shared directories and mean nothing inside a bundle.
+     */
+    static void settleModes(Path bundle) {
+        List<Path> special = FileOps.settleModes(bundle);
+        if (!special.isEmpty()) {
+            Main.say("dropped the setuid, setgid and sticky bits of " + bundle.relativize(special.get(0))
+                    + (special.size() > 1 ? " and " + (special.size() - 1) + " more" : "")
+                    + ": a bundle's files have none");
+        }
     }
 
     void writeConfig(Path cfg, List<String> extraOptions) {

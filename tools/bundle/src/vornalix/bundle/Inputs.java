@@ -33,7 +33,8 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         Path splash, Jdk jdk, List<String> modules, List<String> addModules, Set<String> requiredModules,
         boolean train, List<String> trainArgs, int trainTimeout, Path trainStdin, int trainFor,
         AppContent appContent, Path launcher, boolean launcherGiven, RuntimeImage runtimeImage,
-        LauncherFit launcherFit, Path entitlements, String signId, boolean force, Shipping shipping) {
+        LauncherFit launcherFit, Path entitlements, String signId, boolean force, Shipping shipping,
+        Placement placement) {
 
     static final int DEFAULT_TRAIN_TIMEOUT = 120;
     static final int MAX_TRAIN_TIMEOUT = 86400;
@@ -51,8 +52,8 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         while (outText.length() > 1 && outText.endsWith("/")) {
             outText = outText.substring(0, outText.length() - 1);
         }
-        Path out = Path.of(outText);
-        String base = out.getFileName() == null ? "" : out.getFileName().toString();
+        Path given = Path.of(outText);
+        String base = given.getFileName() == null ? "" : given.getFileName().toString();
         if (base.equals(".") || base.equals("..") || outText.equals("/")) {
             throw new BundleException("OUT must name the bundle, not the directory '" + outText + "'");
         }
@@ -60,8 +61,12 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         if (bad != null) {
             throw new BundleException("OUT's name must not contain " + bad + ": " + Checks.printable(outText));
         }
-        String name = p.value("--name").orElse(base.endsWith(".app") ? base.substring(0, base.length() - 4) : base);
+        if (!base.endsWith(".app")) {
+            throw new BundleException("OUT " + outText + ": the name must end in .app, as a bundle's does");
+        }
+        String name = p.value("--name").orElse(base.substring(0, base.length() - 4));
         Checks.name(name);
+        Path out = outPlace(outText, given);
 
         String version = p.value("--version").orElse("1.0");
         Checks.version(version);
@@ -73,6 +78,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         }
 
         boolean force = p.has("--force");
+        Workspace.recover(out);
         if (Files.exists(out, LinkOption.NOFOLLOW_LINKS)) {
             if (!force) {
                 throw new BundleException(outText + " already exists (--force replaces it)");
@@ -119,15 +125,17 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         if (jars.isEmpty() && mainModule == null) {
             throw new BundleException("nothing to start: give --jar, or --main-module");
         }
-        Shipping shipping = Shipping.from(p, out, name, jarNames(jars), InfoPlist.APPLICATION_KEYS, env);
+        Shipping shipping = Shipping.from(p, name, jarNames(jars), InfoPlist.APPLICATION_KEYS, env);
         AppContent appContent = AppContent.check(p.all("--app-content"),
-                ownNames(name, jars, moduleJars, splash, train, shipping), out.toAbsolutePath().getParent());
+                ownNames(name, jars, moduleJars, splash, train, shipping), out.getParent());
 
         Path launcher = p.value("--launcher").map(s -> checkedFile("--launcher", s)).orElseGet(Inputs::installedLauncher);
         if (!Files.isExecutable(launcher)) {
             throw new BundleException("--launcher " + launcher + ": not executable");
         }
         Path entitlements = p.value("--entitlements").map(s -> checkedFile("--entitlements", s)).orElse(null);
+        // Before the runtime is read (OUT inside it would be copied into itself), and again with it.
+        placement(outText, out, p, launcher, null, null, appContent, shipping);
 
         // A runtime used as it is: its modules are what they are, and it runs here or not at all.
         RuntimeImage image = p.value("--runtime-image").map(d -> RuntimeImage.locate(Path.of(d))).orElse(null);
@@ -233,11 +241,47 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             }
         }
 
+        Placement placement = placement(outText, out, p, launcher, jdk, image, appContent, shipping);
         return new Inputs(out, name, id, version, jars, moduleJars, main, mainModule, startClass,
                 p.all("--jvm-option"), p.all("--arg"), splash, jdk, modules, addModules, required, train,
                 p.all("--train-arg"), trainTimeout, trainStdin, trainFor, appContent,
                 launcher, p.has("--launcher"), image, launcherFit, entitlements, p.value("--sign").orElse("-"), force,
-                shipping);
+                shipping, placement);
+    }
+
+    /** The paths the run writes, judged against everything given: nothing given is written. */
+    private static Placement placement(String outText, Path out, Options.Parsed p, Path launcher, Jdk jdk,
+            RuntimeImage image, AppContent content, Shipping shipping) {
+        Placement placement = Placement.of(out, p, launcher, jdk, image, content, shipping);
+        placement.judge("OUT", outText, out, true);
+        if (shipping.zip() != null) {
+            placement.judge("--zip", p.value("--zip").get(), shipping.zip(), false);
+        }
+        return placement;
+    }
+
+    /**
+     * Where OUT physically is, refused when a bundle there could not start (the launcher expands
+     * the macros in its path; the JVM splits a path list at ':') or the tool could not work
+     * beside it.
+     */
+    private static Path outPlace(String outText, Path given) {
+        String what = "OUT " + outText;
+        Path out = Placement.physical(what, given);
+        for (Path path : List.of(given.toAbsolutePath(), out)) {
+            String macro = Checks.macroIn(path.toString());
+            if (macro != null) {
+                throw new BundleException(what + ": its path holds " + macro
+                        + ", which the launcher expands; the bundle could not start there");
+            }
+            if (path.toString().contains(":")) {
+                throw new BundleException(what + ": its path holds ':', which separates the entries"
+                        + " of the JVM's path lists; the bundle could not start there");
+            }
+        }
+        Placement.nameFits(what, out.getFileName().toString());
+        Placement.writableDirectory(what, out.getParent());
+        return out;
     }
 
     /** The launcher's fit to a runtime, or a refusal that names both. */
@@ -254,12 +298,12 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         return image != null ? "runtime of --runtime-image" : "JDK";
     }
 
-    /** OUT may be replaced only when it is a bundle: a directory holding Contents/Info.plist. */
+    /** OUT may be replaced only when it is an application bundle. */
     static void replaceable(String outText, Path out) {
-        if (Files.isSymbolicLink(out) || !Files.isDirectory(out)
-                || !Files.isRegularFile(out.resolve("Contents/Info.plist"), LinkOption.NOFOLLOW_LINKS)) {
-            throw new BundleException(outText + " is not a bundle (a directory with Contents/Info.plist): "
-                    + "not replaced, with --force or without");
+        try {
+            AppBundle.read(outText, out);
+        } catch (BundleException e) {
+            throw new BundleException(e.getMessage() + "; --force replaces only an application bundle");
         }
     }
 

@@ -117,8 +117,8 @@ final class Options {
                     "macOS: submit the zip to Apple's notary service with the notarytool keychain\n"
                             + "profile, staple the ticket to the bundle and zip it again"),
             new Option("--force", null, false,
-                    "replace OUT if it is a bundle (a directory with Contents/Info.plist), and\n"
-                            + "the --zip file"),
+                    "replace OUT if it is an application bundle (its Info.plist says APPL and\n"
+                            + "names its executable), and the --zip file"),
             new Option("--help", null, false, "this text (also -h)"));
 
     /** What the command line gave: values by option name, in order, and the operands. */

@@ -4,9 +4,7 @@ package vornalix.bundle;
 
 import java.io.IOException;
 import java.nio.file.Files;
-import java.nio.file.LinkOption;
 import java.nio.file.Path;
-import java.nio.file.StandardCopyOption;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -26,7 +24,7 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
      * Checks the options; {@code toolKeys} are the Info.plist keys the tool always writes, and
      * {@code jarNames} the names the jars have in the bundle.
      */
-    static Shipping from(Options.Parsed p, Path out, String name, List<String> jarNames, Set<String> toolKeys,
+    static Shipping from(Options.Parsed p, String name, List<String> jarNames, Set<String> toolKeys,
                          Map<String, String> env) {
         Map<String, byte[]> icons = new LinkedHashMap<>();
         String iconFile = p.has("--icon") ? name + ".icns" : null;
@@ -72,7 +70,7 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         List<String> entitlements = p.all(Entitlements.OPTION);
         Entitlements.check(entitlements);
 
-        Path zip = p.value("--zip").map(z -> zipTarget(z, out, p.has("--force"))).orElse(null);
+        Path zip = p.value("--zip").map(z -> Placement.fileTarget("--zip", z, p.has("--force"))).orElse(null);
         Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
         return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
                 p.has("--ui-element"), strings, entitlements, zip, notary);
@@ -84,20 +82,6 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         if (bad != null) {
             throw new BundleException(Checks.printable(what) + ": must not contain " + bad);
         }
-    }
-
-    private static Path zipTarget(String given, Path out, boolean force) {
-        Path zip = Path.of(given).toAbsolutePath().normalize();
-        if (zip.startsWith(out.toAbsolutePath().normalize())) {
-            throw new BundleException("--zip " + given + ": inside the bundle it is the zip of");
-        }
-        if (Files.isDirectory(zip)) {
-            throw new BundleException("--zip " + given + ": a directory");
-        }
-        if (Files.exists(zip, LinkOption.NOFOLLOW_LINKS) && !force) {
-            throw new BundleException("--zip " + given + " already exists (--force replaces it)");
-        }
-        return zip;
     }
 
     /** The Info.plist entries of these options, after the ones the tool writes itself. */
@@ -140,34 +124,26 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
 
     /**
      * The zip of the signed bundle, notarized and made again with the stapled ticket when asked:
-     * made in the workspace, so that it is put in place only with the bundle. Null when neither
-     * was asked for.
+     * made beside its place (in the workspace without --zip), so that it is put in place with the
+     * bundle by a rename. Empty when no zip is to be placed.
      */
-    Path stageZip(Workspace ws, String name) {
+    List<Workspace.Staged> stageZip(Workspace ws, String name) {
         if (zip == null && notary == null) {
-            return null;
+            return List.of();
         }
-        Path staged = ws.spare("zip").resolve(zip != null ? zip.getFileName().toString() : name + ".zip");
+        Path staged = zip != null ? ws.stageBeside(zip) : ws.spare("zip").resolve(name + ".zip");
         FileOps.makeDirs(staged.getParent());
         BundleZip.write(ws.bundle, staged);
         if (notary != null) {
             notary.notarize(staged, ws.bundle, Main::say);
+            FileOps.settleModes(ws.bundle);
             BundleZip.write(ws.bundle, staged);
         }
-        return staged;
-    }
-
-    /** Moves the staged zip to its place, once the bundle is in its own. */
-    void placeZip(Path staged) {
-        if (zip == null || staged == null) {
-            return;
-        }
         try {
-            FileOps.makeDirs(zip.getParent());
-            Files.move(staged, zip, StandardCopyOption.REPLACE_EXISTING);
+            Files.setPosixFilePermissions(staged, FileOps.READABLE);
         } catch (IOException e) {
-            throw new BundleException("cannot move the zip to " + zip + ": " + FileOps.reason(e));
+            throw new BundleException("cannot set the mode of " + staged + ": " + FileOps.reason(e, staged));
         }
-        Main.say("zipped " + zip);
+        return zip != null ? List.of(new Workspace.Staged(staged, zip)) : List.of();
     }
 }

@@ -860,6 +860,13 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
     ASSERT_EQ(0, runProcess(GetParam() + "/bin/jar",
                             {"--create", "--file", newer + "/b.jar", "-C", newer + "/classes", "."})
                      .exitCode);
+    // A jar whose manifest names a main class the launcher would expand.
+    writeFile(newer + "/manifest.txt", "Main-Class: $APPDIR.Main\n");
+    writeFile(newer + "/resources/readme.txt", "no classes\n");
+    ASSERT_EQ(0, runProcess(GetParam() + "/bin/jar",
+                            {"--create", "--file", newer + "/macro.jar", "--manifest",
+                             newer + "/manifest.txt", "-C", newer + "/resources", "."})
+                     .exitCode);
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -874,6 +881,20 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
          {"--module-jar", jar("mods/vx.tool.jar"), "--main-module", "nope/x.Y"},
          p + "--main-module nope/x.Y: no module nope among the --module-jar files or the JDK's "
              "modules"},
+        {"extra launcher whose class is nowhere",
+         {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--add-launcher",
+          "name=Cli,main=no.such.Main"},
+         p + "--add-launcher name=Cli,main=no.such.Main: main=no.such.Main: no such class in the "
+             "jars or the JDK's modules"},
+        {"extra launcher whose module is nowhere",
+         {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--add-launcher",
+          "name=Cli,main-module=nosuchmodule"},
+         p + "--add-launcher name=Cli,main-module=nosuchmodule: main-module=nosuchmodule: no "
+             "module nosuchmodule among the --module-jar files or the JDK's modules"},
+        {"main jar whose manifest's class holds a macro",
+         {"--jar", newer + "/macro.jar"},
+         p + "--jar " + newer + "/macro.jar: its manifest's Main-Class $APPDIR.Main: the name holds the "
+             "macro $APPDIR"},
         {"main jar whose manifest names no class",
          {"--jar", jar("app.jar")},
          p + "--jar " + jar("app.jar") + ": its manifest names no Main-Class: give --main CLASS"},
@@ -1053,6 +1074,38 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
     writeFile(textJar, "not a zip");
     const std::string textSplash = tmp / "in/text-splash.png";
     writeFile(textSplash, "not an image");
+    // Splash screens by their headers alone: a name the launcher would expand, one the
+    // configuration takes, one of 16000x16000 pixels in a few bytes, one over the size bound.
+    const std::string pngHead = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    const std::string png1024 = pngHead + std::string("\0\0\4\0\0\0\4\0\x08\x06\0\0\0", 13);
+    const std::string macroSplash = tmp / "in/splash/$BINDIR.png";
+    writeFile(macroSplash, png1024);
+    const std::string cfgSplash = tmp / "in/splash/App.cfg";
+    writeFile(cfgSplash, png1024);
+    const std::string hugeSplash = tmp / "in/splash/huge.png";
+    writeFile(hugeSplash, pngHead + std::string("\0\0\x3e\x80\0\0\x3e\x80\x01\0\0\0\0", 13));
+    const std::string heavySplash = tmp / "in/splash/heavy.png";
+    writeFile(heavySplash, png1024);
+    ASSERT_EQ(0, truncate(heavySplash.c_str(), 65 << 20));
+    // Jars whose names the tool takes itself, or a Mac takes for another's.
+    const std::string cfgJar = tmp / "in/App.cfg";
+    writeFile(cfgJar, emptyZip);
+    const std::string upperJar = tmp / "in/upper/App.jar";
+    writeFile(upperJar, emptyZip);
+    // Shipped content with a link that leaves through another link, names a Mac merges, a
+    // name that is not UTF-8.
+    const std::string chained = tmp / "in/chained";
+    makeDirs(chained);
+    ASSERT_EQ(0, symlink("../../..", (chained + "/y").c_str()));
+    ASSERT_EQ(0, symlink("y/../..", (chained + "/x").c_str()));
+    const std::string twins = tmp / "in/twins";
+    writeFile(twins + "/caf\xc3\xa9", "composed");
+    writeFile(twins + "/cafe\xcc\x81", "decomposed");
+    const std::string latin1 = tmp / "in/latin1";
+    writeFile(latin1 + "/caf\xe9", "latin-1");
+    // An entitlements file that is no property list.
+    const std::string notPlist = tmp / "in/notes.entitlements";
+    writeFile(notPlist, "not a property list\n");
 
     struct Case {
         const char* name;
@@ -1060,6 +1113,7 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         std::string out;
         std::string error;
         std::vector<std::pair<std::string, std::string> > env;
+        int status = 1;  // 2: a usage error
     };
     const std::string p = "vornalix-bundle: ";
     const std::vector<Case> cases = {
@@ -1067,13 +1121,20 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          {"--jar", jar, "--bogus"},
          out,
          p + "unknown option: --bogus (see --help)",
-         {}},
+         {},
+         2},
         {"option without its value",
          {"--jar", jar, out, "--jar"},
          "",
          p + "--jar needs a value",
-         {}},
-        {"flag with a value", {"--jar", jar, "--force=yes"}, out, p + "--force takes no value", {}},
+         {},
+         2},
+        {"flag with a value",
+         {"--jar", jar, "--force=yes"},
+         out,
+         p + "--force takes no value",
+         {},
+         2},
         {"no OUT", {"--jar", jar}, "", p + "no OUT/Name.app given (see --help)", {}},
         {"two OUTs",
          {"--jar", jar, out},
@@ -1103,7 +1164,8 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         {"two jars of one name",
          {"--jar", jar, "--jar", tmp / "in/other/app.jar"},
          out,
-         p + "two jars would be named app.jar in the bundle",
+         p + "--jar " + tmp.path() + "/in/other/app.jar: Contents/app/app.jar would also be the jar " +
+             jar,
          {}},
         {"missing splash",
          {"--jar", jar, "--splash", tmp / "in/splash.png"},
@@ -1344,6 +1406,76 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          out,
          p + "--jar " + textJar + ": not a jar (no zip archive)",
          {}},
+        {"main class that holds a macro",
+         {"--jar", jar, "--main", "$APPDIR.Main"},
+         out,
+         p + "--main $APPDIR.Main: the name holds the macro $APPDIR",
+         {}},
+        {"main module that holds a macro",
+         {"--module-jar", jar, "--main-module", "m/$ROOTDIR.C"},
+         out,
+         p + "--main-module m/$ROOTDIR.C: the name holds the macro $ROOTDIR",
+         {}},
+        {"splash that holds a macro",
+         {"--jar", jar, "--splash", macroSplash},
+         out,
+         p + "--splash " + macroSplash + ": the name holds the macro $BINDIR",
+         {}},
+        {"splash named like the configuration",
+         {"--jar", jar, "--splash", cfgSplash},
+         out,
+         p + "--splash " + cfgSplash + ": Contents/app/App.cfg would also be the configuration",
+         {}},
+        {"splash of 16000x16000 pixels",
+         {"--jar", jar, "--splash", hugeSplash},
+         out,
+         p + "--splash " + hugeSplash +
+             ": the image is 16000x16000 pixels; at most 4096x4096 is taken",
+         {}},
+        {"splash over the size bound",
+         {"--jar", jar, "--splash", heavySplash},
+         out,
+         p + "--splash " + heavySplash + ": 68157440 bytes; at most 64 MiB is taken",
+         {}},
+        {"jar named like the configuration",
+         {"--jar", cfgJar, "--main", "a.B"},
+         out,
+         p + "--jar " + cfgJar + ": Contents/app/App.cfg would also be the configuration",
+         {}},
+        {"jars whose names differ in case",
+         {"--jar", jar, "--jar", upperJar},
+         out,
+         p + "--jar " + upperJar + ": Contents/app/App.jar would also be the jar " + jar +
+             " (app.jar: a Mac's file names ignore case)",
+         {}},
+        {"name with a backslash",
+         {"--jar", jar, "--name", "My\\App"},
+         out,
+         p + "the application's name must not contain '\\': My\\App",
+         {}},
+        {"content with a link that leaves through a link",
+         {"--jar", jar, "--app-content", chained},
+         out,
+         p + "--app-content " + chained + ": " + chained + "/x: a link to y/../.., outside the bundle",
+         {}},
+        {"content with names a Mac merges",
+         {"--jar", jar, "--app-content", twins},
+         out,
+         p + "--app-content " + twins + ": Contents/app/twins/caf\xc3\xa9 would also be " + twins +
+             "/cafe\xcc\x81 (cafe\xcc\x81: the same name in another Unicode normalisation)",
+         {}},
+        {"content with a name that is not UTF-8",
+         {"--jar", jar, "--app-content", latin1},
+         out,
+         p + "--app-content " + latin1 +
+             ": Contents/app/latin1/caf\xef\xbf\xbd: the name holds bytes that are not valid UTF-8",
+         {}},
+        {"entitlements that are no property list",
+         {"--jar", jar, "--main", "a.B", "--entitlements", notPlist},
+         out,
+         p + "the entitlements " + notPlist +
+             " are not a property list: Content is not allowed in prolog.",
+         {}},
         {"splash that is not an image",
          {"--jar", jar, "--splash", textSplash},
          out,
@@ -1506,7 +1638,7 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         opts.setEnv.insert(opts.setEnv.end(), tc.env.begin(), tc.env.end());
         const Untouched untouched({tmp.path()});
         const ProcessResult r = runProcess(toolPath(), args, opts);
-        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(tc.status, r.exitCode);
         EXPECT_EQ(tc.error + "\n", r.err);
         EXPECT_EQ("", r.out);
         EXPECT_EQ("", untouched.changes());

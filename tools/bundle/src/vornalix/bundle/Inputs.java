@@ -11,7 +11,6 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.HashSet;
 import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Map;
@@ -109,31 +108,40 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         if (mainModule != null && !mainModule.matches("[^/]+(/[^/]+)?")) {
             throw new BundleException("--main-module " + mainModule + ": not MODULE or MODULE/CLASS");
         }
+        if (main != null) {
+            Checks.noMacro("--main " + main, main);
+        }
+        if (mainModule != null) {
+            Checks.noMacro("--main-module " + mainModule, mainModule);
+        }
         for (String o : p.all("--jvm-option")) {
             if (!o.startsWith("-")) {
                 throw new BundleException("--jvm-option " + o + ": a Java option begins with '-'");
             }
         }
 
-        Set<String> inBundle = new HashSet<>();
-        List<Path> jars = inputFiles("--jar", p.all("--jar"), "", inBundle);
-        List<Path> moduleJars = inputFiles("--module-jar", p.all("--module-jar"), "mods/", inBundle);
+        List<Path> jars = inputFiles("--jar", p.all("--jar"));
+        List<Path> moduleJars = inputFiles("--module-jar", p.all("--module-jar"));
         Path splash = p.value("--splash").map(s -> checkedFile("--splash", s)).orElse(null);
-        if (splash != null && !Splash.isImage(splash)) {
-            throw new BundleException("--splash " + splash + ": not a PNG, GIF or JPEG image");
+        if (splash != null) {
+            Splash.check("--splash " + splash, splash);
         }
         if (jars.isEmpty() && mainModule == null) {
             throw new BundleException("nothing to start: give --jar, or --main-module");
         }
         Shipping shipping = Shipping.from(p, name, jarNames(jars), InfoPlist.APPLICATION_KEYS, env);
         AppContent appContent = AppContent.check(p.all("--app-content"),
-                ownNames(name, jars, moduleJars, splash, train, shipping), out.getParent());
+                appNames(name, jars, moduleJars, splash, train, shipping), out.getParent());
 
         Path launcher = p.value("--launcher").map(s -> checkedFile("--launcher", s)).orElseGet(Inputs::installedLauncher);
         if (!Files.isExecutable(launcher)) {
             throw new BundleException("--launcher " + launcher + ": not executable");
         }
         Path entitlements = p.value("--entitlements").map(s -> checkedFile("--entitlements", s)).orElse(null);
+        if (entitlements != null) {
+            // Read as signing will read it, wherever signing happens.
+            Entitlements.merged(entitlements, shipping.entitlements());
+        }
         // Before the runtime is read (OUT inside it would be copied into itself), and again with it.
         placement(outText, out, p, launcher, null, null, appContent, shipping);
 
@@ -192,39 +200,17 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
 
         Set<String> required = new LinkedHashSet<>();
         Map<String, ModuleDescriptor> appModules = descriptors(moduleJars);
+        EntryPoints entryPoints = new EntryPoints(jars, facts, appModules, jdkModules, image, jdk, required);
         String startClass = main;
         if (mainModule != null) {
-            String module = mainModule.split("/", 2)[0];
-            if (!appModules.containsKey(module)) {
-                if (!jdkModules.contains(module)) {
-                    throw new BundleException("--main-module " + mainModule + ": no module " + module
-                            + " among the --module-jar files or the " + runtimeName(image) + "'s modules");
-                }
-                required.add(module);
-            }
+            entryPoints.requireModule("--main-module " + mainModule, mainModule);
         } else {
             if (startClass == null) {
-                startClass = facts.get(0).mainClass();
-                if (startClass == null || startClass.isEmpty()) {
-                    throw new BundleException("--jar " + jars.get(0)
-                            + ": its manifest names no Main-Class: give --main CLASS");
-                }
+                startClass = entryPoints.manifestMain("--jar " + jars.get(0), jars.get(0));
             }
-            String wanted = startClass;
-            boolean inJars = facts.stream().anyMatch(f -> f.classes().contains(wanted));
-            if (!inJars && image != null) {
-                // The classes of a runtime used as it is are not read: that would run its code.
-                throw new BundleException((main != null ? "--main " : "Main-Class ") + wanted
-                        + ": no such class in the jars (a class of the runtime of --runtime-image is"
-                        + " started with --main-module MODULE/CLASS)");
-            }
-            if (!inJars) {
-                String module = jdk.moduleOfClass(wanted).orElseThrow(() -> new BundleException(
-                        (main != null ? "--main " : "Main-Class ") + wanted
-                                + ": no such class in the jars or the JDK's modules"));
-                required.add(module);
-            }
+            entryPoints.requireClass((main != null ? "--main " : "Main-Class ") + startClass, startClass);
         }
+        entryPoints.requireLaunchers(shipping.launchers());
         // A modular application needs every JDK module its descriptors require, transitively
         // through its own modules (the runtime's resolver follows the JDK's own requires).
         for (ModuleDescriptor d : appModules.values()) {
@@ -294,10 +280,6 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         return launcherFit(launcherGiven, launcher, made);
     }
 
-    private static String runtimeName(RuntimeImage image) {
-        return image != null ? "runtime of --runtime-image" : "JDK";
-    }
-
     /** OUT may be replaced only when it is an application bundle. */
     static void replaceable(String outText, Path out) {
         try {
@@ -338,29 +320,32 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
     }
 
     /**
-     * What the tool itself puts into Contents/app, by name, each with what it is: the names
-     * shipped content must not take.
+     * The names of Contents/app: what the tool writes there itself, then the jars and the splash
+     * screen, each refused when it takes a name given already. The module jars' names are those
+     * of Contents/app/mods.
      */
-    private static Map<String, String> ownNames(String name, List<Path> jars, List<Path> moduleJars, Path splash,
+    private static BundleNames appNames(String name, List<Path> jars, List<Path> moduleJars, Path splash,
             boolean train, Shipping shipping) {
-        Map<String, String> own = new java.util.LinkedHashMap<>();
-        own.put(name + ".cfg", "the configuration");
+        BundleNames names = new BundleNames("Contents/app/");
+        names.own(name + ".cfg", "the configuration");
         for (ExtraLauncher l : shipping.launchers()) {
-            own.put(l.name() + ".cfg", "the configuration of the launcher " + l.name());
+            names.own(l.name() + ".cfg", "the configuration of the launcher " + l.name());
         }
         if (train) {
             for (Training.Kind k : Training.Kind.values()) {
-                own.put(name + k.suffix, "the " + k.what);
+                names.own(name + k.suffix, "the " + k.what);
             }
         }
-        jars.forEach(j -> own.put(j.getFileName().toString(), "the jar " + j));
         if (!moduleJars.isEmpty()) {
-            own.put("mods", "the module jars' directory");
+            names.own("mods", "the module jars' directory");
+            BundleNames mods = new BundleNames("Contents/app/mods/");
+            moduleJars.forEach(j -> mods.claim(j.getFileName().toString(), "--module-jar " + j, "the module jar " + j));
         }
+        jars.forEach(j -> names.claim(j.getFileName().toString(), "--jar " + j, "the jar " + j));
         if (splash != null) {
-            own.putIfAbsent(splash.getFileName().toString(), "the splash screen " + splash);
+            names.claim(splash.getFileName().toString(), "--splash " + splash, "the splash screen " + splash);
         }
-        return own;
+        return names;
     }
 
     private static List<String> moduleList(String list) {
@@ -373,7 +358,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         return names;
     }
 
-    private static List<Path> inputFiles(String option, List<String> given, String dir, Set<String> inBundle) {
+    private static List<Path> inputFiles(String option, List<String> given) {
         List<Path> files = new ArrayList<>();
         for (String s : given) {
             Path f = checkedFile(option, s);
@@ -381,15 +366,13 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             if (fileName.contains(":")) {
                 throw new BundleException(option + " " + s + ": the name holds ':', which separates the entries of a path list");
             }
-            String macro = Checks.macroIn(fileName);
-            if (macro != null) {
-                throw new BundleException(option + " " + s + ": the name holds the macro " + macro);
+            Checks.noMacro(option + " " + s, fileName);
+            String bad = Checks.badCharacter(fileName);
+            if (bad != null) {
+                throw new BundleException(option + " " + s + ": the name holds " + bad);
             }
             if (!JarFacts.isZip(f)) {
                 throw new BundleException(option + " " + s + ": not a jar (no zip archive)");
-            }
-            if (!inBundle.add(dir + fileName)) {
-                throw new BundleException("two jars would be named " + dir + fileName + " in the bundle");
             }
             files.add(f);
         }

@@ -1,7 +1,10 @@
-// The bundle tool's entry: the command line in, one line out on failure.
+// The bundle tool's command: the tool run in this process, its exit status the command's.
 package vornalix.bundle;
 
-import java.util.Arrays;
+import java.io.OutputStreamWriter;
+import java.io.PrintStream;
+import java.io.PrintWriter;
+import java.nio.charset.Charset;
 
 public final class Main {
     static final String PROGRAM = "vornalix-bundle";
@@ -9,29 +12,14 @@ public final class Main {
     private Main() {}
 
     public static void main(String[] args) {
-        int status;
-        try {
-            Options.Parsed parsed = Options.parse(Arrays.asList(args));
-            if (parsed.has("--help")) {
-                System.out.print(Options.help(ModuleSelection.helpText()));
-                System.out.flush();
-                return;
-            }
-            if (parsed.has("--sign-only")) {
-                SignOnly.run(parsed);
-            } else {
-                new Bundler(Inputs.from(parsed, System.getenv())).make();
-            }
-            status = 0;
-        } catch (BundleException e) {
-            System.err.println(PROGRAM + ": " + e.getMessage());
-            status = 1;
-        } catch (RuntimeException | Error e) {
-            System.err.println(PROGRAM + ": internal error: " + e);
-            status = 1;
-        }
-        System.out.flush();
-        System.exit(status);
+        System.exit(new BundleTool().run(writer(System.out), writer(System.err), args));
+    }
+
+    /** A writer on a standard stream, in the stream's own encoding. */
+    private static PrintWriter writer(PrintStream stream) {
+        String name = System.getProperty(stream == System.out ? "stdout.encoding" : "stderr.encoding");
+        Charset charset = name != null && Charset.isSupported(name) ? Charset.forName(name) : Charset.defaultCharset();
+        return new PrintWriter(new OutputStreamWriter(stream, charset));
     }
 
     /** An informational line on standard output. */

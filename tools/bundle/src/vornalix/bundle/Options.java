@@ -174,16 +174,16 @@ final class Options {
             }
             Option option = find(name);
             if (option == null) {
-                throw new BundleException("unknown option: " + name + " (see --help)");
+                throw new UsageException("unknown option: " + name + " (see --help)");
             }
             if (!option.takesValue()) {
                 if (value != null) {
-                    throw new BundleException(name + " takes no value");
+                    throw new UsageException(name + " takes no value");
                 }
                 value = "";
             } else if (value == null) {
                 if (i + 1 >= args.size()) {
-                    throw new BundleException(name + " needs a value");
+                    throw new UsageException(name + " needs a value");
                 }
                 value = args.get(++i);
             }

@@ -21,6 +21,7 @@ import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 import java.util.Set;
 
 final class FileOps {
@@ -273,24 +274,20 @@ final class FileOps {
         return file + reasonOnly(e);
     }
 
+    /** The failures whose message is only the path, in words. */
+    private static final List<Map.Entry<Class<? extends IOException>, String>> REASONS = List.of(
+            Map.entry(NoSuchFileException.class, "no such file"),
+            Map.entry(AccessDeniedException.class, "permission denied"),
+            Map.entry(FileAlreadyExistsException.class, "something is there already"),
+            Map.entry(DirectoryNotEmptyException.class, "a directory that is not empty is there"),
+            Map.entry(NotDirectoryException.class, "not a directory"),
+            Map.entry(FileSystemLoopException.class, "its links form a loop"));
+
     private static String reasonOnly(IOException e) {
-        if (e instanceof NoSuchFileException) {
-            return "no such file";
-        }
-        if (e instanceof AccessDeniedException) {
-            return "permission denied";
-        }
-        if (e instanceof FileAlreadyExistsException) {
-            return "something is there already";
-        }
-        if (e instanceof DirectoryNotEmptyException) {
-            return "a directory that is not empty is there";
-        }
-        if (e instanceof NotDirectoryException) {
-            return "not a directory";
-        }
-        if (e instanceof FileSystemLoopException) {
-            return "its links form a loop";
+        for (Map.Entry<Class<? extends IOException>, String> r : REASONS) {
+            if (r.getKey().isInstance(e)) {
+                return r.getValue();
+            }
         }
         if (e instanceof FileSystemException f) {
             return f.getReason() != null ? f.getReason() : e.getClass().getSimpleName();

@@ -13,7 +13,7 @@
 
 namespace testsupport {
 
-std::map<std::string, std::string> treeListing(const std::string& root, bool withTimes) {
+std::map<std::string, std::string> treeListing(const std::string& root, Detail detail) {
     std::map<std::string, std::string> found;
     std::function<void(const std::string&)> walk = [&](const std::string& rel) {
         const std::string path = rel.empty() ? root : root + "/" + rel;
@@ -22,7 +22,9 @@ std::map<std::string, std::string> treeListing(const std::string& root, bool wit
             found[rel] = "missing";
             return;
         }
-        const std::string mode = std::to_string(st.st_mode & 07777);
+        const std::string mode =
+            std::to_string(st.st_mode & 07777) +
+            (detail == Detail::kTimes ? " @" + std::to_string(st.st_mtime) : std::string());
         if (S_ISLNK(st.st_mode)) {
             char buf[PATH_MAX];
             const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
@@ -41,7 +43,7 @@ std::map<std::string, std::string> treeListing(const std::string& root, bool wit
         } else if (S_ISREG(st.st_mode)) {
             std::string entry = "file " + mode + " " + std::to_string(st.st_size) + " " +
                                 std::to_string(std::hash<std::string>()(readFile(path)));
-            if (withTimes) {
+            if (detail == Detail::kIdentity) {
                 // A file put in its place has another inode, even with the same bytes and time.
                 entry +=
                     " inode " + std::to_string(st.st_ino) + " time " + std::to_string(st.st_mtime);
@@ -57,14 +59,14 @@ std::map<std::string, std::string> treeListing(const std::string& root, bool wit
 
 Untouched::Untouched(std::vector<std::string> roots) : roots_(std::move(roots)) {
     for (const std::string& root : roots_) {
-        before_.push_back(treeListing(root, true));
+        before_.push_back(treeListing(root, Detail::kIdentity));
     }
 }
 
 std::string Untouched::changes() const {
     std::string out;
     for (size_t i = 0; i < roots_.size(); ++i) {
-        const std::map<std::string, std::string> now = treeListing(roots_[i], true);
+        const std::map<std::string, std::string> now = treeListing(roots_[i], Detail::kIdentity);
         const std::string at = roots_[i] + "/";
         for (const auto& b : before_[i]) {
             const auto n = now.find(b.first);

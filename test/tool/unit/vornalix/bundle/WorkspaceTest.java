@@ -40,10 +40,11 @@ public final class WorkspaceTest {
         Check.run("a failed replace", () -> {
             try (Workspace ws = Workspace.open(new Placement(out, List.of()))) {
                 bundle(ws.bundle, "new bundle");
-                Path staged = ws.stageBeside(zip);
-                // Gone before it is placed: the zip's rename fails once the bundle is in place.
-                Check.fails(BundleException.class, "cannot put " + zip + " in place: no such file",
-                        "a zip that cannot be placed", () -> ws.place(true, List.of(new Workspace.Staged(staged, zip))));
+                // A directory where the zip should be: its rename over the old zip fails, once the
+                // bundle is in place.
+                Path staged = Files.createDirectory(ws.stageBeside(zip));
+                Check.fails(BundleException.class, "cannot put " + zip + " in place: ",
+                        "a zip that cannot be placed", () -> ws.place(true, List.of(new Workspace.Staged(staged, zip, "zipped"))));
                 Check.eq("old bundle", Files.readString(out.resolve("marker")), "the old bundle is back");
                 Check.eq("old zip", Files.readString(zip), "the old zip is as it was");
             }
@@ -64,7 +65,7 @@ public final class WorkspaceTest {
                 Files.writeString(zip, "another run's zip");
                 Check.fails(BundleException.class, zip + " appeared while the bundle was made: left as it is",
                         "the check before the bundle's move",
-                        () -> ws.place(false, List.of(new Workspace.Staged(staged, zip))));
+                        () -> ws.place(false, List.of(new Workspace.Staged(staged, zip, "zipped"))));
                 Check.isTrue(!Files.exists(out), "nothing at OUT");
             }
             Check.eq("another run's zip", Files.readString(zip), "the zip is left as it is");

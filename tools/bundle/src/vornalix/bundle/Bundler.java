@@ -3,6 +3,8 @@ package vornalix.bundle;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.attribute.FileTime;
+import java.util.ArrayList;
 import java.util.List;
 
 final class Bundler {
@@ -22,6 +24,7 @@ final class Bundler {
             FileOps.makeDirs(appDir);
 
             copyApplication(appDir);
+            FileTime time = BundleTimes.of(appDir);
             in.shipping().writeIcons(contents);
             JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
             Path exe = contents.resolve("MacOS").resolve(in.name());
@@ -36,15 +39,25 @@ final class Bundler {
             }
             FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(in, minimumSystem));
             FileOps.write(contents.resolve("runtime/Contents/Info.plist"), InfoPlist.runtime(in, runtime));
+            // The archive records the jars' times: they are the ones the zip restores.
+            BundleTimes.stamp(ws.bundle, time);
             if (in.train()) {
                 new Training(in, ws, runtime, this::writeConfig).run();
             }
             Signing.sign(in, ws.bundle, ws.scratch);
+            BundleTimes.stamp(ws.bundle, time);
             settleModes(ws.bundle);
-            List<Workspace.Staged> files = in.shipping().stageZip(ws, in.name());
+            List<Workspace.Staged> dmg = in.shipping().stageDmg(ws, in.signId());
+            if (!dmg.isEmpty()) {
+                // Again for the ticket a notarized disk image stapled to the bundle.
+                BundleTimes.stamp(ws.bundle, time);
+                FileOps.settleModes(ws.bundle);
+            }
+            List<Workspace.Staged> files = new ArrayList<>(in.shipping().stageZip(ws, in.name(), time));
+            files.addAll(dmg);
             ws.place(in.force(), files);
             Main.say("made " + ws.out);
-            files.forEach(f -> Main.say("zipped " + f.target()));
+            files.forEach(f -> Main.say(f.done()));
         }
     }
 
@@ -75,6 +88,7 @@ final class Bundler {
         if (in.splash() != null) {
             FileOps.copyFile(in.splash(), appDir.resolve(in.splash().getFileName().toString()));
         }
+        in.shipping().splashFiles().forEach((file, bytes) -> FileOps.write(appDir.resolve(file), bytes));
         in.appContent().copyInto(appDir);
     }
 

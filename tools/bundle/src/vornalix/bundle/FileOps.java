@@ -257,6 +257,14 @@ final class FileOps {
         }
     }
 
+    static void write(Path file, byte[] bytes) {
+        try {
+            Files.write(file, bytes);
+        } catch (IOException e) {
+            throw new BundleException("cannot write " + file + ": " + reason(e));
+        }
+    }
+
     /**
      * Why an operation failed, in words; when the message names {@code named}, the file it
      * failed on leads if it is none of them (a file deep in a copied tree).

@@ -33,7 +33,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         boolean train, List<String> trainArgs, int trainTimeout, Path trainStdin, int trainFor,
         AppContent appContent, Path launcher, boolean launcherGiven, RuntimeImage runtimeImage,
         LauncherFit launcherFit, Path entitlements, String signId, boolean force, Shipping shipping,
-        Placement placement) {
+        Compression compression, Placement placement) {
 
     static final int DEFAULT_TRAIN_TIMEOUT = 120;
     static final int MAX_TRAIN_TIMEOUT = 86400;
@@ -152,7 +152,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         Set<String> jdkModules;
         int feature;
         if (image != null) {
-            for (String o : List.of("--modules", "--add-modules")) {
+            for (String o : List.of("--modules", "--add-modules", Compression.OPTION)) {
                 if (p.has(o)) {
                     throw new BundleException(o + " cannot be given with --runtime-image: that runtime is used as it is");
                 }
@@ -206,7 +206,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             entryPoints.requireModule("--main-module " + mainModule, mainModule);
         } else {
             if (startClass == null) {
-                startClass = entryPoints.manifestMain("--jar " + jars.get(0), jars.get(0));
+                startClass = entryPoints.manifestMain("--jar " + jars.get(0), jars.get(0), "--main CLASS");
             }
             entryPoints.requireClass((main != null ? "--main " : "Main-Class ") + startClass, startClass);
         }
@@ -232,7 +232,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
                 p.all("--jvm-option"), p.all("--arg"), splash, jdk, modules, addModules, required, train,
                 p.all("--train-arg"), trainTimeout, trainStdin, trainFor, appContent,
                 launcher, p.has("--launcher"), image, launcherFit, entitlements, p.value("--sign").orElse("-"), force,
-                shipping, placement);
+                shipping, Compression.from(p.value(Compression.OPTION), train, feature), placement);
     }
 
     /** The paths the run writes, judged against everything given: nothing given is written. */
@@ -242,6 +242,9 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         placement.judge("OUT", outText, out, true);
         if (shipping.zip() != null) {
             placement.judge("--zip", p.value("--zip").get(), shipping.zip(), false);
+        }
+        if (shipping.dmg() != null) {
+            placement.judge(DiskImage.OPTION, p.value(DiskImage.OPTION).get(), shipping.dmg().file(), false);
         }
         return placement;
     }
@@ -336,6 +339,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
                 names.own(name + k.suffix, "the " + k.what);
             }
         }
+        shipping.splashFiles().keySet().forEach(f -> names.own(f, "the splash screen made from the icon"));
         if (!moduleJars.isEmpty()) {
             names.own("mods", "the module jars' directory");
             BundleNames mods = new BundleNames("Contents/app/mods/");
@@ -415,6 +419,14 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             }
         }
         return found;
+    }
+
+    /** The splash screen's file name in Contents/app, or null for none. */
+    String splashName() {
+        if (splash != null) {
+            return splash.getFileName().toString();
+        }
+        return shipping == null || shipping.splashFiles().isEmpty() ? null : IconSplash.fileName(name);
     }
 
     /** The names the bundle gives the jars, in order: class path, then module path. */

@@ -1,10 +1,12 @@
 // What a bundle carries for its users, checked before anything is made: icons, documents and
-// URL schemes, extra entry points, Info.plist keys, entitlements, the zip and notarization.
+// URL schemes, extra entry points, Info.plist keys, entitlements, the zip, the disk image and
+// notarization.
 package vornalix.bundle;
 
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.attribute.FileTime;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -12,13 +14,14 @@ import java.util.Set;
 
 /**
  * The checked shipping options. {@code iconFile} (the application's icon in Contents/Resources),
- * {@code category}, {@code copyright}, {@code zip} and {@code notary} are null when not given;
+ * {@code category}, {@code copyright}, {@code zip}, {@code notary} and {@code dmg} are null when
+ * not given;
  * {@code icons} holds the bytes of every .icns file of Contents/Resources by name.
  */
 record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes, Map<String, byte[]> icons,
         List<String> urlSchemes, List<ExtraLauncher> launchers, String category, String copyright,
         boolean uiElement, Map<String, String> plistStrings, List<String> entitlements, Path zip,
-        Notary notary) {
+        Notary notary, DiskImage dmg, Map<String, byte[]> splashFiles) {
 
     /**
      * Checks the options; {@code toolKeys} are the Info.plist keys the tool always writes, and
@@ -44,6 +47,16 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
                 resources.claim(t.iconFile(), DocumentTypes.OPTION + " " + t.value(),
                         "the icon of " + DocumentTypes.OPTION + " " + t.value());
             }
+        }
+        Map<String, byte[]> splashFiles = Map.of();
+        if (p.has(IconSplash.OPTION)) {
+            if (iconFile == null) {
+                throw new UsageException(IconSplash.OPTION + " needs --icon: the splash is made from the application's icon");
+            }
+            if (p.has("--splash")) {
+                throw new UsageException("give --splash or " + IconSplash.OPTION + ", not both");
+            }
+            splashFiles = IconSplash.make(name, icons.get(iconFile));
         }
         icons.putAll(DocumentTypes.icons(types));
         UrlSchemes.check(p.all(UrlSchemes.OPTION));
@@ -75,9 +88,10 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         Entitlements.check(entitlements);
 
         Path zip = p.value("--zip").map(z -> Placement.fileTarget("--zip", z, p.has("--force"))).orElse(null);
+        DiskImage dmg = DiskImage.from(p, name, zip, env);
         Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
         return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
-                p.has("--ui-element"), strings, entitlements, zip, notary);
+                p.has("--ui-element"), strings, entitlements, zip, notary, dmg, splashFiles);
     }
 
     /** Text for the property list: what XML cannot hold is refused. */
@@ -127,27 +141,39 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
     }
 
     /**
-     * The zip of the signed bundle, notarized and made again with the stapled ticket when asked:
-     * made beside its place (in the workspace without --zip), so that it is put in place with the
-     * bundle by a rename. Empty when no zip is to be placed.
+     * The disk image of the signed bundle, notarized when asked (the image is what is
+     * submitted, and the ticket is stapled to it and to the bundle): made beside its place, so
+     * that it is put in place with the bundle by a rename. Empty when not asked for.
      */
-    List<Workspace.Staged> stageZip(Workspace ws, String name) {
-        if (zip == null && notary == null) {
+    List<Workspace.Staged> stageDmg(Workspace ws, String identity) {
+        if (dmg == null) {
+            return List.of();
+        }
+        return List.of(new Workspace.Staged(dmg.stage(ws, identity, notary), dmg.file(),
+                "made the disk image " + dmg.file()));
+    }
+
+    /**
+     * The zip of the signed bundle, notarized and made again with the stapled ticket when asked
+     * (unless the disk image was notarized: the bundle has its ticket then): made beside its
+     * place (in the workspace without --zip), so that it is put in place with the bundle by a
+     * rename. Empty when no zip is to be placed. The stapled ticket gets the bundle's
+     * {@code time} and modes too.
+     */
+    List<Workspace.Staged> stageZip(Workspace ws, String name, FileTime time) {
+        boolean notarize = notary != null && dmg == null;
+        if (zip == null && !notarize) {
             return List.of();
         }
         Path staged = zip != null ? ws.stageBeside(zip) : ws.spare("zip").resolve(name + ".zip");
         FileOps.makeDirs(staged.getParent());
         BundleZip.write(ws.bundle, staged);
-        if (notary != null) {
+        if (notarize) {
             notary.notarize(staged, ws.bundle, Main::say);
+            BundleTimes.stamp(ws.bundle, time);
             FileOps.settleModes(ws.bundle);
             BundleZip.write(ws.bundle, staged);
         }
-        try {
-            Files.setPosixFilePermissions(staged, FileOps.READABLE);
-        } catch (IOException e) {
-            throw new BundleException("cannot set the mode of " + staged + ": " + FileOps.reason(e, staged));
-        }
-        return zip != null ? List.of(new Workspace.Staged(staged, zip)) : List.of();
+        return zip != null ? List.of(new Workspace.Staged(staged, zip, "zipped " + zip)) : List.of();
     }
 }

@@ -25,8 +25,8 @@ final class Workspace implements AutoCloseable {
     /** How long an in-process step may go on writing into the workspace after an interruption. */
     private static final long CLEANUP_MILLIS = 5000;
 
-    /** A file made in a directory beside its target, put there with the bundle. */
-    record Staged(Path file, Path target) {}
+    /** A file made in a directory beside its target, put there with the bundle; {@code done} says so. */
+    record Staged(Path file, Path target, String done) {}
 
     final Path out;
     /** The bundle while it is made. */
@@ -178,6 +178,7 @@ final class Workspace implements AutoCloseable {
         }
         // The files first: nothing the bundle's move would have to undo for.
         for (Staged f : files) {
+            setMode(f.file());
             if (Files.isDirectory(f.target(), LinkOption.NOFOLLOW_LINKS)
                     || (!replace && Files.exists(f.target(), LinkOption.NOFOLLOW_LINKS))) {
                 throw new BundleException(f.target() + " appeared while the bundle was made: left as it is");
@@ -209,7 +210,7 @@ final class Workspace implements AutoCloseable {
                     FileOps.deleteTree(kept);
                     throw e;
                 }
-                placed.add(new Staged(kept, f.target()));
+                placed.add(new Staged(kept, f.target(), f.done()));
             }
         } catch (BundleException e) {
             // Back as it was: the files, then the bundle.
@@ -227,6 +228,15 @@ final class Workspace implements AutoCloseable {
             throw e;
         }
         createdParents.clear();
+    }
+
+    /** A file beside the bundle is read by anyone, whatever the umask it was made with. */
+    private static void setMode(Path file) {
+        try {
+            Files.setPosixFilePermissions(file, FileOps.READABLE);
+        } catch (IOException e) {
+            throw new BundleException("cannot set the mode of " + file + ": " + FileOps.reason(e, file));
+        }
     }
 
     /** A hard link to what a staged file will replace, beside it, so a later failure can put it back. */

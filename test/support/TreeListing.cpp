@@ -13,6 +13,10 @@
 
 namespace testsupport {
 
+namespace {
+const off_t kLargestHashed = 256 << 20;
+}  // namespace
+
 std::map<std::string, std::string> treeListing(const std::string& root, Detail detail) {
     std::map<std::string, std::string> found;
     std::function<void(const std::string&)> walk = [&](const std::string& rel) {
@@ -41,8 +45,12 @@ std::map<std::string, std::string> treeListing(const std::string& root, Detail d
                 closedir(d);
             }
         } else if (S_ISREG(st.st_mode)) {
-            std::string entry = "file " + mode + " " + std::to_string(st.st_size) + " " +
-                                std::to_string(std::hash<std::string>()(readFile(path)));
+            // A file larger than any a bundle holds (a sparse one of gigabytes, made to be
+            // refused) is told by its size and, with kIdentity, its inode and time.
+            const bool huge = st.st_size > kLargestHashed;
+            std::string entry =
+                "file " + mode + " " + std::to_string(st.st_size) + " " +
+                (huge ? "unread" : std::to_string(std::hash<std::string>()(readFile(path))));
             if (detail == Detail::kIdentity) {
                 // A file put in its place has another inode, even with the same bytes and time.
                 entry +=

@@ -772,10 +772,12 @@ TEST_F(DiskImageE2E, MadeOnAMacByHdiutilSignedAndNotarized) {
     EXPECT_EQ(0u, (first - 1)->rfind("codesign --verify --deep --strict ", 0)) << *(first - 1);
     std::vector<std::string> after(first, calls.end());
     ASSERT_EQ(5u, after.size()) << readFile(bin + "/calls");
-    // The workspace's paths: the folder imaged, the image made there and moved to --dmg.
+    // The folder imaged in the workspace; the image made beside --dmg (in a directory named as
+    // the workspace is, by the tool's process id) and renamed to it.
     const std::string folder = after[0].substr(after[0].find("-srcfolder ") + 11);
     const std::string workspace = folder.substr(0, folder.find("/dmg-folder "));
-    const std::string staged = workspace + "/dmg/App.dmg";
+    const std::string staged = dmg.substr(0, dmg.rfind('/')) + "/.App.dmg.tmp." +
+                               workspace.substr(workspace.rfind('.') + 1) + "/App.dmg";
     EXPECT_EQ("hdiutil create -srcfolder " + workspace +
                   "/dmg-folder -volname My App -fs HFS+ -format UDZO " + staged,
               after[0]);

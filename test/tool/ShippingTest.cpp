@@ -22,12 +22,12 @@
 #include "PlistCheck.h"
 #include "TestSupport.h"
 #include "TreeListing.h"
+#include "ToolSupport.h"
 
 using namespace testsupport;
 
 namespace {
 
-const std::string kTool = VX_TOOL_PATH;
 const std::string kJavaDir = VX_TOOL_JAVA_DIR;
 const std::string kCliJar = VX_TOOL_CLI_JAR;
 const std::string kFixtureJava = VX_TOOL_FIXTURE_JAVA;
@@ -63,14 +63,6 @@ const char* const kXcrun =
     "  ;;\n"
     "stapler) echo ticket >\"$3/Contents/CodeResources\" ;;\n"
     "esac\n";
-
-ProcessOptions toolEnv(const std::string& bin) {
-    ProcessOptions opts = quietJavaProcess(280);
-    opts.unsetEnv.push_back("JAVA_HOME");
-    const char* path = std::getenv("PATH");
-    opts.setEnv.push_back({"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")});
-    return opts;
-}
 
 ProcessResult fixture(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"-cp", kFixtureClassPath, "vornalix.bundle.ShippingFixture"};
@@ -128,7 +120,10 @@ protected:
                                         "--jar",      kCliJar,
                                         "--main",     "vx.tool.Main"};
         all.insert(all.end(), args.begin(), args.end());
-        return runProcess(kTool, all, toolEnv(bin));
+        ToolRun run;
+        run.args = all;
+        run.standins = bin;
+        return runTool(run);
     }
 
     TempDir tmp;
@@ -342,7 +337,7 @@ TEST_P(ShippingE2E, OneRunWithEverything) {
 // --zip the zip it submitted was a temporary one.
 TEST_P(ShippingE2E, NotarizationRejected) {
     const std::string app = tmp / "out/App.app";
-    const ProcessResult r = tool({"--notarize", "rejected", app});
+    const ProcessResult r = tool({"--modules", "java.base", "--notarize", "rejected", app});
     EXPECT_EQ(1, r.exitCode);
     EXPECT_EQ(
         "vornalix-bundle: notarization of App.zip failed: status: Invalid; the reasons: xcrun "
@@ -362,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Jdks, ShippingE2E,
 
 // Every refusal of the shipping options: one line, exit 1, nothing made, before any JDK work.
 TEST(ShippingBadInput, OneLineAndNothingMade) {
-    if (kTool.empty() || kFixtureJava.empty()) {
+    if (toolPath().empty() || kFixtureJava.empty()) {
         GTEST_SKIP() << "No javac was found when the tests were configured: no tool was built";
     }
     TempDir tmp;
@@ -383,8 +378,6 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
     writeFile(in + "notes.entitlements", "<plist><dict><key>a</key></dict></plist>");
     writeFile(tmp / "out/Old.zip", "");
     makeDirs(tmp / "out/Dir.zip");
-    const std::string noXcrun = tmp / "empty-bin";
-    makeDirs(noXcrun);
 
     struct Case {
         std::vector<std::string> args;
@@ -491,7 +484,8 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
         {{"--dmg", tmp / "out/Old.zip"},
          "--dmg " + tmp.path() + "/out/Old.zip already exists (--force replaces it)"},
         {{"--dmg", tmp / "out/Dir.zip"}, "--dmg " + tmp.path() + "/out/Dir.zip: a directory"},
-        {{"--dmg", out + "/App.dmg"}, "--dmg " + out + "/App.dmg: it lies inside the bundle " + out},
+        {{"--dmg", out + "/App.dmg"},
+         "--dmg " + out + "/App.dmg: it lies inside the bundle " + out},
         {{"--zip", tmp / "out/App.zip", "--dmg", tmp / "out/App.zip"},
          "--dmg " + tmp.path() + "/out/App.zip: the file of --zip too",
          2},
@@ -499,18 +493,15 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
         {{"--dmg", tmp / "out/App.dmg", "--dmg-volume", "A/B"},
          "--dmg-volume A/B: a volume name is not empty and holds no '/' or ':'"},
     };
-    ProcessOptions opts = quietJavaProcess(120);
-    opts.unsetEnv.push_back("JAVA_HOME");
-    // The tool's own sh and java are found without PATH; xcrun is not.
-    opts.setEnv.push_back({"PATH", noXcrun + ":/usr/bin:/bin"});
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.error);
-        std::vector<std::string> args = {"--launcher", launcherPath(),  "--jar",
-                                         jar,          "--main-module", "java.base"};
-        args.insert(args.end(), tc.args.begin(), tc.args.end());
-        args.push_back(out);
+        // No xcrun on PATH.
+        ToolRun run;
+        run.args = {"--launcher", launcherPath(), "--jar", jar, "--main-module", "java.base"};
+        run.args.insert(run.args.end(), tc.args.begin(), tc.args.end());
+        run.args.push_back(out);
         const Untouched untouched({tmp.path()});
-        const ProcessResult r = runProcess(kTool, args, opts);
+        const ProcessResult r = runTool(run);
         EXPECT_EQ(tc.status, r.exitCode);
         EXPECT_EQ(p + tc.error + "\n", r.err);
         EXPECT_EQ("", r.out);
@@ -588,7 +579,10 @@ protected:
             kEntitlements, "--jar",       kJavaDir + "/app.jar", "--jar", kJavaDir + "/lib.jar",
             "--main",      "vx.tool.Main"};
         all.insert(all.end(), extra.begin(), extra.end());
-        return runProcess(kTool, all, toolEnv(bin));
+        ToolRun run;
+        run.args = all;
+        run.standins = bin;
+        return runTool(run);
     }
 
     TempDir tmp;
@@ -667,7 +661,8 @@ TEST_F(DiskImageE2E, MadeHereReadByOthers) {
     makeDirs(byBsdtar);
     const ProcessResult b = reader("exec bsdtar -xpf \"$0\" -C \"$1\"", {unwrapped, byBsdtar});
     ASSERT_EQ(0, b.exitCode) << b.err;
-    EXPECT_EQ(treeListing(app, Detail::kTimes), treeListing(byBsdtar + "/App.app", Detail::kTimes));  // and every time
+    EXPECT_EQ(treeListing(app, Detail::kTimes),
+              treeListing(byBsdtar + "/App.app", Detail::kTimes));  // and every time
     EXPECT_EQ("link /Applications", treeListing(byBsdtar)["Applications"]);
     const ProcessResult names = reader("exec bsdtar -tf \"$0\"", {unwrapped});
     std::vector<std::string> expected = {".", "App.app", "Applications"};

@@ -5,7 +5,6 @@ package vornalix.bundle;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.PosixFilePermissions;
-import java.util.ArrayList;
 import java.util.List;
 
 final class NotaryTest {
@@ -55,14 +54,14 @@ final class NotaryTest {
 
     private static void notarized(Path bin, Path app, Path zip, String path) throws Exception {
         Check.run("accepted", () -> {
-            List<String> said = new ArrayList<>();
+            Said said = new Said();
             Notary notary = Notary.find("good", path);
             Check.eq(bin.resolve("xcrun"), notary.xcrun(), "xcrun found on PATH");
-            notary.notarize(zip, app, said::add);
+            notary.notarize(zip, app, said.output);
             Check.eq(List.of("notarytool submit " + zip + " --keychain-profile good --wait",
                     "stapler staple " + app), Files.readAllLines(bin.resolve("calls")), "calls");
             Check.isTrue(Files.exists(app.resolve("Contents/CodeResources")), "ticket stapled");
-            Check.eq("notarized (submission 0b3e-5eed), ticket stapled to App.app", said.get(said.size() - 1),
+            Check.eq("notarized (submission 0b3e-5eed), ticket stapled to App.app", said.lines().get(said.lines().size() - 1),
                     "what it says");
         });
     }
@@ -84,7 +83,7 @@ final class NotaryTest {
         for (Case c : cases) {
             Files.deleteIfExists(bin.resolve("calls"));
             Check.fails(BundleException.class, c.message(), c.profile() + " on " + c.path(),
-                    () -> Notary.find(c.profile(), c.path()).notarize(zip, app, line -> {}));
+                    () -> Notary.find(c.profile(), c.path()).notarize(zip, app, new Said().output));
             List<String> calls = Files.exists(bin.resolve("calls")) ? Files.readAllLines(bin.resolve("calls")) : List.of();
             Check.eq(c.calls(), calls, c.profile() + " calls");
         }
@@ -93,6 +92,6 @@ final class NotaryTest {
         Files.writeString(odd.resolve("xcrun"), XCRUN.replace("bad) echo", "\"my bad\") echo"));
         Files.setPosixFilePermissions(odd.resolve("xcrun"), PosixFilePermissions.fromString("rwxr-xr-x"));
         Check.fails(BundleException.class, "--keychain-profile 'my bad'", "quoted profile",
-                () -> Notary.find("my bad", odd.toString()).notarize(zip, app, line -> {}));
+                () -> Notary.find("my bad", odd.toString()).notarize(zip, app, new Said().output));
     }
 }

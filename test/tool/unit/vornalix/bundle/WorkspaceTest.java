@@ -38,7 +38,7 @@ public final class WorkspaceTest {
         Path out = bundle(dir.resolve("App.app"), "old bundle");
         Path zip = Files.writeString(dir.resolve("App.zip"), "old zip");
         Check.run("a failed replace", () -> {
-            try (Workspace ws = Workspace.open(new Placement(out, List.of()))) {
+            try (Workspace ws = Workspace.open(new Placement(out, List.of()), new Said().output)) {
                 bundle(ws.bundle, "new bundle");
                 // A directory where the zip should be: its rename over the old zip fails, once the
                 // bundle is in place.
@@ -58,7 +58,7 @@ public final class WorkspaceTest {
         Path zip = dir.resolve("App.zip");
         Files.createDirectories(dir);
         Check.run("a zip that appeared", () -> {
-            try (Workspace ws = Workspace.open(new Placement(out, List.of()))) {
+            try (Workspace ws = Workspace.open(new Placement(out, List.of()), new Said().output)) {
                 bundle(ws.bundle, "new bundle");
                 Path staged = ws.stageBeside(zip);
                 Files.writeString(staged, "new zip");
@@ -87,7 +87,8 @@ public final class WorkspaceTest {
         Check.run("a bundle moved aside, nothing at OUT", () -> {
             bundle(stale.resolve("replaced"), "old bundle");
             bundle(stale.resolve("App.app"), "new bundle");
-            Workspace.recover(out);
+            Check.eq("put back " + out + ", which an interrupted run had moved aside to replace it",
+                    Workspace.recover(out), "what it says");
             Check.eq("old bundle", Files.readString(out.resolve("marker")), "put back at OUT");
         });
         Check.run("a bundle moved aside, another at OUT", () -> {
@@ -102,7 +103,7 @@ public final class WorkspaceTest {
             bundle(stale.resolve("replaced"), "replaced bundle");
             Workspace.recover(out);
             Check.isTrue(Files.isDirectory(stale.resolve("replaced")), "the replaced bundle is not put back");
-            Workspace.open(new Placement(out, List.of())).close();
+            Workspace.open(new Placement(out, List.of()), new Said().output).close();
             Check.isTrue(!Files.exists(stale), "and goes with the stale workspace");
         });
     }

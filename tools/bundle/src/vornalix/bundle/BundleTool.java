@@ -15,6 +15,17 @@ public final class BundleTool implements ToolProvider {
     /** Exit status of a command line the tool cannot take. */
     public static final int USAGE = 2;
 
+    private final Installed installed;
+
+    /** The tool with the installed launcher and entitlements the command's front end names. */
+    public BundleTool() {
+        this(Installed.fromProperties());
+    }
+
+    BundleTool(Installed installed) {
+        this.installed = installed;
+    }
+
     @Override
     public String name() {
         return Main.PROGRAM;
@@ -22,23 +33,25 @@ public final class BundleTool implements ToolProvider {
 
     @Override
     public int run(PrintWriter out, PrintWriter err, String... args) {
+        Output output = new Output(out, err);
         try {
             Options.Parsed parsed = Options.parse(Arrays.asList(args));
             if (parsed.has("--help")) {
-                out.print(Options.help(ModuleSelection.helpText()));
+                output.print(Options.help(ModuleSelection.helpText()));
                 return OK;
             }
+            Options.checkCombinations(parsed);
             if (parsed.has("--sign-only")) {
-                SignOnly.run(parsed);
+                SignOnly.run(parsed, installed, output);
             } else {
-                new Bundler(Inputs.from(parsed, System.getenv())).make();
+                new Bundler(Inputs.from(parsed, System.getenv(), installed), output).make();
             }
             return OK;
         } catch (BundleException e) {
-            err.println(Main.PROGRAM + ": " + e.getMessage());
+            output.error(e.getMessage());
             return e.status();
         } catch (RuntimeException | Error e) {
-            err.println(Main.PROGRAM + ": internal error: " + e);
+            output.error("internal error: " + e);
             return FAILED;
         } finally {
             out.flush();

@@ -21,10 +21,4 @@ public final class Main {
         Charset charset = name != null && Charset.isSupported(name) ? Charset.forName(name) : Charset.defaultCharset();
         return new PrintWriter(new OutputStreamWriter(stream, charset));
     }
-
-    /** An informational line on standard output. */
-    static void say(String line) {
-        System.out.println(PROGRAM + ": " + line);
-        System.out.flush();
-    }
 }

@@ -34,36 +34,49 @@ final class Placement {
         this.given = List.copyOf(given);
     }
 
-    /** The inputs of a run: every file and directory it reads, as the command line names them. */
-    static Placement of(Path out, Options.Parsed p, Path launcher, Jdk jdk, RuntimeImage image,
-            AppContent content, Shipping shipping) {
+    /**
+     * The inputs of a run: every file and directory it reads, as the command line names them;
+     * {@code runtime} is null before the runtime is read (the given --runtime-image counts then).
+     */
+    static Placement of(Options.Parsed p, Installed installed, Destination where, Shipping shipping,
+            RuntimePlan runtime) {
         List<Given> given = new ArrayList<>();
         for (String option : List.of("--jar", "--module-jar", "--splash", "--icon", "--entitlements",
-                "--train-stdin", "--runtime-image", "--launcher")) {
+                "--train-stdin", RuntimeImage.OPTION, "--launcher")) {
             for (String v : p.all(option)) {
                 add(given, option + " " + v, Path.of(v));
             }
         }
-        if (!p.has("--launcher")) {
-            add(given, "the installed launcher " + launcher, launcher);
+        if (!p.has("--launcher") && installed.launcher() != null) {
+            add(given, "the installed launcher " + installed.launcher(), installed.launcher());
         }
-        String entitlements = System.getProperty("vornalix.entitlements", "");
-        if (!p.has("--entitlements") && !entitlements.isEmpty()) {
-            add(given, "the installed entitlements " + entitlements, Path.of(entitlements));
+        if (!p.has("--entitlements") && installed.entitlements() != null) {
+            add(given, "the installed entitlements " + installed.entitlements(), installed.entitlements());
         }
-        if (image != null) {
-            add(given, RuntimeImage.OPTION + " " + p.value(RuntimeImage.OPTION).get(), image.home());
+        if (runtime != null && runtime.image() != null) {
+            add(given, RuntimeImage.OPTION + " " + p.value(RuntimeImage.OPTION).get(), runtime.image().home());
         }
-        if (jdk != null) {
-            add(given, "the JDK " + jdk.home(), jdk.home());
+        if (runtime != null && runtime.jdk() != null) {
+            add(given, "the JDK " + runtime.jdk().home(), runtime.jdk().home());
         }
-        for (AppContent.Item item : content.items()) {
+        for (AppContent.Item item : shipping.appContent().items()) {
             add(given, AppContent.OPTION + " " + item.given(), Path.of(item.given()));
         }
         for (DocumentTypes.DocumentType t : shipping.documentTypes()) {
             t.icon().ifPresent(icon -> add(given, DocumentTypes.OPTION + " " + t.value(), icon));
         }
-        return new Placement(out, given);
+        return new Placement(where.out(), given);
+    }
+
+    /** Judges what the run writes beside the bundle: OUT itself, the zip, the disk image. */
+    void judgeTargets(Options.Parsed p, Destination where, Shipping shipping) {
+        judge("OUT", where.given(), where.out(), true);
+        if (shipping.zip() != null) {
+            judge("--zip", p.value("--zip").get(), shipping.zip(), false);
+        }
+        if (shipping.dmg() != null) {
+            judge(DiskImage.OPTION, p.value(DiskImage.OPTION).get(), shipping.dmg().file(), false);
+        }
     }
 
     private static void add(List<Given> given, String what, Path path) {

@@ -42,7 +42,11 @@ final class Training {
     private static final String STARTED = " sun.launcher.LauncherHelper ";
     private static final String JVM_LOG = "jvm.log";
 
-    private final Inputs in;
+    private final Application app;
+    private final TrainingPlan plan;
+    /** Whether the bundle is handed out zipped (--zip): the proof then starts it zipped and unzipped. */
+    private final boolean zipped;
+    private final Output output;
     private final Workspace ws;
     private final JavaRuntime runtime;
     private final BiConsumer<Path, List<String>> writeConfig;
@@ -51,8 +55,12 @@ final class Training {
     private Path input;
 
     /** {@code writeConfig} writes the configuration at a path with extra Java options last. */
-    Training(Inputs in, Workspace ws, JavaRuntime runtime, BiConsumer<Path, List<String>> writeConfig) {
-        this.in = in;
+    Training(Application app, TrainingPlan plan, boolean zipped, Workspace ws, JavaRuntime runtime,
+            BiConsumer<Path, List<String>> writeConfig, Output output) {
+        this.app = app;
+        this.plan = plan;
+        this.zipped = zipped;
+        this.output = output;
         this.ws = ws;
         this.runtime = runtime;
         this.writeConfig = writeConfig;
@@ -76,16 +84,16 @@ final class Training {
     void run() {
         Kind kind = kindOf(runtime, ws.scratch);
         if (kind == null) {
-            Main.say("not trained: this runtime (Java " + runtime.versionOr("unknown") + ") makes no application archive");
+            output.say("not trained: this runtime (Java " + runtime.versionOr("unknown") + ") makes no application archive");
             return;
         }
         FileOps.makeDirs(runDir);
         input = copyOfInput();
         String base = ws.bundle.getFileName().toString();
-        String archive = in.name() + kind.suffix;
+        String archive = app.name() + kind.suffix;
         Path appDir = ws.bundle.resolve("Contents/app");
-        Path cfg = appDir.resolve(in.name() + ".cfg");
-        Path exe = ws.bundle.resolve("Contents/MacOS").resolve(in.name());
+        Path cfg = appDir.resolve(app.name() + ".cfg");
+        Path exe = ws.bundle.resolve("Contents/MacOS").resolve(app.name());
 
         Path jvmLog = runDir.resolve(JVM_LOG);
         writeConfig.accept(cfg, List.of(kind.make + "$APPDIR/" + archive, "-Xlog:" + kind.logTags + ":file=" + JVM_LOG));
@@ -108,7 +116,6 @@ final class Training {
         // is found where it was; the copy keeps the modification times, which the runtime checks.
         // With --zip, the copy is what users get: the bundle zipped and unzipped.
         Path movedDir = ws.spare("moved/elsewhere");
-        boolean zipped = in.shipping().zip() != null;
         Path moved;
         if (zipped) {
             moved = HandedOutCopy.of(ws.bundle, ws.spare("moved/" + base + ".zip"), movedDir, ws.scratch.resolve("unzip.log"));
@@ -119,7 +126,7 @@ final class Training {
         }
         String after = zipped ? "unzipped elsewhere" : "after a move";
         FileOps.deleteTree(jvmLog);
-        writeConfig.accept(moved.resolve("Contents/app").resolve(in.name() + ".cfg"),
+        writeConfig.accept(moved.resolve("Contents/app").resolve(app.name() + ".cfg"),
                 List.of(useOption, kind.strict, "-Xlog:" + kind.logTags + ",class+load=info:file=" + JVM_LOG));
         Path away = ws.spare("away");
         FileOps.moveNoReplace(ws.bundle, away);
@@ -127,7 +134,7 @@ final class Training {
         try {
             // An application that does not exit is ended once the JVM has started with the
             // archive: the JVM checks the archive before that, when it maps it and after.
-            proof = start(moved.resolve("Contents/MacOS").resolve(in.name()), ws.scratch.resolve("proof.log"),
+            proof = start(moved.resolve("Contents/MacOS").resolve(app.name()), ws.scratch.resolve("proof.log"),
                     Logs.holds(jvmLog, STARTED));
         } finally {
             FileOps.moveNoReplace(away, ws.bundle);
@@ -144,25 +151,25 @@ final class Training {
         if (problem != null) {
             FileOps.deleteTree(appDir.resolve(archive));
             writeConfig.accept(cfg, List.of());
-            Main.say("dropped the " + kind.what + ": the runtime (Java " + runtime.versionOr("unknown")
+            output.say("dropped the " + kind.what + ": the runtime (Java " + runtime.versionOr("unknown")
                     + ") refuses it once the bundle " + (zipped ? "is unzipped elsewhere" : "moves") + ": " + problem);
             return;
         }
-        Main.say("trained: " + kind.what + " Contents/app/" + archive + ", accepted " + after + exited(trained));
+        output.say("trained: " + kind.what + " Contents/app/" + archive + ", accepted " + after + exited(trained));
     }
 
     private String exited(Processes.Result r) {
         if (r.stopped()) {
-            return ", the application was ended after " + in.trainFor() + " seconds (--train-for)";
+            return ", the application was ended after " + plan.trainFor() + " seconds (--train-for)";
         }
         return r.exitCode() == 0 ? "" : ", the application exited with " + r.exitCode();
     }
 
     private String outlasted(String run) {
-        if (in.trainFor() > 0) {
-            return run + " did not end within " + in.trainTimeout() + " seconds of SIGTERM (--train-timeout)";
+        if (plan.trainFor() > 0) {
+            return run + " did not end within " + plan.timeout() + " seconds of SIGTERM (--train-timeout)";
         }
-        return run + " took longer than " + in.trainTimeout() + " seconds (--train-timeout);"
+        return run + " took longer than " + plan.timeout() + " seconds (--train-timeout);"
                 + " an application that does not exit by itself needs --train-for SECS";
     }
 
@@ -173,23 +180,23 @@ final class Training {
     private Processes.Result start(Path exe, Path log, BooleanSupplier enough) {
         List<String> command = new ArrayList<>();
         command.add(exe.toString());
-        command.addAll(in.trainArgs());
-        if (in.trainFor() > 0) {
-            return Processes.runFor(command, runDir, log, input, in.trainFor(), in.trainTimeout(), enough);
+        command.addAll(plan.args());
+        if (plan.trainFor() > 0) {
+            return Processes.runFor(command, runDir, log, input, plan.trainFor(), plan.timeout(), enough);
         }
-        return Processes.run(command, runDir, log, input, in.trainTimeout());
+        return Processes.run(command, runDir, log, input, plan.timeout());
     }
 
     /** --train-stdin read once, so that each run reads all of it, a pipe's too. */
     private Path copyOfInput() {
-        if (in.trainStdin() == null) {
+        if (plan.stdin() == null) {
             return null;
         }
         Path copy = ws.scratch.resolve("train-stdin");
-        try (InputStream s = Files.newInputStream(in.trainStdin())) {
+        try (InputStream s = Files.newInputStream(plan.stdin())) {
             Files.copy(s, copy);
         } catch (IOException e) {
-            throw new BundleException("--train-stdin " + in.trainStdin() + ": " + FileOps.reason(e));
+            throw new BundleException("--train-stdin " + plan.stdin() + ": " + FileOps.reason(e));
         }
         return copy;
     }

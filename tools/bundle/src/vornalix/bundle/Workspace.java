@@ -34,14 +34,16 @@ final class Workspace implements AutoCloseable {
     /** Logs and the training runs' working directory. */
     final Path scratch;
     private final Placement placement;
+    private final Output output;
     private final Path work;
     private final List<Path> staging = new ArrayList<>();
     private final List<Path> createdParents = new ArrayList<>();
     private final Thread hook;
     private boolean finished;
 
-    private Workspace(Placement placement, Path work) {
+    private Workspace(Placement placement, Output output, Path work) {
         this.placement = placement;
+        this.output = output;
         this.out = placement.out();
         this.work = work;
         this.bundle = work.resolve(out.getFileName().toString());
@@ -49,10 +51,13 @@ final class Workspace implements AutoCloseable {
         this.hook = new Thread(this::interrupted, "vornalix-bundle cleanup");
     }
 
-    /** The workspace for the physical OUT of {@code placement}; its parent is made when missing. */
-    static Workspace open(Placement placement) {
+    /**
+     * The workspace for the physical OUT of {@code placement}, saying on {@code output} what it
+     * puts back or cannot remove; its parent is made when missing.
+     */
+    static Workspace open(Placement placement, Output output) {
         Path out = placement.out();
-        Workspace ws = new Workspace(placement, workFor(out));
+        Workspace ws = new Workspace(placement, output, workFor(out));
         Runtime.getRuntime().addShutdownHook(ws.hook);
         ws.makeBeside(out, ws.work);
         FileOps.makeDirs(ws.scratch);
@@ -98,7 +103,8 @@ final class Workspace implements AutoCloseable {
 
     /**
      * Puts back a bundle that a run killed while it replaced OUT had moved aside: at OUT when
-     * nothing is there, else beside it under a name of its own. Returns what it said, or null.
+     * nothing is there, else beside it under a name of its own. Returns what to say of it, or
+     * null when there was nothing.
      */
     static String recover(Path out) {
         String said = null;
@@ -119,7 +125,6 @@ final class Workspace implements AutoCloseable {
             said = to.equals(out)
                     ? "put back " + out + ", which an interrupted run had moved aside to replace it"
                     : "kept " + to + ", the bundle an interrupted run had moved aside from " + out;
-            Main.say(said);
         }
         return said;
     }
@@ -148,8 +153,9 @@ final class Workspace implements AutoCloseable {
 
     /** Removes the stale workspaces beside {@code target}, after putting back what they hold of OUT. */
     private void removeStale(Path target) {
-        if (target.equals(out)) {
-            recover(out);
+        String recovered = target.equals(out) ? recover(out) : null;
+        if (recovered != null) {
+            output.say(recovered);
         }
         for (Path p : stale(target)) {
             try {
@@ -187,7 +193,7 @@ final class Workspace implements AutoCloseable {
         Path old = work.resolve(REPLACED);
         boolean moved = false;
         if (replace && Files.exists(out, LinkOption.NOFOLLOW_LINKS)) {
-            AppBundle.read(out.toString(), out);
+            Destination.replaceable(out.toString(), out);
             placement.judge("OUT", out.toString(), out, true);
             FileOps.moveNoReplace(out, old);
             moved = true;
@@ -290,7 +296,7 @@ final class Workspace implements AutoCloseable {
      * Removes a workspace. An in-process step may still write for a moment after an
      * interruption, so a failure is tried again for a while; what still stands is named.
      */
-    private static void remove(Path dir) {
+    private void remove(Path dir) {
         long end = System.nanoTime() + CLEANUP_MILLIS * 1_000_000;
         while (true) {
             try {
@@ -298,7 +304,7 @@ final class Workspace implements AutoCloseable {
                 return;
             } catch (BundleException e) {
                 if (System.nanoTime() > end) {
-                    System.err.println(Main.PROGRAM + ": left " + dir + ": " + e.getMessage());
+                    output.error("left " + dir + ": " + e.getMessage());
                     return;
                 }
             }
@@ -306,7 +312,7 @@ final class Workspace implements AutoCloseable {
                 Thread.sleep(50);
             } catch (InterruptedException e) {
                 Thread.currentThread().interrupt();
-                System.err.println(Main.PROGRAM + ": left " + dir + ": interrupted while removing it");
+                output.error("left " + dir + ": interrupted while removing it");
                 return;
             }
         }

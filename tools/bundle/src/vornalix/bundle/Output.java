@@ -1,0 +1,48 @@
+// What one run of the tool says: its informational lines and its error line, in the writers
+// the run was given, never in the process's own streams.
+package vornalix.bundle;
+
+import java.io.PrintWriter;
+
+/** The output of one run: informational lines on {@code out}, errors and tools' reports on {@code err}. */
+final class Output {
+    private final PrintWriter out;
+    private final PrintWriter err;
+
+    Output(PrintWriter out, PrintWriter err) {
+        this.out = out;
+        this.err = err;
+    }
+
+    /** An informational line, "vornalix-bundle: LINE". */
+    void say(String line) {
+        synchronized (out) {
+            out.println(Main.PROGRAM + ": " + line);
+            out.flush();
+        }
+    }
+
+    /** The one line of a failure, "vornalix-bundle: LINE". */
+    void error(String line) {
+        synchronized (err) {
+            err.println(Main.PROGRAM + ": " + line);
+            err.flush();
+        }
+    }
+
+    /** Text on the error output as it is: what a failed tool printed, before the failure's line. */
+    void report(String text) {
+        synchronized (err) {
+            err.print(text);
+            err.flush();
+        }
+    }
+
+    /** Text on the output as it is (the help). */
+    void print(String text) {
+        synchronized (out) {
+            out.print(text);
+            out.flush();
+        }
+    }
+}

@@ -123,7 +123,7 @@ final class Options {
             new Option("--dmg", "FILE", false,
                     "a disk image of the finished (signed) bundle beside a link to /Applications:\n"
                             + "made by hdiutil on macOS, by the tool itself elsewhere (the same bundle\n"
-                            + "gives the same bytes); signed as the bundle is"),
+                            + "gives the same bytes); signed with the --sign identity, not ad hoc"),
             new Option("--dmg-volume", "NAME", false,
                     "the disk image's volume name (default: the application's name)"),
             new Option("--notarize", "PROFILE", false,

@@ -14,18 +14,21 @@ final class Output {
         this.err = err;
     }
 
-    /** An informational line, "vornalix-bundle: LINE". */
+    /**
+     * An informational line, "vornalix-bundle: LINE"; what it quotes (a path, a runtime's
+     * version) cannot send control characters to the terminal.
+     */
     void say(String line) {
         synchronized (out) {
-            out.println(Main.PROGRAM + ": " + line);
+            out.println(Main.PROGRAM + ": " + Checks.printable(line));
             out.flush();
         }
     }
 
-    /** The one line of a failure, "vornalix-bundle: LINE". */
+    /** The one line of a failure, "vornalix-bundle: LINE", escaped as an informational line is. */
     void error(String line) {
         synchronized (err) {
-            err.println(Main.PROGRAM + ": " + line);
+            err.println(Main.PROGRAM + ": " + Checks.printable(line));
             err.flush();
         }
     }

@@ -155,11 +155,12 @@ final class Signing {
 
     /**
      * Signs a disk image with the bundle's identity where codesign exists: no hardened runtime
-     * or entitlements, which only code has.
+     * or entitlements, which only code has. An ad hoc identity leaves the image unsigned.
      */
     static void signImage(Path image, String identity, Path scratch) {
         Path codesign = codesign();
-        if (codesign == null) {
+        // An image's signature tells Gatekeeper who made it; an ad hoc one tells it nothing.
+        if (codesign == null || identity.equals("-")) {
             return;
         }
         Path log = scratch.resolve("sign.log");

@@ -300,8 +300,8 @@ TEST_F(RuntimeImageTool, SignOnly) {
          "the bundle"},
         {"an option of bundle making",
          {"--sign-only", "--jar", "x.jar", root},
-         "--jar cannot be given with --sign-only (only --sign, --entitlements and "
-         "--entitlement)",
+         "--jar cannot be given with --sign-only (only --sign, --entitlements, --entitlement and "
+         "--jdk)",
          2},
         {"no bundle", {"--sign-only"}, "--sign-only needs one bundle, Name.app (see --help)", 2},
     };

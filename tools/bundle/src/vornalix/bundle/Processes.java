@@ -14,9 +14,11 @@ import java.util.concurrent.TimeUnit;
 import java.util.function.BooleanSupplier;
 
 final class Processes {
-    /** What changes how a JVM starts or what the launcher prints: never passed to a child. */
-    static final List<String> SCRUBBED =
-            List.of("JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS", "VORNALIX_DEBUG");
+    /**
+     * What changes how a JVM starts or what the launcher prints: never passed to a child. The list
+     * is tools/bundle/scrubbed-variables, which the build puts into the jar.
+     */
+    static final List<String> SCRUBBED = BuildFacts.lines("scrubbed-variables");
 
     /** How long a child may take to end after SIGTERM before it is killed. */
     private static final long GRACE_SECONDS = 3;

@@ -23,6 +23,7 @@ record Inputs(Destination where, Application app, RuntimePlan runtime, TrainingP
         Signing.Request signing = Signing.Request.from(p, installed);
         Placement placement = Placement.of(p, installed, where, shipping, runtime);
         placement.judgeTargets(p, where, shipping);
+        signing.refuseWhereNothingSigns();
         Application app = given.started(runtime, shipping);
         return new Inputs(where, app, runtime, training, shipping, signing, placement);
     }

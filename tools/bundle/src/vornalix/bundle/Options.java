@@ -147,8 +147,8 @@ final class Options {
                             + "service with the notarytool keychain profile, staple the ticket to it\n"
                             + "and to the bundle, and zip the bundle again"),
             new Option("--force", null, false,
-                    "replace OUT if it is a bundle (a directory with Contents/Info.plist), and\n"
-                            + "the --zip and --dmg files"),
+                    "replace OUT if it is an application bundle (its Info.plist says APPL and\n"
+                            + "names its executable), and the --zip and --dmg files"),
             new Option("--quiet", null, false, "errors only: no progress lines on standard output"),
             new Option("--version", null, false, "print the tool's version and exit"),
             new Option("--help", null, false, "this text (also -h)"));

@@ -1340,8 +1340,8 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
     };
     const std::string outside = " leads out of the bundle, to ";
     const std::string loads =
-        ", which the JVM loads on this machine and does not find on a Mac "
-        "(--rewrite-class-path points "
+        ", which the JVM loads on this machine and does not find on a Mac (--rewrite-class-path "
+        "points "
         "it at the bundle's jar of that name, given with --jar)";
     const std::vector<Refusal> refusals = {
         {"an absolute entry",
@@ -1365,8 +1365,7 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
          {"--jar", agent, "--jar", jar("lib.jar")},
          "--jar " + agent +
              ": its manifest's Launcher-Agent-Class vx.tool.Main is started only when the jar "
-             "starts alone, which several --jar without --main do not: give it as the only "
-             "--jar, "
+             "starts alone, which several --jar without --main do not: give it as the only --jar, "
              "its manifest's Class-Path naming the others"},
     };
     for (const Refusal& tc : refusals) {
@@ -2149,6 +2148,13 @@ TEST(ToolInstalled, MakesABundleThatRuns) {
         EXPECT_EQ(0, help.exitCode) << help.err;
         EXPECT_EQ("", help.err);
         EXPECT_EQ(0u, help.out.find("usage: vornalix-bundle ")) << help.out;
+        // The start-up choices a packager makes: the runtime's compression, the splash made
+        // from the icon, the levers that are options rather than defaults.
+        for (const char* named :
+             {"--compress zip-N", "--splash-from-icon", "-XX:TieredStopAtLevel=1",
+              "-XX:+UseSerialGC", "-XX:-UsePerfData"}) {
+            EXPECT_TRUE(contains(help.out, named)) << named;
+        }
     }
 
     const std::vector<std::string> found = jdks();

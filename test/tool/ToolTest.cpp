@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -491,8 +492,9 @@ TEST_P(ToolE2E, BaseArchiveOfTheSelectedLayout) {
 }
 
 // Training judges the archive, not the application: a program that exits with a status of its
-// own is trained (and the status reported); a run that writes no archive or outlasts its bound
-// ends the tool with an error and leaves nothing.
+// own is trained (and the status reported); a run that writes no archive or outlasts its bound,
+// or standard input that does not end in time or size, ends the tool with an error and leaves
+// nothing.
 TEST_P(ToolE2E, TrainingJudgesTheArchive) {
     struct Case {
         const char* name;
@@ -505,6 +507,9 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
     // Java 17's archive records the jars' paths: it is kept only where the runtime maps it after a
     // move, else dropped; either way the bundle is made.
     const std::string dropped17 = "vornalix-bundle: dropped the class-data archive";
+    const std::string fifo = tmp / "in/fifo";
+    makeDirs(tmp / "in");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     const std::vector<Case> cases = {
         {"exits with a status of its own",
          {"--arg", "--exit", "--arg", "3"},
@@ -526,6 +531,16 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
         {"outlasts",
          {"--arg", "--sleep", "--arg", "100", "--train-timeout", "2"},
          "vornalix-bundle: the training run took longer than 2 seconds (--train-timeout)",
+         false},
+        {"standard input without an end",
+         {"--train-stdin", "/dev/zero"},
+         "vornalix-bundle: --train-stdin /dev/zero: more than 256 MB, the most the training runs "
+         "are given",
+         false},
+        {"a pipe that no one writes",
+         {"--train-stdin", fifo, "--train-timeout", "2"},
+         "vornalix-bundle: --train-stdin " + fifo +
+             ": not read to its end within 2 seconds (--train-timeout)",
          false},
     };
     for (const Case& tc : cases) {
@@ -639,6 +654,147 @@ TEST_P(ToolE2E, DesktopApplicationTrainsUnderAVirtualDisplay) {
     EXPECT_EQ(124, run.exitCode) << run.err;
     EXPECT_TRUE(contains(run.out, "forever=window\n")) << run.out;
     EXPECT_TRUE(contains(run.out, "javax.swing.JFrame source: shared objects file")) << run.out;
+}
+
+// Training touches nothing of the packager's: the runs have a home, temporary directory and
+// preferences of their own, run a copy of the bundle (what the application writes beside its jar
+// is not shipped), and what they start is ended with them, a child in a session of its
+// own and an orphaned one too, whether the application exits or is ended after --train-for.
+TEST_P(ToolE2E, TrainingLeavesNothingBehind) {
+    if (feature < 25) {
+        GTEST_SKIP() << "A cache that survives a move needs Java 25's AOT cache";
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"exits by itself", {}},
+        {"ended after --train-for", {"--train-arg", "--forever", "--train-for", "3"}},
+    };
+    const std::string home = tmp / "home";
+    writeFile(home + "/keep", "the packager's\n");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& tc = cases[i];
+        SCOPED_TRACE(tc.name);
+        // The mark names the application's files and is its children's sleep.
+        const std::string mark = "600." + std::to_string(getpid()) + std::to_string(i);
+        const Made m(tmp / ("out" + std::to_string(i)), "Untidy");
+        std::vector<std::string> args = {"--jar", trainJar("Untidy"), "--train", "--train-arg",
+                                         mark};
+        args.insert(args.end(), tc.args.begin(), tc.args.end());
+        args.push_back(m.root);
+        const ProcessResult r = tool(args, "", {{"HOME", home}});
+        expectMade(r, m);
+        EXPECT_TRUE(contains(r.out, "vornalix-bundle: trained: AOT cache Contents/app/Untidy.aot"))
+            << r.out;
+        EXPECT_EQ((std::vector<std::string>{"Untidy.aot", "Untidy.cfg", "Untidy.jar"}),
+                  listDir(m.appDir));
+        EXPECT_EQ(std::vector<std::string>{"keep"}, listDir(home));
+        // The JVM's own idea of home is the user's entry, not HOME.
+        const std::string userHome = getpwuid(getuid())->pw_dir;
+        for (const std::string& f : listDir(userHome)) {
+            EXPECT_FALSE(contains(f, mark)) << f;
+        }
+        EXPECT_FALSE(contains(readFile(userHome + "/.java/.userPrefs/vx-untidy/prefs.xml"), mark));
+        for (const std::string& f : listDir("/tmp")) {
+            EXPECT_FALSE(contains(f, "vx-untidy-" + mark)) << f;
+        }
+        // Ended before the tool exits: no waiting here.
+        for (const std::string& line : splitLines(runProcess("/bin/ps", {"-eo", "args"}).out)) {
+            EXPECT_NE("sleep " + mark, line);
+        }
+    }
+}
+
+// jlink's output stays in its log: a Linux JDK's jlink strips native symbols with objcopy, so
+// without one the runtime keeps them, and an objcopy that fails (jlink prints errors and exits
+// 0) fails the tool in one line.
+TEST_P(ToolE2E, JlinkWithoutAWorkingObjcopy) {
+    // A PATH of the system's commands but objcopy.
+    const std::string without = tmp / "without-objcopy";
+    makeDirs(without);
+    for (const std::string dir : {"/usr/local/bin", "/usr/bin"}) {
+        for (const std::string& f : listDir(dir)) {
+            if (f != "objcopy" && !fileExists(without + "/" + f)) {
+                makeSymlink(dir + "/" + f, without + "/" + f);
+            }
+        }
+    }
+    const std::string failing = tmp / "failing";
+    writeFile(failing + "/objcopy", "#!/bin/sh\nexit 1\n");
+    chmod((failing + "/objcopy").c_str(), 0755);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string error;  // empty: made
+    };
+    const std::vector<Case> cases = {
+        {"no objcopy", without, ""},
+        {"an objcopy that fails", failing + ":" + getenv("PATH"),
+         "vornalix-bundle: jlink failed to make the runtime: Error: strip-native-debug-symbols: "
+         "Stripping debug info for file '/java.base/bin/java' failed.\n"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const std::string parent = tmp / tc.name;
+        const Made m(parent, "App");
+        const ProcessResult r = tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), m.root},
+                                     "", {{"PATH", tc.path}});
+        if (tc.error.empty()) {
+            expectMade(r, m);
+            expectClean(start(m.exe));
+            continue;
+        }
+        EXPECT_EQ(1, r.exitCode) << r.out;
+        EXPECT_EQ(tc.error, r.err);
+        EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
+        EXPECT_EQ(std::vector<std::string>{}, listDir(scratch));
+    }
+}
+
+// A signal ends the tool with "interrupted" as its last line, whatever step it stops: jlink, or
+// the training run; nothing is left beside OUT.
+TEST_P(ToolE2E, InterruptedSaysSo) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The tool's own handling, shown on one JDK";
+    }
+    struct Case {
+        const char* name;
+        std::string log;   // in the workspace's scratch: the step has begun once it holds...
+        std::string text;  // ...this
+    };
+    const std::vector<Case> cases = {
+        {"jlink", "jlink.log", ""},
+        {"the training run", "train.log", "tool-app"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const std::string parent = tmp / tc.name;
+        makeDirs(parent);
+        std::vector<std::string> args = {
+            "--launcher",    launcherPath(), "--jdk",        GetParam(),         "--jar",
+            jar("main.jar"), "--jar",        jar("lib.jar"), "--train",          "--train-arg",
+            "--sleep",       "--train-arg",  "100",          parent + "/App.app"};
+        ChildControl control;
+        bool signalled = false;
+        control.started = [&](pid_t pid, int&) {
+            for (int i = 0; i < 6000 && !signalled; ++i) {
+                for (const std::string& work : listDir(parent)) {
+                    const std::string log = parent + "/" + work + "/scratch/" + tc.log;
+                    if (fileExists(log) && contains(readFile(log), tc.text)) {
+                        signalled = kill(pid, SIGTERM) == 0;
+                    }
+                }
+                usleep(signalled ? 0 : 50 * 1000);
+            }
+            return true;
+        };
+        const ProcessResult r = runControlledProcess(toolPath(), args, quietEnv(), "", control);
+        EXPECT_TRUE(signalled) << r.out << r.err;
+        EXPECT_EQ("vornalix-bundle: interrupted", lastLine(r.err)) << r.err;
+        EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
+    }
 }
 
 // An application that does not end when SIGTERM asks it to is killed once --train-timeout has

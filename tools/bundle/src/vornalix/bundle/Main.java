@@ -9,6 +9,11 @@ public final class Main {
     private Main() {}
 
     public static void main(String[] args) {
+        // A signal ends what the tool started and says so, whatever step it interrupts.
+        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+            Processes.endAll();
+            fail("interrupted");
+        }, PROGRAM + " interrupted"));
         int status;
         try {
             Options.Parsed parsed = Options.parse(Arrays.asList(args));
@@ -24,14 +29,38 @@ public final class Main {
             }
             status = 0;
         } catch (BundleException e) {
-            System.err.println(PROGRAM + ": " + e.getMessage());
+            fail(e.getMessage());
             status = 1;
         } catch (RuntimeException | Error e) {
-            System.err.println(PROGRAM + ": internal error: " + e);
+            fail("internal error: " + e);
             status = 1;
         }
+        finish();
         System.out.flush();
         System.exit(status);
+    }
+
+    private static boolean finished;
+
+    private static synchronized void finish() {
+        finished = true;
+    }
+    private static boolean saidInterrupted;
+
+    /**
+     * The one line of a failure; once a signal stops the tool, whatever fails because of it is
+     * reported as "interrupted", once.
+     */
+    private static synchronized void fail(String line) {
+        if (finished || saidInterrupted) {
+            return;
+        }
+        if (Processes.stopping()) {
+            saidInterrupted = true;
+            line = "interrupted";
+        }
+        System.err.println(PROGRAM + ": " + line);
+        System.err.flush();
     }
 
     /** An informational line on standard output. */

@@ -37,9 +37,8 @@ record Notary(Path xcrun, String profile) {
         Run submit = run(List.of("notarytool", "submit", zip.toString(), "--keychain-profile", profile, "--wait"), log);
         String status = last(STATUS, submit.output());
         if (status == null) {
-            System.err.print(submit.output());
             throw new BundleException("xcrun notarytool submit " + (submit.status() == 0
-                    ? "gave no status" : "failed with exit code " + submit.status()));
+                    ? "gave no status" : "failed with exit code " + submit.status()) + submit.cause());
         }
         if (!status.equals("Accepted") || submit.status() != 0) {
             String id = last(ID, submit.output());
@@ -49,16 +48,20 @@ record Notary(Path xcrun, String profile) {
         }
         Run staple = run(List.of("stapler", "staple", bundle.toString()), log);
         if (staple.status() != 0) {
-            System.err.print(staple.output());
             throw new BundleException("xcrun stapler staple failed on " + bundle.getFileName()
-                    + " with exit code " + staple.status());
+                    + " with exit code " + staple.status() + staple.cause());
         }
         String id = last(ID, submit.output());
         say.accept("notarized" + (id == null ? "" : " (submission " + id + ")") + ", ticket stapled to "
                 + bundle.getFileName());
     }
 
-    private record Run(int status, String output) {}
+    /** A finished xcrun command: its status, its output, and the line of it that says why. */
+    private record Run(int status, String output, String why) {
+        String cause() {
+            return why.isEmpty() ? "" : ": " + why;
+        }
+    }
 
     /** One xcrun command, its output in a log beside the zip (the workspace's). */
     private Run run(List<String> arguments, Path log) {
@@ -71,7 +74,7 @@ record Notary(Path xcrun, String profile) {
         if (r.timedOut()) {
             throw new BundleException("xcrun " + arguments.get(0) + " took longer than " + SECONDS / 3600 + " hours");
         }
-        return new Run(r.exitCode(), output);
+        return new Run(r.exitCode(), output, Logs.cause(log));
     }
 
     private static String last(Pattern pattern, String text) {

@@ -16,13 +16,25 @@ final class RuntimeLink {
         List<String> modules = ModuleSelection.choose(in, appDir, tools);
         Main.say("runtime: " + String.join(",", modules) + ", by jlink from " + in.jdk().describe());
         try {
-            tools.run("jlink", List.of("--add-modules", String.join(",", modules), "--output", home.toString(),
-                    "--strip-debug", "--no-header-files", "--no-man-pages"));
+            tools.runApart("jlink", List.of("--add-modules", String.join(",", modules), "--output", home.toString(),
+                    strip(in.jdk(), System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
         } catch (JdkTools.ToolFailure f) {
             throw new BundleException("jlink failed to make the runtime: " + f.cause());
         }
         linkLauncherLibrary(home);
         return JavaRuntime.at(home);
+    }
+
+    /**
+     * What jlink strips: debug attributes and native debug symbols, except that a Linux JDK
+     * strips the symbols with objcopy, which the machine may lack; then its files keep them.
+     */
+    static String strip(Jdk jdk, String pathVariable) {
+        boolean needsObjcopy = Files.exists(jdk.home().resolve("lib/libjli.so"));
+        if (needsObjcopy && Processes.onPath("objcopy", pathVariable).isEmpty()) {
+            return "--strip-java-debug-attributes";
+        }
+        return "--strip-debug";
     }
 
     /**

@@ -402,6 +402,13 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
     ASSERT_EQ(0, fixture({"png", in + "wide.png", "700", "600"}).exitCode);
     ASSERT_EQ(0, fixture({"png", in + "small.png", "256", "256"}).exitCode);
     writeFile(in + "notes.txt", "not an image\n");
+    // A few bytes that claim 16000x16000 pixels; a file over 2 GB (sparse) that starts as a PNG.
+    const std::string pngHead = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    writeFile(in + "huge.png", pngHead + std::string("\0\0\x3e\x80\0\0\x3e\x80\x08\x06\0\0\0", 13));
+    writeFile(in + "heavy.png", pngHead);
+    ASSERT_EQ(0, truncate((in + "heavy.png").c_str(), 2200000000));
+    // Entitlements that are no property list.
+    writeFile(in + "notes.entitlements", "<plist><dict><key>a</key></dict></plist>");
     writeFile(tmp / "out/Old.zip", "");
     makeDirs(tmp / "out/Dir.zip");
     const std::string noXcrun = tmp / "empty-bin";
@@ -422,6 +429,16 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
          "--icon " + in +
              "small.png: the image is 256x256 pixels; an icon needs at least "
              "512x512 (1024x1024 is best)"},
+        {{"--icon", in + "huge.png"},
+         "--icon " + in + "huge.png: the image is 16000x16000 pixels; at most 4096x4096 is taken"},
+        {{"--icon", in + "heavy.png"},
+         "--icon " + in + "heavy.png: 2200000000 bytes; at most 64 MiB is taken"},
+        {{"--file-type", "ext=a\xef\xbf\xbe,name=A"},
+         "--file-type ext=a\xef\xbf\xbe,name=A: extension \"a\xef\xbf\xbe\" holds characters XML "
+         "forbids"},
+        {{"--file-type", "ext=caf\xc3\xa9,name=A", "--file-type", "ext=cafe\xcc\x81,name=B"},
+         "--file-type ext=cafe\xcc\x81,name=B: extension \"cafe\xcc\x81\" is declared already by "
+         "--file-type ext=caf\xc3\xa9,name=A"},
         {{"--file-type", "ext=a,nme=A"},
          "--file-type ext=a,nme=A: unknown key \"nme\" (known: ext, icon, mime, name, role)"},
         {{"--file-type", "name=A"}, "--file-type name=A: no \"ext=\" field"},
@@ -440,9 +457,21 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
          "--url-scheme vx app: not a URL scheme (a letter, then letters, digits, '+', '-' or "
          "'.'; no ':')"},
         {{"--add-launcher", "name=app"},
-         "--add-launcher name=app: the name app is taken by the application's own launcher"},
+         "--add-launcher name=app: Contents/MacOS/app would also be the application's own launcher "
+         "(App: a Mac's file names ignore case)"},
         {{"--add-launcher", "name=Cli", "--add-launcher", "name=cli,arg=x"},
-         "--add-launcher name=cli,arg=x: the name cli is taken by --add-launcher name=Cli"},
+         "--add-launcher name=cli,arg=x: Contents/MacOS/cli would also be --add-launcher name=Cli "
+         "(Cli: a Mac's file names ignore case)"},
+        {{"--add-launcher", "name=My\\Cli"},
+         "--add-launcher name=My\\Cli: name \"My\\Cli\" is not a plain file name"},
+        {{"--add-launcher", "name=Cli,main=not a class!"},
+         "--add-launcher name=Cli,main=not a class!: main=not a class! is not a class name"},
+        {{"--add-launcher", "name=Cli,main=$APPDIR.Main"},
+         "--add-launcher name=Cli,main=$APPDIR.Main: the name holds the macro $APPDIR"},
+        // What a name holds reaches the terminal escaped.
+        {{"--add-launcher", "name=\x1b[2J\x1b]0;x\x07"},
+         "--add-launcher name=\\x1b[2J\\x1b]0;x\\x07: name \"\\x1b[2J\\x1b]0;x\\x07\" is not a plain "
+         "file name"},
         {{"--add-launcher", "name=../Cli"},
          "--add-launcher name=../Cli: name \"../Cli\" is not a plain file name"},
         {{"--add-launcher", "name=Cli,main-jar=other.jar"},
@@ -458,6 +487,15 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
         {{"--plist", "NSCameraUsageDescription"},
          "--plist NSCameraUsageDescription: give KEY=VALUE"},
         {{"--copyright", "a\x01z"}, "--copyright a\\x01z: must not contain control characters"},
+        {{"--plist", "LSEnvironment=JAVA_TOOL_OPTIONS=-Xmx1g"},
+         "--plist LSEnvironment=JAVA_TOOL_OPTIONS=-Xmx1g: macOS reads LSEnvironment as a dictionary, "
+         "and --plist writes strings"},
+        {{"--plist", "LSBackgroundOnly=false"},
+         "--plist LSBackgroundOnly=false: macOS reads LSBackgroundOnly as a Boolean, and --plist "
+         "writes strings"},
+        {{"--entitlements", in + "notes.entitlements"},
+         "the entitlements " + in +
+             "notes.entitlements are not a property list: key a has no value"},
         {{"--entitlement", "camera"},
          "--entitlement camera: not an entitlement name (such as "
          "com.apple.security.device.camera)"},

@@ -406,10 +406,13 @@ TEST_P(ToolE2E, MainJarAndMainModule) {
     }
 }
 
-// The archive a training run makes is kept only when the runtime takes it after a move: the AOT
-// cache of a runtime that has one; not the class-data archive of Java 17, which records where
-// the jars were.
+// The AOT cache a training run makes is kept once the runtime takes it after a move, and the
+// program's own classes come from it there. (Java 17's class-data archive records where the jars
+// were: such a runtime is refused before anything is made, a row of TrainingThatFailsItsJob.)
 TEST_P(ToolE2E, TrainedBundleAfterAMove) {
+    if (feature < 25) {
+        GTEST_SKIP() << "Java " << feature << " cannot train: refused in TrainingThatFailsItsJob";
+    }
     const Made m(tmp / "out", "Train");
     const ProcessResult r = tool({"--jar", jar("app.jar"), "--jar", jar("lib.jar"), "--main",
                                   "vx.tool.Main", "--jvm-option", "-Dtool.opt=trained",
@@ -418,38 +421,24 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
 
     const std::string cfg = readFile(m.cfg);
     EXPECT_FALSE(contains(cfg, "training-only")) << cfg;
-    const bool kept = contains(r.out, "vornalix-bundle: trained: ");
-    if (feature >= 25) {
-        EXPECT_TRUE(contains(r.out,
-                             "vornalix-bundle: trained: AOT cache Contents/app/Train.aot, "
-                             "accepted after a move\n"))
-            << r.out;
-        EXPECT_TRUE(fileExists(m.appDir + "/Train.aot"));
-        EXPECT_TRUE(contains(cfg,
-                             "java-options=-Dtool.opt=trained\n"
-                             "java-options=-XX:AOTCache=$APPDIR/Train.aot\n"))
-            << cfg;
-    } else if (feature == 17) {
-        EXPECT_TRUE(contains(r.out,
-                             "vornalix-bundle: dropped the class-data archive: the runtime "
-                             "(Java "))
-            << r.out;
-    }
-    if (!kept) {
-        EXPECT_EQ((std::vector<std::string>{"Train.cfg", "app.jar", "lib.jar"}), listDir(m.appDir));
-        EXPECT_FALSE(contains(cfg, "-XX:")) << cfg;
-    }
+    EXPECT_TRUE(contains(r.out,
+                         "vornalix-bundle: trained: AOT cache Contents/app/Train.aot, "
+                         "accepted after a move\n"))
+        << r.out;
+    EXPECT_TRUE(fileExists(m.appDir + "/Train.aot"));
+    EXPECT_TRUE(contains(cfg,
+                         "java-options=-Dtool.opt=trained\n"
+                         "java-options=-XX:AOTCache=$APPDIR/Train.aot\n"))
+        << cfg;
 
     const Made moved = move(m, "train");
     const JavaOutput o = expectClean(start(moved.exe));
     EXPECT_EQ("trained", o.value("opt"));
-    if (kept) {
-        // The program's own classes come from the archive.
-        addJavaOption(moved.cfg, "-Xlog:class+load=info");
-        const ProcessResult logged = start(moved.exe);
-        EXPECT_EQ(0, logged.exitCode) << logged.err;
-        EXPECT_TRUE(contains(logged.out, "vx.tool.Main source: shared objects file")) << logged.out;
-    }
+    // The program's own classes come from the archive.
+    addJavaOption(moved.cfg, "-Xlog:class+load=info");
+    const ProcessResult logged = start(moved.exe);
+    EXPECT_EQ(0, logged.exitCode) << logged.err;
+    EXPECT_TRUE(contains(logged.out, "vx.tool.Main source: shared objects file")) << logged.out;
 }
 
 // Beside the default layout's base archive, the runtime has the archive of the one heap layout
@@ -496,27 +485,27 @@ TEST_P(ToolE2E, BaseArchiveOfTheSelectedLayout) {
 // or standard input that does not end in time or size, ends the tool with an error and leaves
 // nothing.
 TEST_P(ToolE2E, TrainingJudgesTheArchive) {
+    if (feature < 25) {
+        GTEST_SKIP() << "Java " << feature << " cannot train: refused in TrainingThatFailsItsJob";
+    }
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::string line;  // the last line on standard error, or a line of standard output
         bool made;
     };
-    const std::string archive = feature >= 25 ? "AOT cache at Contents/app/App.aot"
-                                              : "class-data archive at Contents/app/App.jsa";
-    // Java 17's archive records the jars' paths: it is kept only where the runtime maps it after a
-    // move, else dropped; either way the bundle is made.
-    const std::string dropped17 = "vornalix-bundle: dropped the class-data archive";
+    const std::string archive = "AOT cache at Contents/app/App.aot";
     const std::string fifo = tmp / "in/fifo";
     makeDirs(tmp / "in");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     const std::vector<Case> cases = {
-        {"exits with a status of its own",
-         {"--arg", "--exit", "--arg", "3"},
+        {"exits with a status of its own, named by --train-exit",
+         {"--arg", "--exit", "--arg", "3", "--train-exit", "3"},
          ", accepted after a move, the application exited with 3\n",
          true},
         {"training arguments replace the defaults",
-         {"--arg", "--exit", "--arg", "0", "--train-arg", "--exit", "--train-arg", "4"},
+         {"--arg", "--exit", "--arg", "0", "--train-arg", "--exit", "--train-arg", "4",
+          "--train-exit", "1", "--train-exit", "4"},
          ", accepted after a move, the application exited with 4\n",
          true},
         {"writes a file into its working directory",
@@ -555,8 +544,7 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
         const ProcessResult r = tool(args);
         if (tc.made) {
             expectMade(r, m);
-            EXPECT_TRUE(contains(r.out, tc.line) || (feature < 25 && contains(r.out, dropped17)))
-                << r.out;
+            EXPECT_TRUE(contains(r.out, tc.line)) << r.out;
             continue;
         }
         EXPECT_EQ(1, r.exitCode) << r.out << r.err;
@@ -564,6 +552,145 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
         EXPECT_EQ(1u, splitLines(r.err).size()) << r.err;
         EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
         EXPECT_EQ(std::vector<std::string>{}, listDir(scratch));
+    }
+}
+
+// A training that cannot have done its job fails the build in one line, with why: a status not
+// named by --train-exit, an end before --train-for (each with the last line of standard error), a
+// desktop runtime with no display, a relative training argument the runs would not find, a Java
+// whose archive does not survive a move. Nothing is left, nothing the tool was given changes.
+TEST_P(ToolE2E, TrainingThatFailsItsJob) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string> > env;
+        std::string line;   // of standard error; with `after`, its beginning
+        std::string after;  // the rest of the line after a number of seconds
+        bool java17;        // a row of Java 17, else of Java 25 and later
+    };
+    const std::string p = "vornalix-bundle: ";
+    const std::string main = jar("main.jar");
+    const std::vector<Case> cases = {
+        {"a status not named",
+         {"--jar", main, "--arg", "--exit", "--arg", "3"},
+         {},
+         p + "the training run exited with status 3 (--train-exit 3 accepts it); its last line on "
+             "standard error: tool-app: running",
+         "",
+         false},
+        {"a status not among those named",
+         {"--jar", main, "--train-arg", "--exit", "--train-arg", "2", "--train-exit", "1"},
+         {},
+         p + "the training run exited with status 2 (--train-exit 2 accepts it); its last line on "
+             "standard error: tool-app: running",
+         "",
+         false},
+        {"an end before --train-for",
+         {"--jar", main, "--train-for", "60"},
+         {},
+         p + "the training run ended by itself after ",
+         " seconds, before --train-for 60 (exit status 0); its last line on standard error: "
+         "tool-app: running",
+         false},
+        {"a desktop runtime and no display",
+         {"--jar", trainJar("Forever"), "--train-for", "5"},
+         {{"DISPLAY", ""}},
+         p + "--train: the runtime has java.desktop and there is no DISPLAY for the application's "
+             "windows: run the tool under xvfb-run (xvfb-run -a vornalix-bundle ...), or give "
+             "--jvm-option -Djava.awt.headless=true to an application that opens none",
+         "",
+         false},
+        {"a relative argument found only here",
+         {"--jar", main, "--train-arg", "data.txt"},
+         {},
+         p + "--train-arg data.txt: a relative path, which the training runs do not find in their "
+             "working directory (an empty scratch directory): give it absolute, or choose that "
+             "directory with --train-dir DIR",
+         "",
+         false},
+        {"Java 17",
+         {"--jar", main},
+         {},
+         p + "--train: the runtime is Java 17, whose archive the JVM refuses once the bundle "
+             "moves; Java 25 or later can train",
+         "",
+         true},
+    };
+    // The packager's file beside the tool, which the relative argument names.
+    writeFile(scratch + "/data.txt", "the packager's data\n");
+    for (const Case& tc : cases) {
+        if (tc.java17 != (feature < 25)) {
+            continue;
+        }
+        SCOPED_TRACE(tc.name);
+        const std::string parent = tmp / tc.name;
+        makeDirs(parent);
+        std::vector<std::string> args = tc.args;
+        args.insert(args.end(), {"--jar", jar("lib.jar"), "--train", parent + "/App.app"});
+        const ProcessResult r = tool(args, "", tc.env);
+        EXPECT_EQ(1, r.exitCode) << r.out << r.err;
+        if (tc.after.empty()) {
+            EXPECT_EQ(tc.line + "\n", r.err);
+        } else {
+            ASSERT_EQ(0u, r.err.rfind(tc.line, 0)) << r.err;
+            const std::string rest = r.err.substr(tc.line.size());
+            const size_t number = rest.find_first_not_of("0123456789.");
+            EXPECT_LT(0u, number) << r.err;
+            EXPECT_EQ(tc.after + "\n", rest.substr(number)) << r.err;
+        }
+        EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
+        EXPECT_EQ(std::vector<std::string>{"data.txt"}, listDir(scratch));
+        EXPECT_EQ("the packager's data\n", readFile(scratch + "/data.txt"));
+    }
+}
+
+// --train-log keeps the runs' output for the packager, whatever the outcome, bounded: a run that
+// fails, and one that prints 64 MB, whose log keeps its first and last megabyte. --train-dir is
+// the runs' working directory, where a relative argument is found.
+TEST_P(ToolE2E, TrainingLogAndDirectory) {
+    if (feature < 25) {
+        GTEST_SKIP() << "Java " << feature << " cannot train: refused in TrainingThatFailsItsJob";
+    }
+    const std::string logs = tmp / "logs";
+    makeDirs(logs);
+    const std::string work = tmp / "work";
+    writeFile(work + "/written.txt", "before\n");
+    {
+        SCOPED_TRACE("a run that fails");
+        const ProcessResult r = tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--train",
+                                      "--train-arg", "--exit", "--train-arg", "3", "--train-log",
+                                      logs + "/failed.log", tmp / "failed/App.app"});
+        EXPECT_EQ(1, r.exitCode) << r.err;
+        const std::string log = readFile(logs + "/failed.log");
+        EXPECT_EQ(0u, log.rfind("== the training run ==\n", 0)) << log;
+        EXPECT_TRUE(contains(log, "tool-app: running\n")) << log;
+        EXPECT_TRUE(contains(log, "arg=--exit\narg=3\n")) << log;
+        EXPECT_FALSE(fileExists(tmp / "failed"));
+    }
+    {
+        SCOPED_TRACE("a run that prints 64 MB, in the directory given");
+        const Made m(tmp / "out", "Chatty");
+        const ProcessResult r =
+            tool({"--jar", trainJar("Chatty"), "--train", "--train-arg", "64", "--train-log",
+                  logs + "/chatty.log", "--train-dir", work, m.root});
+        expectMade(r, m);
+        const std::string log = readFile(logs + "/chatty.log");
+        EXPECT_GT(5u << 20, log.size());
+        EXPECT_TRUE(contains(log, "== the run of the moved bundle ==\n"));
+        EXPECT_TRUE(contains(log, " bytes left out]\n")) << log.substr(0, 200);
+        EXPECT_TRUE(contains(log, "xxx\nchatty: done\n"));
+        EXPECT_EQ(std::vector<std::string>{"written.txt"}, listDir(work));
+    }
+    {
+        SCOPED_TRACE("a relative argument found in --train-dir");
+        const Made m(tmp / "out", "Written");
+        const ProcessResult r =
+            tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--train", "--train-arg",
+                  "--write", "--train-arg", "written.txt", "--train-dir", work, m.root},
+                 "/bin/sh");
+        // The tool runs in scratch, which has no written.txt: it is found in the directory given.
+        expectMade(r, m);
+        EXPECT_EQ("written by tool-app\n", readFile(work + "/written.txt"));
     }
 }
 
@@ -586,7 +713,7 @@ TEST_P(ToolE2E, TrainingFitsRealApplications) {
     };
     const std::vector<Case> cases = {
         {"FailingSuite",
-         {},
+         {"--train-exit", "1"},
          ", the application exited with 1",
          "/dev/null",
          1,
@@ -948,6 +1075,13 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
     ASSERT_EQ(0, runProcess(GetParam() + "/bin/jar",
                             {"--create", "--file", newer + "/b.jar", "-C", newer + "/classes", "."})
                      .exitCode);
+    // A jar whose manifest names a main class the launcher would expand.
+    writeFile(newer + "/manifest.txt", "Main-Class: $APPDIR.Main\n");
+    writeFile(newer + "/resources/readme.txt", "no classes\n");
+    ASSERT_EQ(0, runProcess(GetParam() + "/bin/jar",
+                            {"--create", "--file", newer + "/macro.jar", "--manifest",
+                             newer + "/manifest.txt", "-C", newer + "/resources", "."})
+                     .exitCode);
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -962,6 +1096,21 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
          {"--module-jar", jar("mods/vx.tool.jar"), "--main-module", "nope/x.Y"},
          p + "--main-module nope/x.Y: no module nope among the --module-jar files or the JDK's "
              "modules"},
+        {"extra launcher whose class is nowhere",
+         {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--add-launcher",
+          "name=Cli,main=no.such.Main"},
+         p + "--add-launcher name=Cli,main=no.such.Main: main=no.such.Main: no such class in the "
+             "jars or the JDK's modules"},
+        {"extra launcher whose module is nowhere",
+         {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--add-launcher",
+          "name=Cli,main-module=nosuchmodule"},
+         p + "--add-launcher name=Cli,main-module=nosuchmodule: main-module=nosuchmodule: no "
+             "module nosuchmodule among the --module-jar files or the JDK's modules"},
+        {"main jar whose manifest's class holds a macro",
+         {"--jar", newer + "/macro.jar"},
+         p + "--jar " + newer +
+             "/macro.jar: its manifest's Main-Class $APPDIR.Main: the name holds the "
+             "macro $APPDIR"},
         {"main jar whose manifest names no class",
          {"--jar", jar("app.jar")},
          p + "--jar " + jar("app.jar") + ": its manifest names no Main-Class: give --main CLASS"},
@@ -1113,6 +1262,38 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
     writeFile(textJar, "not a zip");
     const std::string textSplash = tmp / "in/text-splash.png";
     writeFile(textSplash, "not an image");
+    // Splash screens by their headers alone: a name the launcher would expand, one the
+    // configuration takes, one of 16000x16000 pixels in a few bytes, one over the size bound.
+    const std::string pngHead = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    const std::string png1024 = pngHead + std::string("\0\0\4\0\0\0\4\0\x08\x06\0\0\0", 13);
+    const std::string macroSplash = tmp / "in/splash/$BINDIR.png";
+    writeFile(macroSplash, png1024);
+    const std::string cfgSplash = tmp / "in/splash/App.cfg";
+    writeFile(cfgSplash, png1024);
+    const std::string hugeSplash = tmp / "in/splash/huge.png";
+    writeFile(hugeSplash, pngHead + std::string("\0\0\x3e\x80\0\0\x3e\x80\x01\0\0\0\0", 13));
+    const std::string heavySplash = tmp / "in/splash/heavy.png";
+    writeFile(heavySplash, png1024);
+    ASSERT_EQ(0, truncate(heavySplash.c_str(), 65 << 20));
+    // Jars whose names the tool takes itself, or a Mac takes for another's.
+    const std::string cfgJar = tmp / "in/App.cfg";
+    writeFile(cfgJar, emptyZip);
+    const std::string upperJar = tmp / "in/upper/App.jar";
+    writeFile(upperJar, emptyZip);
+    // Shipped content with a link that leaves through another link, names a Mac merges, a
+    // name that is not UTF-8.
+    const std::string chained = tmp / "in/chained";
+    makeDirs(chained);
+    ASSERT_EQ(0, symlink("../../..", (chained + "/y").c_str()));
+    ASSERT_EQ(0, symlink("y/../..", (chained + "/x").c_str()));
+    const std::string twins = tmp / "in/twins";
+    writeFile(twins + "/caf\xc3\xa9", "composed");
+    writeFile(twins + "/cafe\xcc\x81", "decomposed");
+    const std::string latin1 = tmp / "in/latin1";
+    writeFile(latin1 + "/caf\xe9", "latin-1");
+    // An entitlements file that is no property list.
+    const std::string notPlist = tmp / "in/notes.entitlements";
+    writeFile(notPlist, "not a property list\n");
 
     struct Case {
         const char* name;
@@ -1120,6 +1301,7 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         std::string out;
         std::string error;
         std::vector<std::pair<std::string, std::string> > env;
+        int status = 1;  // 2: a usage error
     };
     const std::string p = "vornalix-bundle: ";
     const std::vector<Case> cases = {
@@ -1127,13 +1309,20 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          {"--jar", jar, "--bogus"},
          out,
          p + "unknown option: --bogus (see --help)",
-         {}},
+         {},
+         2},
         {"option without its value",
          {"--jar", jar, out, "--jar"},
          "",
          p + "--jar needs a value",
-         {}},
-        {"flag with a value", {"--jar", jar, "--force=yes"}, out, p + "--force takes no value", {}},
+         {},
+         2},
+        {"flag with a value",
+         {"--jar", jar, "--force=yes"},
+         out,
+         p + "--force takes no value",
+         {},
+         2},
         {"no OUT", {"--jar", jar}, "", p + "no OUT/Name.app given (see --help)", {}},
         {"two OUTs",
          {"--jar", jar, out},
@@ -1163,7 +1352,8 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         {"two jars of one name",
          {"--jar", jar, "--jar", tmp / "in/other/app.jar"},
          out,
-         p + "two jars would be named app.jar in the bundle",
+         p + "--jar " + tmp.path() +
+             "/in/other/app.jar: Contents/app/app.jar would also be the jar " + jar,
          {}},
         {"missing splash",
          {"--jar", jar, "--splash", tmp / "in/splash.png"},
@@ -1291,6 +1481,77 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          {"--jar", textJar},
          out,
          p + "--jar " + textJar + ": not a jar (no zip archive)",
+         {}},
+        {"main class that holds a macro",
+         {"--jar", jar, "--main", "$APPDIR.Main"},
+         out,
+         p + "--main $APPDIR.Main: the name holds the macro $APPDIR",
+         {}},
+        {"main module that holds a macro",
+         {"--module-jar", jar, "--main-module", "m/$ROOTDIR.C"},
+         out,
+         p + "--main-module m/$ROOTDIR.C: the name holds the macro $ROOTDIR",
+         {}},
+        {"splash that holds a macro",
+         {"--jar", jar, "--splash", macroSplash},
+         out,
+         p + "--splash " + macroSplash + ": the name holds the macro $BINDIR",
+         {}},
+        {"splash named like the configuration",
+         {"--jar", jar, "--splash", cfgSplash},
+         out,
+         p + "--splash " + cfgSplash + ": Contents/app/App.cfg would also be the configuration",
+         {}},
+        {"splash of 16000x16000 pixels",
+         {"--jar", jar, "--splash", hugeSplash},
+         out,
+         p + "--splash " + hugeSplash +
+             ": the image is 16000x16000 pixels; at most 4096x4096 is taken",
+         {}},
+        {"splash over the size bound",
+         {"--jar", jar, "--splash", heavySplash},
+         out,
+         p + "--splash " + heavySplash + ": 68157440 bytes; at most 64 MiB is taken",
+         {}},
+        {"jar named like the configuration",
+         {"--jar", cfgJar, "--main", "a.B"},
+         out,
+         p + "--jar " + cfgJar + ": Contents/app/App.cfg would also be the configuration",
+         {}},
+        {"jars whose names differ in case",
+         {"--jar", jar, "--jar", upperJar},
+         out,
+         p + "--jar " + upperJar + ": Contents/app/App.jar would also be the jar " + jar +
+             " (app.jar: a Mac's file names ignore case)",
+         {}},
+        {"name with a backslash",
+         {"--jar", jar, "--name", "My\\App"},
+         out,
+         p + "the application's name must not contain '\\': My\\App",
+         {}},
+        {"content with a link that leaves through a link",
+         {"--jar", jar, "--app-content", chained},
+         out,
+         p + "--app-content " + chained + ": " + chained +
+             "/x: a link to y/../.., outside the bundle",
+         {}},
+        {"content with names a Mac merges",
+         {"--jar", jar, "--app-content", twins},
+         out,
+         p + "--app-content " + twins + ": Contents/app/twins/caf\xc3\xa9 would also be " + twins +
+             "/cafe\xcc\x81 (cafe\xcc\x81: the same name in another Unicode normalisation)",
+         {}},
+        {"content with a name that is not UTF-8",
+         {"--jar", jar, "--app-content", latin1},
+         out,
+         p + "--app-content " + latin1 +
+             ": Contents/app/latin1/caf\xef\xbf\xbd: the name holds bytes that are not valid UTF-8",
+         {}},
+        {"entitlements that are no property list",
+         {"--jar", jar, "--main", "a.B", "--entitlements", notPlist},
+         out,
+         p + "the entitlements " + notPlist +
+             " are not a property list: Content is not allowed in prolog.",
          {}},
         {"splash that is not an image",
          {"--jar", jar, "--splash", textSplash},
@@ -1453,7 +1714,7 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         ProcessOptions opts = quietEnv();
         opts.setEnv.insert(opts.setEnv.end(), tc.env.begin(), tc.env.end());
         const ProcessResult r = runProcess(toolPath(), args, opts);
-        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(tc.status, r.exitCode);
         EXPECT_EQ(tc.error + "\n", r.err);
         EXPECT_EQ("", r.out);
         EXPECT_EQ((std::vector<std::string>{"Exists.app"}), listDir(tmp / "out"));

@@ -6,15 +6,18 @@ import java.nio.file.Path;
 import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.List;
-import java.util.Map;
 
 final class AppContentTest {
     private AppContentTest() {}
 
-    private static final Map<String, String> TAKEN = Map.of(
-            "App.cfg", "the configuration",
-            "app.jar", "a jar",
-            "App.aot", "the AOT cache");
+    // What the tool and the jars take in Contents/app, afresh for each check.
+    private static BundleNames taken() {
+        BundleNames names = new BundleNames("Contents/app/");
+        names.own("App.cfg", "the configuration");
+        names.own("app.jar", "a jar");
+        names.own("App.aot", "the AOT cache");
+        return names;
+    }
 
     public static void main(String[] args) throws Exception {
         try (TempDir tmp = new TempDir()) {
@@ -44,7 +47,7 @@ final class AppContentTest {
         Path appDir = Files.createDirectories(tmp.resolve("out/App.app/Contents/app"));
         AppContent content = AppContent.check(
                 List.of(help.toString(), settings.toString(), tmp.resolve("data").toString()),
-                TAKEN, tmp.resolve("out"));
+                taken(), tmp.resolve("out"));
         List<Path> copies = content.copyInto(appDir);
         Check.eq(List.of(appDir.resolve("help"), appDir.resolve("settings.properties"),
                         appDir.resolve("data")), copies, "the copies, in order");
@@ -82,6 +85,22 @@ final class AppContentTest {
         Process mkfifo = new ProcessBuilder("mkfifo", fifo.resolve("pipe").toString()).start();
         Check.eq(0, mkfifo.waitFor(), "mkfifo");
         Path outParent = Files.createDirectories(tmp.resolve("project/dist"));
+        // A link that stays inside, then one that climbs out through it: judged where it leads.
+        Path chain = Files.createDirectories(tmp.resolve("chain"));
+        Files.createSymbolicLink(chain.resolve("y"), Path.of("../../.."));
+        Files.createSymbolicLink(chain.resolve("x"), Path.of("y/../.."));
+        Path loop = Files.createDirectories(tmp.resolve("loop"));
+        Files.createSymbolicLink(loop.resolve("a"), Path.of("a/x"));
+        Path cased = Files.createDirectories(tmp.resolve("cased/docs"));
+        write(cased.resolve("Read.me"), "1", "rw-r--r--");
+        write(cased.resolve("read.ME"), "2", "rw-r--r--");
+        Path normal = Files.createDirectories(tmp.resolve("normal"));
+        write(normal.resolve("caf\u00e9"), "composed", "rw-r--r--");
+        write(normal.resolve("cafe\u0301"), "decomposed", "rw-r--r--");
+        Path latin1 = Files.createDirectories(tmp.resolve("latin1"));
+        Process touch = new ProcessBuilder("sh", "-c", "touch \"$1/$(printf 'caf\\351')\"", "sh", latin1.toString())
+                .start();
+        Check.eq(0, touch.waitFor(), "a file named in Latin-1");
 
         record Case(String what, List<String> given, String message) {}
         String p = "--app-content ";
@@ -105,6 +124,18 @@ final class AppContentTest {
                 new Case("a link that climbs out", List.of(climbing.getParent().toString()),
                         p + climbing.getParent() + ": " + climbing.resolve("up")
                                 + ": a link to ../../../../../etc, outside the bundle"),
+                new Case("a link that climbs out through a link", List.of(chain.toString()),
+                        p + chain + ": " + chain.resolve("x") + ": a link to y/../.., outside the bundle"),
+                new Case("links that lead to each other", List.of(loop.toString()),
+                        p + loop + ": " + loop.resolve("a") + ": a link to a/x, through more than 32 links"),
+                new Case("names that differ in case", List.of(cased.getParent().toString()),
+                        p + cased.getParent() + ": Contents/app/cased/docs/read.ME would also be "
+                                + cased.resolve("Read.me") + " (Read.me: a Mac's file names ignore case)"),
+                new Case("names that differ in normalisation", List.of(normal.toString()),
+                        p + normal + ": Contents/app/normal/caf\u00e9 would also be " + normal.resolve("cafe\u0301")
+                                + " (cafe\u0301: the same name in another Unicode normalisation)"),
+                new Case("a name that is not UTF-8", List.of(latin1.toString()),
+                        p + latin1 + ": Contents/app/latin1/caf\ufffd: the name holds bytes that are not valid UTF-8"),
                 new Case("a named pipe inside", List.of(fifo.toString()),
                         p + fifo + ": " + fifo.resolve("pipe") + ": not a file, a directory or a link"),
                 new Case("where the bundle is made", List.of(tmp.resolve("project").toString()),
@@ -113,7 +144,7 @@ final class AppContentTest {
                         p + outParent + ": holds " + outParent + ", where the bundle is made"));
         for (Case c : cases) {
             BundleException e = Check.fails(BundleException.class, c.message(), c.what(),
-                    () -> AppContent.check(c.given(), TAKEN, outParent));
+                    () -> AppContent.check(c.given(), taken(), outParent));
             if (e != null) {
                 Check.eq(c.message(), e.getMessage(), c.what() + ": the whole line");
             }
@@ -123,7 +154,7 @@ final class AppContentTest {
         Path fine = Files.createDirectories(tmp.resolve("fine/inner"));
         Files.createSymbolicLink(fine.resolve("runtime"), Path.of("../../../runtime/Contents/Home"));
         Check.run("a link to the runtime stays inside",
-                () -> AppContent.check(List.of(tmp.resolve("fine").toString()), TAKEN, outParent));
+                () -> AppContent.check(List.of(tmp.resolve("fine").toString()), taken(), outParent));
     }
 
     private static Path write(Path file, String text, String mode) throws Exception {

@@ -29,9 +29,13 @@ final class DocumentTypesTest {
                             Map.of("CFBundleTypeName", "Images, raster", "CFBundleTypeRole", "Viewer",
                                     "LSItemContentTypes", List.of("public.png", "public.jpeg"),
                                     "LSHandlerRank", "Alternate"),
+                            // Its own type it owns; the system's it is only one choice for.
                             Map.of("CFBundleTypeName", "Notes", "CFBundleTypeRole", "Viewer",
-                                    "LSItemContentTypes", List.of("com.example.app.my-notes", "public.plain-text"),
-                                    "LSHandlerRank", "Owner")),
+                                    "LSItemContentTypes", List.of("com.example.app.my-notes"),
+                                    "LSHandlerRank", "Owner"),
+                            Map.of("CFBundleTypeName", "Notes", "CFBundleTypeRole", "Viewer",
+                                    "LSItemContentTypes", List.of("public.plain-text"),
+                                    "LSHandlerRank", "Alternate")),
                     "UTExportedTypeDeclarations", List.of(
                             Map.of("UTTypeIdentifier", "com.example.app.vxdoc",
                                     "UTTypeDescription", "Sample document",
@@ -52,6 +56,17 @@ final class DocumentTypesTest {
             Check.eq(List.of("CFBundleDocumentTypes"), List.copyOf(entries.keySet()), "keys");
         });
         Check.eq(Map.of(), DocumentTypes.plistEntries(List.of(), "a.b"), "no types, no entries");
+        Check.run("exported identifiers are unique", () -> {
+            List<DocumentTypes.DocumentType> types = List.of(DocumentTypes.parse("ext=a_b,name=A"),
+                    DocumentTypes.parse("ext=a+b,name=B"), DocumentTypes.parse("ext=a-b-2,name=C"),
+                    DocumentTypes.parse("ext=\u00fc,name=D"), DocumentTypes.parse("ext=\u00f6,name=E"));
+            DocumentTypes.checkAll(types);
+            @SuppressWarnings("unchecked")
+            List<Map<String, Object>> exported = (List<Map<String, Object>>) DocumentTypes.plistEntries(types, "App")
+                    .get("UTExportedTypeDeclarations");
+            Check.eq(List.of("App.a-b", "App.a-b-2", "App.a-b-2-2", "App.-", "App.--2"),
+                    exported.stream().map(d -> d.get("UTTypeIdentifier")).toList(), "identifiers");
+        });
     }
 
     private static void icons() throws Exception {

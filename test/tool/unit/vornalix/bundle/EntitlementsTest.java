@@ -59,6 +59,14 @@ final class EntitlementsTest {
             Check.eq(HEAD + "<dict>\n    <key>x.y</key>\n    <true/>\n</dict>\n</plist>\n",
                     Entitlements.merged(none, List.of("x.y")), "into an empty dict");
         });
+        Check.run("end tags with blanks before '>', valid XML", () -> {
+            Path spaced = file(dir, "spaced.plist", HEAD + "<dict>\n<key>a.b</key><true/>\n</dict >\n</plist>\n");
+            Check.eq(HEAD + "<dict>\n<key>a.b</key><true/>\n    <key>x.y</key>\n    <true/>\n</dict >\n</plist>\n",
+                    Entitlements.merged(spaced, List.of("x.y")), "into </dict >");
+            Path empty = file(dir, "empty-spaced.plist", HEAD + "<dict\t/></plist>");
+            Check.eq(HEAD + "<dict>\n    <key>x.y</key>\n    <true/>\n</dict></plist>",
+                    Entitlements.merged(empty, List.of("x.y")), "into <dict\t/>");
+        });
     }
 
     private static void refused(Path dir) throws Exception {

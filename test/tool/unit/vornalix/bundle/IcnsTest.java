@@ -17,11 +17,271 @@ final class IcnsTest {
     public static void main(String[] args) throws IOException {
         try (TempDir tmp = new TempDir()) {
             Path dir = tmp.path;
+            withoutTemporaryDirectory(dir);
             entries(dir);
             scaling(dir);
+            colourTypes(dir);
             refused(dir);
         }
         Check.done();
+    }
+
+    /**
+     * No image is cached in a temporary directory: an icon is made by a JVM whose temporary
+     * directory is not there, as a read-only one cannot be written.
+     */
+    private static void withoutTemporaryDirectory(Path dir) throws IOException {
+        Check.run("no temporary directory", () -> {
+            Path source = png(dir, "cached.png", 512, 512, 0xff3366cc);
+            Process p = new ProcessBuilder(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+                    "-Djava.io.tmpdir=" + dir.resolve("no-such-directory"), "-cp",
+                    System.getProperty("java.class.path"), MakeIcon.class.getName(), source.toString())
+                    .redirectErrorStream(true).start();
+            String output = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+            Check.eq(0, p.waitFor(), "exit status: " + output);
+            Check.eq("10 entries\n", output, "output");
+        });
+    }
+
+    /** Makes the icon of the PNG it is given and says how many entries it has. */
+    static final class MakeIcon {
+        public static void main(String[] args) throws IOException {
+            System.out.print(read(Icns.of("--icon", Path.of(args[0]))).size() + " entries\n");
+        }
+    }
+
+    /**
+     * A PNG of every colour type and depth, written here byte by byte: gray, gray with alpha,
+     * gray with a transparent value, RGB (also with one), RGBA and a palette. Every entry holds
+     * the reference resize of the pixels the file means: their premultiplied mean over each
+     * block, as sRGB values.
+     */
+    private static void colourTypes(Path dir) {
+        record Case(String name, int colourType, int depth, byte[] trns) {}
+        List<Case> cases = List.of(
+                new Case("gray 8", 0, 8, null), new Case("gray 16", 0, 16, null),
+                new Case("gray 4", 0, 4, null), new Case("gray 1", 0, 1, null),
+                new Case("gray with tRNS 8", 0, 8, new byte[] {0, 116}),
+                new Case("gray with tRNS 16", 0, 16, new byte[] {116, 116}),
+                new Case("gray with alpha 8", 4, 8, null), new Case("gray with alpha 16", 4, 16, null),
+                new Case("RGB 8", 2, 8, null), new Case("RGB 16", 2, 16, null),
+                new Case("RGB with tRNS 8", 2, 8, new byte[] {0, 116, 0, 40, 0, (byte) 200}),
+                new Case("RGBA 8", 6, 8, null), new Case("RGBA 16", 6, 16, null),
+                new Case("palette 8", 3, 8, null), new Case("palette 2", 3, 2, null));
+        for (Case c : cases) {
+            Check.run(c.name(), () -> {
+                RawPng png = new RawPng(c.colourType(), c.depth(), c.trns());
+                Path file = dir.resolve(c.name().replace(' ', '-') + ".png");
+                Files.write(file, png.bytes());
+                for (Read e : read(Icns.of("--icon", file))) {
+                    int size = e.image().getWidth();
+                    int block = RawPng.SIZE / size;
+                    for (int y = 0; y < size; y += Math.max(1, size / 8)) {
+                        for (int x = 0; x < size; x += Math.max(1, size / 8)) {
+                            int want = png.mean(x * block, y * block, block);
+                            int got = e.image().getRGB(x, y);
+                            if (!close(want, got)) {
+                                Check.fail(c.name() + " " + e.type() + " at " + x + "," + y + ": expected "
+                                        + Integer.toHexString(want) + " but was " + Integer.toHexString(got));
+                                return;
+                            }
+                        }
+                    }
+                }
+            });
+        }
+    }
+
+    // Alpha and the colours weighted by it within 2 of each other: how much of a colour shows
+    // is what counts, so that of a pixel nearly transparent barely does.
+    private static boolean close(int want, int got) {
+        int wantAlpha = want >>> 24;
+        int gotAlpha = got >>> 24;
+        if (Math.abs(wantAlpha - gotAlpha) > 2) {
+            return false;
+        }
+        for (int shift = 0; shift < 24; shift += 8) {
+            double w = (want >>> shift & 0xff) * wantAlpha / 255.0;
+            double g = (got >>> shift & 0xff) * gotAlpha / 255.0;
+            if (Math.abs(w - g) > 2) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /**
+     * A 512x512 PNG in blocks of 8x8 pixels, each block one sample value, so that every entry
+     * down to 64 pixels is a plain reference; smaller ones average blocks.
+     */
+    static final class RawPng {
+        static final int SIZE = 512;
+        private final int colourType;
+        private final int depth;
+        private final byte[] trns;
+        private final int[][] samples; // per pixel, the samples of its channels
+
+        RawPng(int colourType, int depth, byte[] trns) {
+            this.colourType = colourType;
+            this.depth = depth;
+            this.trns = trns;
+            int channels = switch (colourType) {
+                case 0, 3 -> 1;
+                case 4 -> 2;
+                case 2 -> 3;
+                default -> 4;
+            };
+            int max = (1 << depth) - 1;
+            samples = new int[SIZE * SIZE][];
+            for (int y = 0; y < SIZE; y++) {
+                for (int x = 0; x < SIZE; x++) {
+                    int b = (y / 8) * 64 + x / 8;
+                    int[] v = new int[channels];
+                    for (int k = 0; k < channels; k++) {
+                        v[k] = (int) ((b * 37L + k * 101L) % (max + 1));
+                    }
+                    if (trns != null && b % 5 == 0) {
+                        // the transparent value
+                        for (int k = 0; k < channels; k++) {
+                            v[k] = ((trns[2 * k] & 0xff) << 8 | (trns[2 * k + 1] & 0xff)) & max;
+                        }
+                    }
+                    samples[y * SIZE + x] = v;
+                }
+            }
+        }
+
+        private int[] palette(int index) {
+            return new int[] {index * 7 % 256, index * 53 % 256, index * 101 % 256, index % 3 == 0 ? 64 : 255};
+        }
+
+        /** The sRGB pixel the file means at x, y. */
+        int argb(int x, int y) {
+            int[] v = samples[y * SIZE + x];
+            int max = (1 << depth) - 1;
+            int a = 255;
+            int r;
+            int g;
+            int b;
+            switch (colourType) {
+                case 0, 4 -> {
+                    r = g = b = Math.round(v[0] * 255f / max);
+                    if (colourType == 4) {
+                        a = Math.round(v[1] * 255f / max);
+                    }
+                }
+                case 3 -> {
+                    int[] p = palette(v[0]);
+                    r = p[0];
+                    g = p[1];
+                    b = p[2];
+                    a = p[3];
+                }
+                default -> {
+                    r = Math.round(v[0] * 255f / max);
+                    g = Math.round(v[1] * 255f / max);
+                    b = Math.round(v[2] * 255f / max);
+                    if (colourType == 6) {
+                        a = Math.round(v[3] * 255f / max);
+                    }
+                }
+            }
+            if (trns != null && colourType != 3) {
+                boolean transparent = true;
+                for (int k = 0; k < v.length; k++) {
+                    transparent &= v[k] == (((trns[2 * k] & 0xff) << 8 | (trns[2 * k + 1] & 0xff)) & max);
+                }
+                if (transparent) {
+                    a = 0;
+                }
+            }
+            return a << 24 | r << 16 | g << 8 | b;
+        }
+
+        /** The block's pixels averaged with their alpha, as an unpremultiplied pixel. */
+        int mean(int x0, int y0, int block) {
+            double a = 0;
+            double[] c = new double[3];
+            for (int y = y0; y < y0 + block; y++) {
+                for (int x = x0; x < x0 + block; x++) {
+                    int p = argb(x, y);
+                    double alpha = (p >>> 24) / 255.0;
+                    a += alpha;
+                    for (int k = 0; k < 3; k++) {
+                        c[k] += alpha * (p >>> (16 - 8 * k) & 0xff);
+                    }
+                }
+            }
+            int n = block * block;
+            if (a == 0) {
+                return 0;
+            }
+            int out = (int) Math.round(a / n * 255) << 24;
+            for (int k = 0; k < 3; k++) {
+                out |= (int) Math.round(c[k] / a) << (16 - 8 * k);
+            }
+            return out;
+        }
+
+        byte[] bytes() throws IOException {
+            java.io.ByteArrayOutputStream raw = new java.io.ByteArrayOutputStream();
+            for (int y = 0; y < SIZE; y++) {
+                raw.write(0);
+                long bits = 0;
+                int count = 0;
+                for (int x = 0; x < SIZE; x++) {
+                    for (int v : samples[y * SIZE + x]) {
+                        bits = bits << depth | v;
+                        count += depth;
+                        while (count >= 8) {
+                            raw.write((int) (bits >>> (count - 8)) & 0xff);
+                            count -= 8;
+                        }
+                    }
+                }
+                if (count > 0) {
+                    raw.write((int) (bits << (8 - count)) & 0xff);
+                }
+            }
+            java.io.ByteArrayOutputStream out = new java.io.ByteArrayOutputStream();
+            out.write(ImageHeader.PNG_SIGNATURE);
+            chunk(out, "IHDR", ByteBuffer.allocate(13).putInt(SIZE).putInt(SIZE).put((byte) depth)
+                    .put((byte) colourType).put((byte) 0).put((byte) 0).put((byte) 0).array());
+            if (colourType == 3) {
+                int entries = 1 << depth;
+                byte[] plte = new byte[3 * entries];
+                byte[] alpha = new byte[entries];
+                for (int i = 0; i < entries; i++) {
+                    int[] p = palette(i);
+                    plte[3 * i] = (byte) p[0];
+                    plte[3 * i + 1] = (byte) p[1];
+                    plte[3 * i + 2] = (byte) p[2];
+                    alpha[i] = (byte) p[3];
+                }
+                chunk(out, "PLTE", plte);
+                chunk(out, "tRNS", alpha);
+            } else if (trns != null) {
+                chunk(out, "tRNS", trns);
+            }
+            java.io.ByteArrayOutputStream z = new java.io.ByteArrayOutputStream();
+            try (java.util.zip.DeflaterOutputStream d = new java.util.zip.DeflaterOutputStream(z)) {
+                d.write(raw.toByteArray());
+            }
+            chunk(out, "IDAT", z.toByteArray());
+            chunk(out, "IEND", new byte[0]);
+            return out.toByteArray();
+        }
+
+        private static void chunk(java.io.ByteArrayOutputStream out, String type, byte[] data) {
+            byte[] t = type.getBytes(StandardCharsets.US_ASCII);
+            out.writeBytes(ByteBuffer.allocate(4).putInt(data.length).array());
+            out.writeBytes(t);
+            out.writeBytes(data);
+            java.util.zip.CRC32 crc = new java.util.zip.CRC32();
+            crc.update(t);
+            crc.update(data);
+            out.writeBytes(ByteBuffer.allocate(4).putInt((int) crc.getValue()).array());
+        }
     }
 
     /** The icon file's entries: type, pixel size and the image. */
@@ -133,6 +393,27 @@ final class IcnsTest {
         });
     }
 
+    private static byte[] pngBytes(Path dir) throws IOException {
+        return Files.readAllBytes(png(dir, "entry.png", 512, 512, 0xff112233));
+    }
+
+    private static byte[] entry(String type, byte[] data) {
+        return ByteBuffer.allocate(8 + data.length).put(type.getBytes(StandardCharsets.US_ASCII))
+                .putInt(8 + data.length).put(data).array();
+    }
+
+    private static byte[] icns(byte[]... entries) {
+        int length = 8;
+        for (byte[] e : entries) {
+            length += e.length;
+        }
+        ByteBuffer b = ByteBuffer.allocate(length).put("icns".getBytes(StandardCharsets.US_ASCII)).putInt(length);
+        for (byte[] e : entries) {
+            b.put(e);
+        }
+        return b.array();
+    }
+
     private static void refused(Path dir) throws IOException {
         Files.writeString(dir.resolve("notes.txt"), "not an image\n");
         byte[] broken = {(byte) 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H'};
@@ -141,10 +422,22 @@ final class IcnsTest {
         Files.write(dir.resolve("empty.icns"), new byte[] {'i', 'c', 'n', 's', 0, 0, 0, 8});
         Files.write(dir.resolve("entry.icns"),
                 new byte[] {'i', 'c', 'n', 's', 0, 0, 0, 20, 'i', 'c', '0', '7', 0, 0, 0, 40, 1, 2, 3, 4});
+        // Entries macOS would not read as images: only a table of contents, a type of no icon,
+        // a PNG entry that holds text, a mask of the wrong size.
+        Files.write(dir.resolve("toc.icns"), icns(entry("TOC ", new byte[8])));
+        Files.write(dir.resolve("unknown.icns"), icns(entry("ic09", pngBytes(dir)), entry("zz99", new byte[4])));
+        Files.write(dir.resolve("text.icns"), icns(entry("ic09", "not an image".getBytes(StandardCharsets.US_ASCII))));
+        Files.write(dir.resolve("mask.icns"), icns(entry("s8mk", new byte[255])));
         png(dir, "wide.png", 700, 600, 0xff000000);
         png(dir, "small.png", 256, 256, 0xff000000);
         png(dir, "almost.png", 511, 511, 0xff000000);
         Files.createDirectory(dir.resolve("folder.png"));
+        Check.run("legacy entries beside a PNG pass", () -> {
+            Path legacy = dir.resolve("legacy.icns");
+            Files.write(legacy, icns(entry("TOC ", new byte[16]), entry("is32", new byte[700]),
+                    entry("s8mk", new byte[256]), entry("ic09", pngBytes(dir))));
+            Check.isTrue(java.util.Arrays.equals(Files.readAllBytes(legacy), Icns.of("--icon", legacy)), "taken as it is");
+        });
         record Case(String file, String why) {}
         List<Case> cases = List.of(
                 new Case("missing.png", ": no such file"),
@@ -154,6 +447,11 @@ final class IcnsTest {
                 new Case("short.icns", ": not a valid .icns file (its length is wrong)"),
                 new Case("empty.icns", ": not a valid .icns file (no images)"),
                 new Case("entry.icns", ": not a valid .icns file (a broken entry at offset 8)"),
+                new Case("toc.icns", ": not a valid .icns file (no images)"),
+                new Case("unknown.icns", ": not a valid .icns file (an entry of unknown type 'zz99' at offset "
+                        + (8 + 8 + pngBytes(dir).length) + ")"),
+                new Case("text.icns", ": not a valid .icns file (the entry 'ic09' at offset 8 holds no image of its type)"),
+                new Case("mask.icns", ": not a valid .icns file (the entry 's8mk' at offset 8 holds no image of its type)"),
                 new Case("wide.png", ": the image is 700x600 pixels; an icon must be square"),
                 new Case("small.png", ": the image is 256x256 pixels; an icon needs at least 512x512"),
                 new Case("almost.png", ": the image is 511x511 pixels; an icon needs at least 512x512"));

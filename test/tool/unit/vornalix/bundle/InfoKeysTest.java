@@ -37,7 +37,11 @@ final class InfoKeysTest {
                 new Case("CFBundleName=Other", "the tool writes CFBundleName itself"),
                 new Case("LSUIElement=1", "the tool writes LSUIElement itself (set it with --ui-element)"),
                 new Case("CFBundleURLTypes=x", "the tool writes CFBundleURLTypes itself (set it with --url-scheme)"),
-                new Case("CFBundleIconFile=x", "the tool writes CFBundleIconFile itself (set it with --icon)"));
+                new Case("CFBundleIconFile=x", "the tool writes CFBundleIconFile itself (set it with --icon)"),
+                // Keys macOS reads as another type than the string --plist would write.
+                new Case("LSEnvironment=A=1", "macOS reads LSEnvironment as a dictionary, and --plist writes strings"),
+                new Case("LSBackgroundOnly=1", "macOS reads LSBackgroundOnly as a Boolean, and --plist writes strings"),
+                new Case("LSArchitecturePriority=arm64", "macOS reads LSArchitecturePriority as an array"));
         for (Case c : cases) {
             Check.fails(BundleException.class, "--plist " + c.value() + ": " + c.why(), c.value(),
                     () -> InfoKeys.extraStrings(List.of(c.value()), Set.of("CFBundleName")));

@@ -20,15 +20,18 @@ final class OptionsTest {
             Check.eq(List.of("", "--x"), p.all("--arg"), "--arg");
             Check.isTrue(p.has("--help"), "-h is --help");
         });
-        record Refusal(List<String> args, String message) {}
+        record Refusal(List<String> args, String message, int status) {}
         for (Refusal r : List.of(
-                new Refusal(List.of("--bogus"), "unknown option: --bogus (see --help)"),
-                new Refusal(List.of("--bogus=1"), "unknown option: --bogus (see --help)"),
-                new Refusal(List.of("-x"), "unknown option: -x (see --help)"),
-                new Refusal(List.of("--jar"), "--jar needs a value"),
-                new Refusal(List.of("--force=yes"), "--force takes no value"),
-                new Refusal(List.of("--arg", "a\rb"), "--arg value must not contain a line break: a..."))) {
-            Check.fails(BundleException.class, r.message(), String.join(" ", r.args()), () -> Options.parse(r.args()));
+                new Refusal(List.of("--bogus"), "unknown option: --bogus (see --help)", BundleTool.USAGE),
+                new Refusal(List.of("--bogus=1"), "unknown option: --bogus (see --help)", BundleTool.USAGE),
+                new Refusal(List.of("-x"), "unknown option: -x (see --help)", BundleTool.USAGE),
+                new Refusal(List.of("--jar"), "--jar needs a value", BundleTool.USAGE),
+                new Refusal(List.of("--force=yes"), "--force takes no value", BundleTool.USAGE),
+                new Refusal(List.of("--arg", "a\rb"), "--arg value must not contain a line break: a...",
+                        BundleTool.FAILED))) {
+            BundleException e = Check.fails(BundleException.class, r.message(), String.join(" ", r.args()),
+                    () -> Options.parse(r.args()));
+            Check.eq(r.status(), e == null ? -1 : e.status(), "exit status of " + String.join(" ", r.args()));
         }
         Check.run("the help names every option of the table", () -> {
             String help = Options.help("");

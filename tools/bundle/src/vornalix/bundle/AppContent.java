@@ -9,12 +9,11 @@ import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.SimpleFileVisitor;
 import java.nio.file.attribute.BasicFileAttributes;
-import java.text.Normalizer;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
-import java.util.Locale;
 import java.util.Map;
+import java.util.stream.Stream;
 
 /**
  * The content given with --app-content, checked before anything is made. An item given through a
@@ -39,19 +38,12 @@ final class AppContent {
 
     /**
      * Checks each path: it names a readable file or directory whose name is free in Contents/app,
-     * where {@code taken} maps what the tool puts there itself to what it is ("the
-     * configuration"); no two items share a name; a directory holds only files, directories and
-     * links that stay inside the bundle; no item holds {@code madeIn}, where the bundle is built,
-     * which the copy would then copy into itself. Names are compared as a Mac's file system
-     * compares them: case and Unicode normalisation aside.
+     * where {@code names} holds what the tool puts there itself and the jars; no two items share
+     * a name; a directory holds only files, directories and links, no two names a Mac takes for
+     * one, and links that stay inside the bundle; no item holds {@code madeIn}, where the bundle
+     * is built, which the copy would then copy into itself.
      */
-    static AppContent check(List<String> given, Map<String, String> taken, Path madeIn) {
-        Map<String, String> owners = new HashMap<>();
-        Map<String, String> spelled = new HashMap<>();
-        taken.forEach((name, what) -> {
-            owners.put(key(name), what);
-            spelled.put(key(name), name);
-        });
+    static AppContent check(List<String> given, BundleNames names, Path madeIn) {
         Path made = realPath(madeIn);
         List<Item> items = new ArrayList<>();
         for (String g : given) {
@@ -69,15 +61,13 @@ final class AppContent {
             if (made.startsWith(source)) {
                 throw fail(g, "holds " + madeIn + ", where the bundle is made");
             }
-            String owner = owners.putIfAbsent(key(name), OPTION + " " + g);
-            if (owner != null) {
-                String other = spelled.get(key(name));
-                throw fail(g, "Contents/app/" + name + " would also be " + owner
-                        + (other.equals(name) ? "" : " (" + other + ": a Mac's file names ignore case)"));
-            }
-            spelled.put(key(name), name);
-            checkTree(g, source, name);
+            names.claim(name, OPTION + " " + g, OPTION + " " + g);
             items.add(new Item(g, source, name));
+        }
+        Map<String, Path> sources = new HashMap<>();
+        items.forEach(item -> sources.put(item.name(), item.source()));
+        for (Item item : items) {
+            checkTree(item, sources);
         }
         return new AppContent(items);
     }
@@ -93,17 +83,27 @@ final class AppContent {
         return copies;
     }
 
-    // Everything inside must be readable and copyable, and every link must lead to a place
-    // inside the bundle once copied: one leading elsewhere would point into the user's machine
-    // (and a Mac's strict signature check refuses it).
-    private static void checkTree(String given, Path source, String name) {
-        Path inBundle = Path.of("Contents", "app", name);
+    /** The most links one path may pass through, as a Mac's kernel allows. */
+    private static final int MAX_LINKS = 32;
+
+    // Everything inside must be readable and copyable, named as a Mac can name it, and every
+    // link must lead to a place inside the bundle once copied: one leading elsewhere would point
+    // into the user's machine (and a Mac's strict signature check refuses it).
+    private static void checkTree(Item item, Map<String, Path> sources) {
+        String given = item.given();
+        Path source = item.source();
         try {
             Files.walkFileTree(source, new SimpleFileVisitor<>() {
                 @Override
-                public FileVisitResult preVisitDirectory(Path dir, BasicFileAttributes a) {
+                public FileVisitResult preVisitDirectory(Path dir, BasicFileAttributes a) throws IOException {
                     if (!Files.isReadable(dir) || !Files.isExecutable(dir)) {
                         throw fail(given, dir + ": not readable");
+                    }
+                    BundleNames names = new BundleNames(inBundle(item, dir) + "/");
+                    try (Stream<Path> entries = Files.list(dir)) {
+                        for (Path e : entries.sorted().toList()) {
+                            names.claim(e.getFileName().toString(), OPTION + " " + given, e.toString());
+                        }
                     }
                     return FileVisitResult.CONTINUE;
                 }
@@ -112,10 +112,10 @@ final class AppContent {
                 public FileVisitResult visitFile(Path file, BasicFileAttributes a) throws IOException {
                     if (a.isSymbolicLink()) {
                         Path target = Files.readSymbolicLink(file);
-                        Path place = inBundle.resolve(source.relativize(file).toString()).getParent();
-                        Path reached = place.resolve(target).normalize();
-                        if (target.isAbsolute() || reached.startsWith("..")) {
-                            throw fail(given, file + ": a link to " + target + ", outside the bundle");
+                        List<String> place = new ArrayList<>(List.of(inBundle(item, file.getParent()).split("/")));
+                        Reached reached = follow(place, target.toString(), sources, 0);
+                        if (reached.why() != null) {
+                            throw fail(given, file + ": a link to " + target + ", " + reached.why());
                         }
                     } else if (!a.isRegularFile()) {
                         throw fail(given, file + ": not a file, a directory or a link");
@@ -135,8 +135,66 @@ final class AppContent {
         }
     }
 
-    private static String key(String name) {
-        return Normalizer.normalize(name, Normalizer.Form.NFC).toLowerCase(Locale.ROOT);
+    // Where a path of the item's tree is in the bundle: Contents/app/NAME/...
+    private static String inBundle(Item item, Path path) {
+        return "Contents/app/" + item.name() + (path.equals(item.source()) ? "" : "/" + item.source().relativize(path));
+    }
+
+    /** Where a link leads, as names from the bundle's top; or why it leaves the bundle. */
+    private record Reached(List<String> at, String why) {}
+
+    /**
+     * Follows {@code target}, a link's text in the bundle directory {@code dir}, as the system
+     * does: name by name, and through the links of the shipped content it meets, so that ".."
+     * goes up from where a link led.
+     */
+    private static Reached follow(List<String> dir, String target, Map<String, Path> sources, int links)
+            throws IOException {
+        if (target.startsWith("/")) {
+            return new Reached(null, "outside the bundle");
+        }
+        List<String> at = new ArrayList<>(dir);
+        for (String part : target.split("/")) {
+            if (part.isEmpty() || part.equals(".")) {
+                continue;
+            }
+            if (part.equals("..")) {
+                if (at.isEmpty()) {
+                    return new Reached(null, "outside the bundle");
+                }
+                at.remove(at.size() - 1);
+                continue;
+            }
+            at.add(part);
+            Path shipped = shipped(at, sources);
+            if (shipped != null && Files.isSymbolicLink(shipped)) {
+                if (links >= MAX_LINKS) {
+                    return new Reached(null, "through more than " + MAX_LINKS + " links");
+                }
+                Reached next = follow(at.subList(0, at.size() - 1), Files.readSymbolicLink(shipped).toString(),
+                        sources, links + 1);
+                if (next.why() != null) {
+                    return next;
+                }
+                at = next.at();
+            }
+        }
+        return new Reached(at, null);
+    }
+
+    // The source of a place in Contents/app/ITEM/...; null for the bundle's other places.
+    private static Path shipped(List<String> at, Map<String, Path> sources) {
+        if (at.size() < 3 || !at.get(0).equals("Contents") || !at.get(1).equals("app")) {
+            return null;
+        }
+        Path source = sources.get(at.get(2));
+        if (source == null) {
+            return null;
+        }
+        for (String part : at.subList(3, at.size())) {
+            source = source.resolve(part);
+        }
+        return source;
     }
 
     // The path with every link resolved; for a path not made yet, its nearest existing ancestor's.

@@ -1,13 +1,21 @@
 // A failure the user sees: one line, already worded for them.
 package vornalix.bundle;
 
-/** A failure reported to the user as one line on standard error, exit status 1. */
-public final class BundleException extends RuntimeException {
+/**
+ * A failure reported to the user as one line on standard error, exit status 1. What the line
+ * quotes (a name, a value) reaches the terminal with its control characters escaped.
+ */
+public class BundleException extends RuntimeException {
     public BundleException(String line) {
-        super(line);
+        super(Checks.printable(line));
     }
 
     public BundleException(String line, Throwable cause) {
-        super(line, cause);
+        super(Checks.printable(line), cause);
+    }
+
+    /** The tool's exit status for this failure. */
+    int status() {
+        return BundleTool.FAILED;
     }
 }

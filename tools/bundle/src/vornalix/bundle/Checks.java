@@ -46,7 +46,7 @@ final class Checks {
             if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) {
                 return "control characters";
             }
-            if (c == 0xfffd || Character.isSurrogate((char) c)) {
+            if (!validUtf8(c)) {
                 return "bytes that are not valid UTF-8";
             }
             if (c == 0xfffe || c == 0xffff) {
@@ -55,6 +55,29 @@ final class Checks {
             i += Character.charCount(c);
         }
         return null;
+    }
+
+    /**
+     * Refuses a value the launcher must see as typed: it expands the macros wherever they
+     * stand, and its configuration has no way to write one literally.
+     */
+    static void noMacro(String what, String value) {
+        String macro = macroIn(value);
+        if (macro != null) {
+            throw new BundleException(what + ": the name holds the macro " + macro);
+        }
+    }
+
+    /**
+     * False when a name read from the file system was not UTF-8: its bytes decode to U+FFFD or to
+     * lone surrogates.
+     */
+    static boolean validUtf8(String name) {
+        return name.codePoints().allMatch(Checks::validUtf8);
+    }
+
+    private static boolean validUtf8(int c) {
+        return c != 0xfffd && (c < Character.MIN_SURROGATE || c > Character.MAX_SURROGATE);
     }
 
     static String macroIn(String text) {
@@ -72,6 +95,11 @@ final class Checks {
         }
         if (name.contains("/")) {
             throw new BundleException("the application's name must not contain '/': " + name);
+        }
+        // The launcher takes its own path apart at '\\' too, and would look for a configuration
+        // that is not there.
+        if (name.contains("\\")) {
+            throw new BundleException("the application's name must not contain '\\': " + name);
         }
         if (name.equals(".") || name.equals("..")) {
             throw new BundleException("the application's name must not be '" + name + "'");
@@ -115,12 +143,18 @@ final class Checks {
         return JAVA_NAME.matcher(name).matches();
     }
 
-    /** A text fit for the one line of a message. */
+    /**
+     * A text fit for the one line of a message: control characters, line and paragraph
+     * separators and the marks that reorder text on a terminal are written as escapes.
+     */
     static String printable(String text) {
         StringBuilder b = new StringBuilder();
         text.codePoints().forEach(c -> {
             if (c < 0x20 || c == 0x7f) {
                 b.append(String.format("\\x%02x", c));
+            } else if ((c >= 0x80 && c < 0xa0) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e)
+                    || (c >= 0x2066 && c <= 0x2069) || c == 0x200e || c == 0x200f || c == 0x61c) {
+                b.append(String.format("\\u%04x", c));
             } else {
                 b.appendCodePoint(c);
             }

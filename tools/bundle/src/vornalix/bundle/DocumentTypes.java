@@ -71,6 +71,10 @@ final class DocumentTypes {
             if (ext.chars().anyMatch(c -> c <= ' ' || c == 0x7f)) {
                 throw fields.refuse("extension \"" + ext + "\" holds a space or control character");
             }
+            String bad = Checks.badCharacter(ext);
+            if (bad != null) {
+                throw fields.refuse("extension \"" + ext + "\" holds " + bad);
+            }
         }
         String name = fields.required("name");
         if (name.isBlank()) {
@@ -90,12 +94,12 @@ final class DocumentTypes {
         return new DocumentType(value, name, ROLES.get(role), extensions, mimes, icon);
     }
 
-    /** Refuses an extension declared twice (file systems on the Mac ignore case, so does this). */
+    /** Refuses an extension declared twice, compared as a Mac compares file names. */
     static void checkAll(List<DocumentType> types) {
         Map<String, DocumentType> seen = new HashMap<>();
         for (DocumentType type : types) {
             for (String ext : type.extensions()) {
-                DocumentType earlier = seen.putIfAbsent(ext.toLowerCase(Locale.ROOT), type);
+                DocumentType earlier = seen.putIfAbsent(BundleNames.key(ext), type);
                 if (earlier != null) {
                     throw new BundleException(OPTION + " " + type.value() + ": extension \"" + ext
                             + "\" is declared already" + (earlier == type ? "" : " by " + OPTION + " "
@@ -103,6 +107,29 @@ final class DocumentTypes {
                 }
             }
         }
+    }
+
+    private static Map<String, Object> document(DocumentType type, List<String> contentTypes, String rank) {
+        Map<String, Object> document = new LinkedHashMap<>();
+        document.put("CFBundleTypeName", type.name());
+        document.put("CFBundleTypeRole", type.role());
+        document.put("LSItemContentTypes", contentTypes);
+        document.put("LSHandlerRank", rank);
+        type.icon().ifPresent(icon -> document.put("CFBundleTypeIconFile", type.iconFile()));
+        return document;
+    }
+
+    /**
+     * The exported type's identifier: the application's, then the extension with what an
+     * identifier cannot hold as '-'; a number follows when another type has that already.
+     */
+    private static String uniqueId(String appId, String ext, Set<String> taken) {
+        String base = appId + "." + ext.toLowerCase(Locale.ROOT).replaceAll("[^a-z0-9-]", "-");
+        String id = base;
+        for (int n = 2; !taken.add(id); n++) {
+            id = base + "-" + n;
+        }
+        return id;
     }
 
     /** The .icns bytes of each type's icon, by file name in Contents/Resources. */
@@ -122,23 +149,22 @@ final class DocumentTypes {
     static Map<String, Object> plistEntries(List<DocumentType> types, String appId) {
         List<Object> documents = new ArrayList<>();
         List<Object> exported = new ArrayList<>();
+        Set<String> ids = new java.util.HashSet<>();
         for (DocumentType type : types) {
-            List<String> contentTypes = new ArrayList<>();
+            List<String> systemTypes = new ArrayList<>();
             List<String> own = new ArrayList<>();
             for (String ext : type.extensions()) {
                 String system = SYSTEM_TYPES.get(ext.toLowerCase(Locale.ROOT));
                 if (system == null) {
                     own.add(ext);
-                } else if (!contentTypes.contains(system)) {
-                    contentTypes.add(system);
+                } else if (!systemTypes.contains(system)) {
+                    systemTypes.add(system);
                 }
             }
-            Map<String, Object> document = new LinkedHashMap<>();
-            document.put("CFBundleTypeName", type.name());
-            document.put("CFBundleTypeRole", type.role());
+            // The application owns its own types; for the system's it is one choice among
+            // others. The rank is one per entry, so a type with both has an entry for each.
             if (!own.isEmpty()) {
-                String id = appId + "." + own.get(0).toLowerCase(Locale.ROOT).replaceAll("[^a-z0-9-]", "-");
-                contentTypes.add(0, id);
+                String id = uniqueId(appId, own.get(0), ids);
                 Map<String, Object> tags = new LinkedHashMap<>();
                 tags.put("public.filename-extension", own);
                 if (!type.mimeTypes().isEmpty()) {
@@ -151,12 +177,11 @@ final class DocumentTypes {
                 declaration.put("UTTypeTagSpecification", tags);
                 type.icon().ifPresent(icon -> declaration.put("UTTypeIconFile", type.iconFile()));
                 exported.add(declaration);
+                documents.add(document(type, List.of(id), "Owner"));
             }
-            document.put("LSItemContentTypes", contentTypes);
-            // The application owns its own types; for the system's it is one choice among others.
-            document.put("LSHandlerRank", own.isEmpty() ? "Alternate" : "Owner");
-            type.icon().ifPresent(icon -> document.put("CFBundleTypeIconFile", type.iconFile()));
-            documents.add(document);
+            if (!systemTypes.isEmpty()) {
+                documents.add(document(type, systemTypes, "Alternate"));
+            }
         }
         Map<String, Object> entries = new LinkedHashMap<>();
         if (!documents.isEmpty()) {

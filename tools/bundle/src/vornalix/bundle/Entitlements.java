@@ -11,6 +11,8 @@ import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import javax.xml.XMLConstants;
 import javax.xml.parsers.DocumentBuilder;
 import javax.xml.parsers.DocumentBuilderFactory;
@@ -27,7 +29,20 @@ import org.xml.sax.helpers.DefaultHandler;
 final class Entitlements {
     static final String OPTION = "--entitlement";
 
+    private static final Pattern DICT_END = Pattern.compile("</dict\\s*>");
+    private static final Pattern EMPTY_DICT = Pattern.compile("<dict\\s*/>");
+
     private Entitlements() {}
+
+    /** Where the last match of {@code pattern} in {@code text} starts and ends; null when none. */
+    private static int[] last(Pattern pattern, String text) {
+        Matcher m = pattern.matcher(text);
+        int[] found = null;
+        while (m.find()) {
+            found = new int[] {m.start(), m.end()};
+        }
+        return found;
+    }
 
     /** Refuses a key that is not a reverse-DNS entitlement name. */
     static void check(List<String> keys) {
@@ -66,15 +81,19 @@ final class Entitlements {
         for (String key : added) {
             entries.append("    <key>").append(key).append("</key>\n    <true/>\n");
         }
-        int end = text.lastIndexOf("</dict>");
+        // The top-level dict ends with the last end tag in the file (XML allows blanks before
+        // its '>'), or is an empty one, <dict/>.
+        int[] end = last(DICT_END, text);
         String merged;
-        if (end >= 0) {
-            merged = text.substring(0, end) + entries + text.substring(end);
+        if (end != null) {
+            merged = text.substring(0, end[0]) + entries + text.substring(end[0]);
         } else {
-            // An empty dict written as <dict/>.
-            int empty = text.lastIndexOf("<dict/>");
-            merged = text.substring(0, empty) + "<dict>\n" + entries + "</dict>"
-                    + text.substring(empty + "<dict/>".length());
+            int[] empty = last(EMPTY_DICT, text);
+            if (empty == null) {
+                throw new BundleException("cannot add entitlements to " + base + ": its dict has no end tag");
+            }
+            merged = text.substring(0, empty[0]) + "<dict>\n" + entries + "</dict>"
+                    + text.substring(empty[1]);
         }
         // The top-level dict's end is the last one in the file unless a comment follows it.
         Map<String, String> after = topLevel(base, merged);

@@ -2,10 +2,7 @@
 // with its own configuration, sharing the jars and the runtime.
 package vornalix.bundle;
 
-import java.util.HashMap;
 import java.util.List;
-import java.util.Locale;
-import java.util.Map;
 import java.util.Optional;
 import java.util.Set;
 
@@ -23,7 +20,8 @@ record ExtraLauncher(String value, String name, Optional<String> mainClass,
     static ExtraLauncher parse(String value) {
         Fields fields = Fields.parse(OPTION, value, KEYS);
         String name = fields.required("name");
-        if (name.isEmpty() || name.equals(".") || name.equals("..") || name.contains("/")
+        // The launcher takes its own path apart at '\\' as well as at '/'.
+        if (name.isEmpty() || name.equals(".") || name.equals("..") || name.contains("/") || name.contains("\\")
                 || name.chars().anyMatch(c -> c < ' ' || c == 0x7f)) {
             throw fields.refuse("name \"" + name + "\" is not a plain file name");
         }
@@ -39,24 +37,25 @@ record ExtraLauncher(String value, String name, Optional<String> mainClass,
                 throw fields.refuse("an empty entry point");
             }
         }
+        if (mainClass.isPresent() && !Checks.javaName(mainClass.get())) {
+            throw fields.refuse("main=" + mainClass.get() + " is not a class name");
+        }
+        if (mainModule.isPresent() && !mainModule.get().matches("[^/]+(/[^/]+)?")) {
+            throw fields.refuse("main-module=" + mainModule.get() + " is not MODULE or MODULE/CLASS");
+        }
+        for (Optional<String> main : List.of(mainClass, mainModule)) {
+            main.ifPresent(m -> Checks.noMacro(OPTION + " " + value, m));
+        }
         return new ExtraLauncher(value, name, mainClass, mainModule, mainJar, fields.all("jvm-option"),
                 fields.all("arg"));
     }
 
-    /**
-     * Refuses a name taken by the main launcher or another extra one; names are compared
-     * ignoring case, as the Mac's file systems do.
-     */
+    /** Refuses a name taken by the main launcher or another extra one, as a Mac's file system takes it. */
     static void checkNames(String appName, List<ExtraLauncher> launchers) {
-        Map<String, String> taken = new HashMap<>();
-        taken.put(appName.toLowerCase(Locale.ROOT), "the application's own launcher");
+        BundleNames names = new BundleNames("Contents/MacOS/");
+        names.own(appName, "the application's own launcher");
         for (ExtraLauncher launcher : launchers) {
-            String earlier = taken.putIfAbsent(launcher.name().toLowerCase(Locale.ROOT),
-                    OPTION + " " + launcher.value());
-            if (earlier != null) {
-                throw new BundleException(OPTION + " " + launcher.value() + ": the name " + launcher.name()
-                        + " is taken by " + earlier);
-            }
+            names.claim(launcher.name(), OPTION + " " + launcher.value(), OPTION + " " + launcher.value());
         }
     }
 

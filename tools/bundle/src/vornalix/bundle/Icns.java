@@ -4,7 +4,11 @@ package vornalix.bundle;
 
 import java.awt.AlphaComposite;
 import java.awt.Graphics2D;
+import java.awt.color.ColorSpace;
 import java.awt.image.BufferedImage;
+import java.awt.image.ColorModel;
+import java.awt.image.ComponentColorModel;
+import java.awt.image.Raster;
 import java.io.ByteArrayInputStream;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
@@ -29,10 +33,17 @@ import javax.imageio.stream.ImageInputStream;
 final class Icns {
     static {
         System.setProperty("java.awt.headless", "true");
+        // Images are read from and written to memory: no cache files in a temporary directory
+        // that may be read-only or full.
+        ImageIO.setUseCache(false);
     }
 
     /** The smallest PNG accepted: the largest 1x icon. */
     static final int MIN_SIZE = 512;
+    /** The largest PNG accepted, four times the largest entry each way. */
+    static final int MAX_SIZE = 4096;
+    /** The largest icon file accepted, in bytes. */
+    static final long MAX_BYTES = 64L << 20;
 
     /** An entry type and the pixel size of its image. */
     record Entry(String type, int size) {}
@@ -44,8 +55,45 @@ final class Icns {
             new Entry("ic10", 1024), new Entry("ic11", 32), new Entry("ic12", 64),
             new Entry("ic13", 256), new Entry("ic14", 512));
 
-    private static final byte[] PNG_SIGNATURE = {(byte) 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     private static final byte[] ICNS_MAGIC = {'i', 'c', 'n', 's'};
+    private static final byte[] JPEG_2000 = {0, 0, 0, 12, 'j', 'P', ' ', ' ', '\r', '\n', (byte) 0x87, '\n'};
+    private static final byte[] J2K_CODESTREAM = {(byte) 0xff, 0x4f, (byte) 0xff, 0x51};
+
+    /** What an entry of an .icns file holds. */
+    private enum Kind { COMPRESSED, ARGB, RGB, MASK, META }
+
+    /**
+     * The entry types macOS reads, with what each holds and, for an uncompressed one, its
+     * length without the header.
+     */
+    private record Known(Kind kind, int length) {}
+
+    private static final java.util.Map<String, Known> KNOWN = known();
+
+    private static java.util.Map<String, Known> known() {
+        java.util.Map<String, Known> k = new java.util.HashMap<>();
+        for (Entry e : ENTRIES) {
+            k.put(e.type(), new Known(Kind.COMPRESSED, 0));
+        }
+        k.put("ic04", new Known(Kind.ARGB, 0));
+        k.put("ic05", new Known(Kind.ARGB, 0));
+        k.put("icsb", new Known(Kind.ARGB, 0));
+        for (String rgb : List.of("is32", "il32", "ih32", "it32", "icsB", "sb24", "SB24")) {
+            k.put(rgb, new Known(Kind.RGB, 0));
+        }
+        k.put("s8mk", new Known(Kind.MASK, 16 * 16));
+        k.put("l8mk", new Known(Kind.MASK, 32 * 32));
+        k.put("h8mk", new Known(Kind.MASK, 48 * 48));
+        k.put("t8mk", new Known(Kind.MASK, 128 * 128));
+        k.put("ics#", new Known(Kind.MASK, 2 * 16 * 16 / 8));
+        k.put("ICN#", new Known(Kind.MASK, 2 * 32 * 32 / 8));
+        k.put("ich#", new Known(Kind.MASK, 2 * 48 * 48 / 8));
+        k.put("icm#", new Known(Kind.MASK, 2 * 16 * 12 / 8));
+        for (String meta : List.of("TOC ", "icnV", "name", "info")) {
+            k.put(meta, new Known(Kind.META, 0));
+        }
+        return k;
+    }
 
     private Icns() {}
 
@@ -58,6 +106,7 @@ final class Icns {
                 throw new BundleException(
                         what + (Files.exists(source) ? ": not a regular file" : ": no such file"));
             }
+            ImageHeader.sizeAtMost(what, source, MAX_BYTES);
             bytes = Files.readAllBytes(source);
         } catch (NoSuchFileException e) {
             throw new BundleException(what + ": no such file");
@@ -68,7 +117,7 @@ final class Icns {
             checkIcns(what, bytes);
             return bytes;
         }
-        if (!startsWith(bytes, PNG_SIGNATURE)) {
+        if (!ImageHeader.isPng(bytes)) {
             throw new BundleException(what + ": not a PNG image or an .icns file");
         }
         return fromPng(what, bytes);
@@ -79,24 +128,49 @@ final class Icns {
                 && Arrays.equals(bytes, 0, prefix.length, prefix, 0, prefix.length);
     }
 
-    /** The header's length is the file's, and the entries fill it exactly. */
+    /**
+     * The header's length is the file's, the entries fill it exactly, each is of a type macOS
+     * reads and holds what that type holds, and at least one is an image.
+     */
     private static void checkIcns(String what, byte[] bytes) {
         ByteBuffer in = ByteBuffer.wrap(bytes);
         if (bytes.length < 8 || in.getInt(4) != bytes.length) {
             throw new BundleException(what + ": not a valid .icns file (its length is wrong)");
         }
         int pos = 8;
+        boolean image = false;
         while (pos < bytes.length) {
             int length = bytes.length - pos >= 8 ? in.getInt(pos + 4) : -1;
             if (length < 8 || length > bytes.length - pos) {
                 throw new BundleException(
                         what + ": not a valid .icns file (a broken entry at offset " + pos + ")");
             }
+            String type = new String(bytes, pos, 4, StandardCharsets.ISO_8859_1);
+            Known known = KNOWN.get(type);
+            if (known == null) {
+                throw new BundleException(what + ": not a valid .icns file (an entry of unknown type '"
+                        + type + "' at offset " + pos + ")");
+            }
+            byte[] data = Arrays.copyOfRange(bytes, pos + 8, pos + length);
+            if (!holds(known, data)) {
+                throw new BundleException(what + ": not a valid .icns file (the entry '" + type
+                        + "' at offset " + pos + " holds no image of its type)");
+            }
+            image |= known.kind() != Kind.META;
             pos += length;
         }
-        if (pos == 8) {
+        if (!image) {
             throw new BundleException(what + ": not a valid .icns file (no images)");
         }
+    }
+
+    private static boolean holds(Known known, byte[] data) {
+        return switch (known.kind()) {
+            case COMPRESSED -> ImageHeader.isPng(data) || startsWith(data, JPEG_2000) || startsWith(data, J2K_CODESTREAM);
+            case ARGB -> startsWith(data, "ARGB".getBytes(StandardCharsets.US_ASCII)) || ImageHeader.isPng(data);
+            case RGB, META -> data.length > 0;
+            case MASK -> data.length == known.length();
+        };
     }
 
     private static byte[] fromPng(String what, byte[] png) {
@@ -109,9 +183,10 @@ final class Icns {
             ImageReader reader = readers.next();
             try {
                 reader.setInput(in, true, true);
-                // The size is known before the pixels are decoded.
-                int width = reader.getWidth(0);
-                int height = reader.getHeight(0);
+                // The size is known before the pixels are decoded, and judged before.
+                ImageHeader header = ImageHeader.of(what, png).atMost(what, MAX_SIZE);
+                int width = header.width();
+                int height = header.height();
                 if (width != height) {
                     throw new BundleException(what + ": the image is " + width + "x" + height
                             + " pixels; an icon must be square");
@@ -121,7 +196,7 @@ final class Icns {
                             + " pixels; an icon needs at least " + MIN_SIZE + "x" + MIN_SIZE
                             + " (1024x1024 is best)");
                 }
-                image = reader.read(0);
+                image = srgb(reader.read(0));
             } finally {
                 reader.dispose();
             }
@@ -132,6 +207,40 @@ final class Icns {
             throw new BundleException(what + ": not a readable PNG image (" + e.getMessage() + ")");
         }
         return write(image);
+    }
+
+    /**
+     * The image with its gray samples taken as the sRGB values PNG means them to be: Java 2D
+     * would convert them from a linear gray and lighten every mid-tone.
+     */
+    static BufferedImage srgb(BufferedImage image) {
+        ColorModel cm = image.getColorModel();
+        if (!(cm instanceof ComponentColorModel) || cm.getColorSpace().getType() != ColorSpace.TYPE_GRAY) {
+            return image;
+        }
+        Raster raster = image.getRaster();
+        int width = image.getWidth();
+        int height = image.getHeight();
+        boolean alpha = raster.getNumBands() > 1;
+        int grayMax = (1 << cm.getComponentSize(0)) - 1;
+        int alphaMax = alpha ? (1 << cm.getComponentSize(1)) - 1 : 1;
+        int[] argb = new int[width * height];
+        int[] gray = new int[width];
+        int[] opacity = new int[width];
+        for (int y = 0; y < height; y++) {
+            raster.getSamples(0, y, width, 1, 0, gray);
+            if (alpha) {
+                raster.getSamples(0, y, width, 1, 1, opacity);
+            }
+            for (int x = 0; x < width; x++) {
+                int g = (gray[x] * 255 + grayMax / 2) / grayMax;
+                int a = alpha ? (opacity[x] * 255 + alphaMax / 2) / alphaMax : 255;
+                argb[y * width + x] = a << 24 | g << 16 | g << 8 | g;
+            }
+        }
+        BufferedImage converted = new BufferedImage(width, height, BufferedImage.TYPE_INT_ARGB);
+        converted.getRaster().setDataElements(0, 0, width, height, argb);
+        return converted;
     }
 
     private static byte[] write(BufferedImage source) {

@@ -32,6 +32,38 @@ final class InfoKeys {
             "NSHumanReadableCopyright", "--copyright",
             "LSUIElement", "--ui-element");
 
+    /**
+     * Keys macOS reads as a value other than a string, and that type: --plist writes strings,
+     * which macOS would read as false, or not at all.
+     */
+    static final Map<String, String> TYPED_KEYS = typedKeys();
+
+    private static Map<String, String> typedKeys() {
+        Map<String, String> typed = new java.util.HashMap<>();
+        for (String b : List.of("LSBackgroundOnly", "LSRequiresNativeExecution", "LSMultipleInstancesProhibited",
+                "LSFileQuarantineEnabled", "LSGetAppDiedEvents", "LSSupportsOpeningDocumentsInPlace",
+                "LSHasLocalizedDisplayName", "LSRequiresCarbon", "LSPrefersPPC", "LSSupportsGameMode",
+                "NSSupportsAutomaticGraphicsSwitching", "NSSupportsSuddenTermination",
+                "NSSupportsAutomaticTermination", "NSAppSleepDisabled", "NSRequiresAquaSystemAppearance",
+                "NSAppleScriptEnabled", "NSPrefersDisplaySafeAreaCompatibilityMode", "NSQuitAlwaysKeepsWindows",
+                "CFBundleAllowMixedLocalizations", "CSResourcesFileMapped", "ITSAppUsesNonExemptEncryption",
+                "GCSupportsControllerUserInteraction", "UIFileSharingEnabled", "UIRequiresPersistentWiFi",
+                "LSRequiresIPhoneOS", "NSHighResolutionMagnifyAllowed")) {
+            typed.put(b, "a Boolean");
+        }
+        for (String d : List.of("LSEnvironment", "NSAppTransportSecurity", "LSMinimumSystemVersionByArchitecture",
+                "NSUbiquitousContainers", "CFBundleIcons", "NSExtension", "SMPrivilegedExecutables")) {
+            typed.put(d, "a dictionary");
+        }
+        for (String a : List.of("LSArchitecturePriority", "NSServices", "CFBundleLocalizations",
+                "UTImportedTypeDeclarations", "UIBackgroundModes", "NSUserActivityTypes",
+                "LSApplicationQueriesSchemes", "LSFileQuarantineExcludedPathPatterns", "CFBundleSupportedPlatforms",
+                "GCSupportedGameControllers", "SMAuthorizedClients", "NSBonjourServices")) {
+            typed.put(a, "an array");
+        }
+        return Map.copyOf(typed);
+    }
+
     private InfoKeys() {}
 
     /** The full category name of {@code value}, given with or without its prefix. */
@@ -66,6 +98,10 @@ final class InfoKeys {
             if (OPTION_KEYS.containsKey(key)) {
                 throw new BundleException(what + ": the tool writes " + key + " itself (set it with "
                         + OPTION_KEYS.get(key) + ")");
+            }
+            if (TYPED_KEYS.containsKey(key)) {
+                throw new BundleException(what + ": macOS reads " + key + " as " + TYPED_KEYS.get(key)
+                        + ", and --plist writes strings");
             }
             if (strings.put(key, value.substring(eq + 1)) != null) {
                 throw new BundleException(what + ": " + key + " is given more than once");

@@ -46,9 +46,22 @@ final class InfoPlist {
         keys.put("CFBundleInfoDictionaryVersion", "6.0");
         keys.put("CFBundleName", "Java runtime");
         keys.put("CFBundlePackageType", "BNDL");
-        keys.put("CFBundleShortVersionString", runtime.versionOr("0"));
-        keys.put("CFBundleVersion", runtime.versionOr("0"));
+        String version = bundleVersion(runtime.version());
+        keys.put("CFBundleShortVersionString", version);
+        keys.put("CFBundleVersion", version);
         return document(keys);
+    }
+
+    private static final java.util.regex.Pattern LEADING_VERSION =
+            java.util.regex.Pattern.compile("[0-9]+(\\.[0-9]+){0,2}");
+
+    /**
+     * A bundle version, one to three integers, from a runtime's release version: its leading
+     * numbers ("17.0.4" of "17.0.4.1", "26" of "26-ea"), or 0 when it starts with none.
+     */
+    static String bundleVersion(String release) {
+        java.util.regex.Matcher m = LEADING_VERSION.matcher(release);
+        return m.lookingAt() ? m.group() : "0";
     }
 
     /** A property list of one dict; values are String, Boolean, List and Map (of String keys). */
@@ -81,8 +94,21 @@ final class InfoPlist {
         }
     }
 
-    /** Element content of an XML document. */
+    /**
+     * Element content of an XML document. Every value is checked where it is given; this is
+     * the last guard that no character XML 1.0 excludes reaches a property list.
+     */
     static String escape(String text) {
+        for (int i = 0; i < text.length(); ) {
+            int c = text.codePointAt(i);
+            boolean allowed = c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c < 0xd800)
+                    || (c >= 0xe000 && c < 0xfffe) || c >= 0x10000;
+            if (!allowed) {
+                throw new BundleException("cannot write a property list: a value holds a character XML excludes: "
+                        + text);
+            }
+            i += Character.charCount(c);
+        }
         return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
     }
 }

@@ -11,7 +11,6 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.HashSet;
 import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Map;
@@ -32,7 +31,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         String main, String mainModule, String startClass, List<String> jvmOptions, List<String> args,
         Path splash, Jdk jdk, List<String> modules, List<String> addModules, Set<String> requiredModules,
         boolean train, List<String> trainArgs, int trainTimeout, Path trainStdin, int trainFor,
-        AppContent appContent, Path launcher, boolean launcherGiven, RuntimeImage runtimeImage,
+        Set<Integer> trainExits, Path trainDir, Path trainLog, AppContent appContent, Path launcher, boolean launcherGiven, RuntimeImage runtimeImage,
         LauncherFit launcherFit, Path entitlements, String signId, boolean force, Shipping shipping) {
 
     static final int DEFAULT_TRAIN_TIMEOUT = 120;
@@ -83,12 +82,15 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         boolean train = p.has("--train");
         int trainTimeout = seconds("--train-timeout", p.value("--train-timeout"), DEFAULT_TRAIN_TIMEOUT);
         int trainFor = seconds("--train-for", p.value("--train-for"), 0);
-        for (String o : List.of("--train-arg", "--train-stdin", "--train-for")) {
+        for (String o : List.of("--train-arg", "--train-stdin", "--train-for", "--train-exit", "--train-dir",
+                "--train-log")) {
             if (p.has(o) && !train) {
                 throw new BundleException(o + " needs --train");
             }
         }
         Path trainStdin = p.value("--train-stdin").map(Inputs::trainStdin).orElse(null);
+        Path trainDir = p.value("--train-dir").map(TrainingChecks::dir).orElse(null);
+        TrainingChecks.arguments(p.all("--train-arg"), trainDir);
         String main = p.value("--main").orElse(null);
         String mainModule = p.value("--main-module").orElse(null);
         if (main != null && mainModule != null) {
@@ -103,31 +105,52 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         if (mainModule != null && !mainModule.matches("[^/]+(/[^/]+)?")) {
             throw new BundleException("--main-module " + mainModule + ": not MODULE or MODULE/CLASS");
         }
+        if (main != null) {
+            Checks.noMacro("--main " + main, main);
+        }
+        if (mainModule != null) {
+            Checks.noMacro("--main-module " + mainModule, mainModule);
+        }
         for (String o : p.all("--jvm-option")) {
             if (!o.startsWith("-")) {
                 throw new BundleException("--jvm-option " + o + ": a Java option begins with '-'");
             }
         }
 
-        Set<String> inBundle = new HashSet<>();
-        List<Path> jars = inputFiles("--jar", p.all("--jar"), "", inBundle);
-        List<Path> moduleJars = inputFiles("--module-jar", p.all("--module-jar"), "mods/", inBundle);
+        List<Path> jars = inputFiles("--jar", p.all("--jar"));
+        List<Path> moduleJars = inputFiles("--module-jar", p.all("--module-jar"));
         Path splash = p.value("--splash").map(s -> checkedFile("--splash", s)).orElse(null);
-        if (splash != null && !Splash.isImage(splash)) {
-            throw new BundleException("--splash " + splash + ": not a PNG, GIF or JPEG image");
+        if (splash != null) {
+            Splash.check("--splash " + splash, splash);
         }
         if (jars.isEmpty() && mainModule == null) {
             throw new BundleException("nothing to start: give --jar, or --main-module");
         }
         Shipping shipping = Shipping.from(p, out, name, jarNames(jars), InfoPlist.APPLICATION_KEYS, env);
         AppContent appContent = AppContent.check(p.all("--app-content"),
-                ownNames(name, jars, moduleJars, splash, train, shipping), out.toAbsolutePath().getParent());
+                appNames(name, jars, moduleJars, splash, train, shipping), out.toAbsolutePath().getParent());
 
         Path launcher = p.value("--launcher").map(s -> checkedFile("--launcher", s)).orElseGet(Inputs::installedLauncher);
         if (!Files.isExecutable(launcher)) {
             throw new BundleException("--launcher " + launcher + ": not executable");
         }
         Path entitlements = p.value("--entitlements").map(s -> checkedFile("--entitlements", s)).orElse(null);
+        if (entitlements != null) {
+            // Read as signing will read it, wherever signing happens.
+            Entitlements.merged(entitlements, shipping.entitlements());
+        }
+
+        // What the training log must not replace.
+        List<Path> given = new ArrayList<>(jars);
+        given.addAll(moduleJars);
+        for (Path f : new Path[] {splash, launcher, entitlements, trainStdin}) {
+            if (f != null) {
+                given.add(f);
+            }
+        }
+        p.value("--runtime-image").ifPresent(d -> given.add(Path.of(d)));
+        appContent.items().forEach(i -> given.add(i.source()));
+        Path trainLog = p.value("--train-log").map(f -> TrainingChecks.log(f, out, given)).orElse(null);
 
         // A runtime used as it is: its modules are what they are, and it runs here or not at all.
         RuntimeImage image = p.value("--runtime-image").map(d -> RuntimeImage.locate(Path.of(d))).orElse(null);
@@ -153,6 +176,9 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             launcherFit(p.has("--launcher"), launcher, RuntimeImage.ofJdk(jdk));
             jdkModules = jdk.moduleNames();
             feature = jdk.feature();
+        }
+        if (train) {
+            TrainingChecks.runtime(feature);
         }
 
         List<String> modules = p.value("--modules").map(Inputs::moduleList).orElse(null);
@@ -184,39 +210,17 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
 
         Set<String> required = new LinkedHashSet<>();
         Map<String, ModuleDescriptor> appModules = descriptors(moduleJars);
+        EntryPoints entryPoints = new EntryPoints(jars, facts, appModules, jdkModules, image, jdk, required);
         String startClass = main;
         if (mainModule != null) {
-            String module = mainModule.split("/", 2)[0];
-            if (!appModules.containsKey(module)) {
-                if (!jdkModules.contains(module)) {
-                    throw new BundleException("--main-module " + mainModule + ": no module " + module
-                            + " among the --module-jar files or the " + runtimeName(image) + "'s modules");
-                }
-                required.add(module);
-            }
+            entryPoints.requireModule("--main-module " + mainModule, mainModule);
         } else {
             if (startClass == null) {
-                startClass = facts.get(0).mainClass();
-                if (startClass == null || startClass.isEmpty()) {
-                    throw new BundleException("--jar " + jars.get(0)
-                            + ": its manifest names no Main-Class: give --main CLASS");
-                }
+                startClass = entryPoints.manifestMain("--jar " + jars.get(0), jars.get(0));
             }
-            String wanted = startClass;
-            boolean inJars = facts.stream().anyMatch(f -> f.classes().contains(wanted));
-            if (!inJars && image != null) {
-                // The classes of a runtime used as it is are not read: that would run its code.
-                throw new BundleException((main != null ? "--main " : "Main-Class ") + wanted
-                        + ": no such class in the jars (a class of the runtime of --runtime-image is"
-                        + " started with --main-module MODULE/CLASS)");
-            }
-            if (!inJars) {
-                String module = jdk.moduleOfClass(wanted).orElseThrow(() -> new BundleException(
-                        (main != null ? "--main " : "Main-Class ") + wanted
-                                + ": no such class in the jars or the JDK's modules"));
-                required.add(module);
-            }
+            entryPoints.requireClass((main != null ? "--main " : "Main-Class ") + startClass, startClass);
         }
+        entryPoints.requireLaunchers(shipping.launchers());
         // A modular application needs every JDK module its descriptors require, transitively
         // through its own modules (the runtime's resolver follows the JDK's own requires).
         for (ModuleDescriptor d : appModules.values()) {
@@ -235,7 +239,8 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
 
         return new Inputs(out, name, id, version, jars, moduleJars, main, mainModule, startClass,
                 p.all("--jvm-option"), p.all("--arg"), splash, jdk, modules, addModules, required, train,
-                p.all("--train-arg"), trainTimeout, trainStdin, trainFor, appContent,
+                p.all("--train-arg"), trainTimeout, trainStdin, trainFor, TrainingChecks.exits(p.all("--train-exit")),
+                trainDir, trainLog, appContent,
                 launcher, p.has("--launcher"), image, launcherFit, entitlements, p.value("--sign").orElse("-"), force,
                 shipping);
     }
@@ -248,10 +253,6 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
     /** The fit of this request's launcher to the runtime jlink made. */
     LauncherFit launcherFit(RuntimeImage made) {
         return launcherFit(launcherGiven, launcher, made);
-    }
-
-    private static String runtimeName(RuntimeImage image) {
-        return image != null ? "runtime of --runtime-image" : "JDK";
     }
 
     /** OUT may be replaced only when it is a bundle: a directory holding Contents/Info.plist. */
@@ -294,29 +295,32 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
     }
 
     /**
-     * What the tool itself puts into Contents/app, by name, each with what it is: the names
-     * shipped content must not take.
+     * The names of Contents/app: what the tool writes there itself, then the jars and the splash
+     * screen, each refused when it takes a name given already. The module jars' names are those
+     * of Contents/app/mods.
      */
-    private static Map<String, String> ownNames(String name, List<Path> jars, List<Path> moduleJars, Path splash,
+    private static BundleNames appNames(String name, List<Path> jars, List<Path> moduleJars, Path splash,
             boolean train, Shipping shipping) {
-        Map<String, String> own = new java.util.LinkedHashMap<>();
-        own.put(name + ".cfg", "the configuration");
+        BundleNames names = new BundleNames("Contents/app/");
+        names.own(name + ".cfg", "the configuration");
         for (ExtraLauncher l : shipping.launchers()) {
-            own.put(l.name() + ".cfg", "the configuration of the launcher " + l.name());
+            names.own(l.name() + ".cfg", "the configuration of the launcher " + l.name());
         }
         if (train) {
             for (Training.Kind k : Training.Kind.values()) {
-                own.put(name + k.suffix, "the " + k.what);
+                names.own(name + k.suffix, "the " + k.what);
             }
         }
-        jars.forEach(j -> own.put(j.getFileName().toString(), "the jar " + j));
         if (!moduleJars.isEmpty()) {
-            own.put("mods", "the module jars' directory");
+            names.own("mods", "the module jars' directory");
+            BundleNames mods = new BundleNames("Contents/app/mods/");
+            moduleJars.forEach(j -> mods.claim(j.getFileName().toString(), "--module-jar " + j, "the module jar " + j));
         }
+        jars.forEach(j -> names.claim(j.getFileName().toString(), "--jar " + j, "the jar " + j));
         if (splash != null) {
-            own.putIfAbsent(splash.getFileName().toString(), "the splash screen " + splash);
+            names.claim(splash.getFileName().toString(), "--splash " + splash, "the splash screen " + splash);
         }
-        return own;
+        return names;
     }
 
     private static List<String> moduleList(String list) {
@@ -329,7 +333,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         return names;
     }
 
-    private static List<Path> inputFiles(String option, List<String> given, String dir, Set<String> inBundle) {
+    private static List<Path> inputFiles(String option, List<String> given) {
         List<Path> files = new ArrayList<>();
         for (String s : given) {
             Path f = checkedFile(option, s);
@@ -337,15 +341,13 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             if (fileName.contains(":")) {
                 throw new BundleException(option + " " + s + ": the name holds ':', which separates the entries of a path list");
             }
-            String macro = Checks.macroIn(fileName);
-            if (macro != null) {
-                throw new BundleException(option + " " + s + ": the name holds the macro " + macro);
+            Checks.noMacro(option + " " + s, fileName);
+            String bad = Checks.badCharacter(fileName);
+            if (bad != null) {
+                throw new BundleException(option + " " + s + ": the name holds " + bad);
             }
             if (!JarFacts.isZip(f)) {
                 throw new BundleException(option + " " + s + ": not a jar (no zip archive)");
-            }
-            if (!inBundle.add(dir + fileName)) {
-                throw new BundleException("two jars would be named " + dir + fileName + " in the bundle");
             }
             files.add(f);
         }

@@ -1,7 +1,10 @@
-// The bundle tool's entry: the command line in, one line out on failure.
+// The bundle tool's command: the tool run in this process, its exit status the command's.
 package vornalix.bundle;
 
-import java.util.Arrays;
+import java.io.OutputStreamWriter;
+import java.io.PrintStream;
+import java.io.PrintWriter;
+import java.nio.charset.Charset;
 
 public final class Main {
     static final String PROGRAM = "vornalix-bundle";
@@ -9,35 +12,24 @@ public final class Main {
     private Main() {}
 
     public static void main(String[] args) {
+        PrintWriter err = writer(System.err);
         // A signal ends what the tool started and says so, whatever step it interrupts.
         Runtime.getRuntime().addShutdownHook(new Thread(() -> {
             Processes.endAll();
-            fail("interrupted");
+            if (!finished()) {
+                BundleTool.failure(err, "interrupted");
+            }
         }, PROGRAM + " interrupted"));
-        int status;
-        try {
-            Options.Parsed parsed = Options.parse(Arrays.asList(args));
-            if (parsed.has("--help")) {
-                System.out.print(Options.help(ModuleSelection.helpText()));
-                System.out.flush();
-                return;
-            }
-            if (parsed.has("--sign-only")) {
-                SignOnly.run(parsed);
-            } else {
-                new Bundler(Inputs.from(parsed, System.getenv())).make();
-            }
-            status = 0;
-        } catch (BundleException e) {
-            fail(e.getMessage());
-            status = 1;
-        } catch (RuntimeException | Error e) {
-            fail("internal error: " + e);
-            status = 1;
-        }
+        int status = new BundleTool().run(writer(System.out), err, args);
         finish();
-        System.out.flush();
         System.exit(status);
+    }
+
+    /** A writer on a standard stream, in the stream's own encoding. */
+    private static PrintWriter writer(PrintStream stream) {
+        String name = System.getProperty(stream == System.out ? "stdout.encoding" : "stderr.encoding");
+        Charset charset = name != null && Charset.isSupported(name) ? Charset.forName(name) : Charset.defaultCharset();
+        return new PrintWriter(new OutputStreamWriter(stream, charset));
     }
 
     private static boolean finished;
@@ -45,22 +37,9 @@ public final class Main {
     private static synchronized void finish() {
         finished = true;
     }
-    private static boolean saidInterrupted;
 
-    /**
-     * The one line of a failure; once a signal stops the tool, whatever fails because of it is
-     * reported as "interrupted", once.
-     */
-    private static synchronized void fail(String line) {
-        if (finished || saidInterrupted) {
-            return;
-        }
-        if (Processes.stopping()) {
-            saidInterrupted = true;
-            line = "interrupted";
-        }
-        System.err.println(PROGRAM + ": " + line);
-        System.err.flush();
+    private static synchronized boolean finished() {
+        return finished;
     }
 
     /** An informational line on standard output. */

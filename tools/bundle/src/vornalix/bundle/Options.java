@@ -75,6 +75,15 @@ final class Options {
                     "for an application that does not exit by itself (a desktop app): the\n"
                             + "training run is ended with SIGTERM after SECS, 1 to 86400, and the\n"
                             + "proof run once the JVM has started with the archive"),
+            new Option("--train-exit", "N", true,
+                    "an exit status, 0 to 255, the training run may end with besides 0 (a\n"
+                            + "test runner's 1; repeatable); any other fails the build"),
+            new Option("--train-dir", "DIR", false,
+                    "the training and proof runs' working directory (default: an empty\n"
+                            + "scratch directory of the tool's)"),
+            new Option("--train-log", "FILE", false,
+                    "write the training and proof runs' output there (its first and last\n"
+                            + "megabyte each), whatever the outcome"),
             new Option("--launcher", "FILE", false,
                     "the launcher executable (default: the installed one)"),
             new Option("--entitlements", "FILE", false,
@@ -174,16 +183,16 @@ final class Options {
             }
             Option option = find(name);
             if (option == null) {
-                throw new BundleException("unknown option: " + name + " (see --help)");
+                throw new UsageException("unknown option: " + name + " (see --help)");
             }
             if (!option.takesValue()) {
                 if (value != null) {
-                    throw new BundleException(name + " takes no value");
+                    throw new UsageException(name + " takes no value");
                 }
                 value = "";
             } else if (value == null) {
                 if (i + 1 >= args.size()) {
-                    throw new BundleException(name + " needs a value");
+                    throw new UsageException(name + " needs a value");
                 }
                 value = args.get(++i);
             }

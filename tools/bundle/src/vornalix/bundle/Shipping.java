@@ -36,11 +36,15 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         List<DocumentTypes.DocumentType> types = p.all(DocumentTypes.OPTION).stream()
                 .map(DocumentTypes::parse).toList();
         DocumentTypes.checkAll(types);
+        BundleNames resources = new BundleNames("Contents/Resources/");
+        if (iconFile != null) {
+            resources.own(iconFile, "the application's icon");
+        }
         for (DocumentTypes.DocumentType t : types) {
             text(DocumentTypes.OPTION + " " + t.value(), t.name());
-            if (t.icon().isPresent() && iconFile != null && t.iconFile().equalsIgnoreCase(iconFile)) {
-                throw new BundleException(DocumentTypes.OPTION + " " + t.value() + ": its icon would be "
-                        + t.iconFile() + ", the name of the application's icon");
+            if (t.icon().isPresent()) {
+                resources.claim(t.iconFile(), DocumentTypes.OPTION + " " + t.value(),
+                        "the icon of " + DocumentTypes.OPTION + " " + t.value());
             }
         }
         icons.putAll(DocumentTypes.icons(types));

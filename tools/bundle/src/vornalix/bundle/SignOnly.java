@@ -39,6 +39,9 @@ final class SignOnly {
         Path entitlements = p.value("--entitlements").map(s -> Inputs.checkedFile("--entitlements", s)).orElse(null);
         List<String> added = p.all(Entitlements.OPTION);
         Entitlements.check(added);
+        if (entitlements != null) {
+            Entitlements.merged(entitlements, added);
+        }
         Path codesign = Signing.codesign();
         if (codesign == null) {
             throw new BundleException("--sign-only " + given + ": cannot sign here, codesign is not on this system"

@@ -1,32 +1,28 @@
-// The image formats a splash screen can have, by their first bytes.
+// The splash screen: an image the runtime shows while the application starts.
 package vornalix.bundle;
 
-import java.io.IOException;
-import java.io.InputStream;
-import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.Arrays;
-import java.util.List;
 
 final class Splash {
-    private static final List<byte[]> SIGNATURES = List.of(
-            new byte[] {(byte) 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'},
-            new byte[] {'G', 'I', 'F', '8'},
-            new byte[] {(byte) 0xff, (byte) 0xd8, (byte) 0xff});
+    /** The largest splash file taken, in bytes. */
+    static final long MAX_BYTES = 64L << 20;
+    /** The largest splash taken, in pixels each way: the runtime decodes it whole at every start. */
+    static final int MAX_SIZE = 4096;
 
     private Splash() {}
 
-    static boolean isImage(Path file) {
-        try (InputStream in = Files.newInputStream(file)) {
-            byte[] head = in.readNBytes(8);
-            for (byte[] sig : SIGNATURES) {
-                if (head.length >= sig.length && Arrays.equals(Arrays.copyOf(head, sig.length), sig)) {
-                    return true;
-                }
-            }
-            return false;
-        } catch (IOException e) {
-            return false;
+    /**
+     * Refuses a splash screen the runtime cannot show, or that would cost every start a
+     * decoding of unbounded size, and one whose name the launcher would change.
+     */
+    static void check(String what, Path file) {
+        String name = file.getFileName().toString();
+        Checks.noMacro(what, name);
+        String bad = Checks.badCharacter(name);
+        if (bad != null) {
+            throw new BundleException(what + ": the name holds " + bad);
         }
+        ImageHeader.sizeAtMost(what, file, MAX_BYTES);
+        ImageHeader.read(what, file).atMost(what, MAX_SIZE);
     }
 }

@@ -12,6 +12,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Locale;
 import java.util.Map;
 import java.util.function.BiConsumer;
 import java.util.function.BooleanSupplier;
@@ -66,7 +67,7 @@ final class Training {
         this.ws = ws;
         this.runtime = runtime;
         this.writeConfig = writeConfig;
-        this.runDir = ws.scratch.resolve("run");
+        this.runDir = in.trainDir() != null ? in.trainDir() : ws.scratch.resolve("run");
         this.home = ws.scratch.resolve("home");
         this.tmp = ws.scratch.resolve("tmp");
     }
@@ -84,8 +85,20 @@ final class Training {
         return null;
     }
 
-    /** Trains the bundle at {@code ws.bundle}; on return its configuration names the archive or none. */
+    /**
+     * Trains the bundle at {@code ws.bundle}; on return its configuration names the archive or
+     * none. The runs' output goes to --train-log, whatever the outcome.
+     */
     void run() {
+        refuseWithoutDisplay();
+        try {
+            train();
+        } finally {
+            keepLog();
+        }
+    }
+
+    private void train() {
         Kind kind = kindOf(runtime, ws.scratch);
         if (kind == null) {
             Main.say("not trained: this runtime (Java " + runtime.versionOr("unknown") + ") makes no application archive");
@@ -128,6 +141,7 @@ final class Training {
             throw new BundleException("the training run (exit status " + trained.exitCode() + ") made no "
                     + kind.what + " at Contents/app/" + archive + (cause.isEmpty() ? "" : ": " + cause));
         }
+        judge(trained);
         String useOption = kind.use + "$APPDIR/" + archive;
         writeConfig.accept(cfg, List.of(useOption));
 
@@ -170,6 +184,60 @@ final class Training {
             return;
         }
         Main.say("trained: " + kind.what + " Contents/app/" + archive + ", accepted after a move" + exited(trained));
+    }
+
+    /**
+     * Whether the training did its job, as far as its end tells: a run that ends by itself before
+     * --train-for, or with a status not named by --train-exit, did not.
+     */
+    private void judge(Processes.Result r) {
+        if (r.stopped()) {
+            return;
+        }
+        String last = r.lastError().isEmpty() ? "; it wrote nothing to standard error"
+                : "; its last line on standard error: " + r.lastError();
+        if (in.trainFor() > 0) {
+            throw new BundleException("the training run ended by itself after "
+                    + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before --train-for "
+                    + in.trainFor() + " (exit status " + r.exitCode() + ")" + last);
+        }
+        if (r.exitCode() != 0 && !in.trainExits().contains(r.exitCode())) {
+            throw new BundleException("the training run exited with status " + r.exitCode() + " (--train-exit "
+                    + r.exitCode() + " accepts it)" + last);
+        }
+    }
+
+    /**
+     * A desktop application on Linux needs an X display to train: without one it fails or
+     * quits at once, and the archive holds none of its real start.
+     */
+    private void refuseWithoutDisplay() {
+        String display = System.getenv("DISPLAY");
+        if (!System.getProperty("os.name", "").equals("Linux") || (display != null && !display.isEmpty())
+                || in.jvmOptions().contains("-Djava.awt.headless=true")
+                || !RuntimeImage.locate(runtime.home()).modules().contains("java.desktop")) {
+            return;
+        }
+        throw new BundleException("--train: the runtime has java.desktop and there is no DISPLAY for the"
+                + " application's windows: run the tool under xvfb-run (xvfb-run -a " + Main.PROGRAM
+                + " ...), or give --jvm-option -Djava.awt.headless=true to an application that opens none");
+    }
+
+    /** The runs' output, bounded as it was kept, where --train-log says. */
+    private void keepLog() {
+        if (in.trainLog() == null) {
+            return;
+        }
+        StringBuilder text = new StringBuilder();
+        for (String run : List.of("train", "proof")) {
+            Path log = ws.scratch.resolve(run + ".log");
+            if (Files.exists(log)) {
+                text.append("== the ").append(run.equals("train") ? "training run" : "run of the moved bundle")
+                        .append(" ==\n");
+                Logs.lines(log).forEach(l -> text.append(l).append('\n'));
+            }
+        }
+        FileOps.write(in.trainLog(), text.toString());
     }
 
     private String exited(Processes.Result r) {

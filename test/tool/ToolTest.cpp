@@ -683,7 +683,7 @@ TEST_P(ToolE2E, TrainingLogAndDirectory) {
     }
     {
         SCOPED_TRACE("a relative argument found in --train-dir");
-        const Made m(tmp / "out", "Written");
+        const Made m(tmp / "written", "Written");
         const ProcessResult r =
             tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--train", "--train-arg",
                   "--write", "--train-arg", "written.txt", "--train-dir", work, m.root},

@@ -47,6 +47,8 @@ final class BoundedLogTest {
             new Line("the last of several", new String[] {"first\nsecond\n"}, "second"),
             new Line("blank lines after it", new String[] {"Exception in thread \"main\"\n\n  \n"},
                     "Exception in thread \"main\""),
+            new Line("not the JVM's notice after it", new String[] {"the reason\n",
+                    "Picked up JAVA_TOOL_OPTIONS: -Djava.class.path=x.jar\n"}, "the reason"),
             new Line("a line across writes, unfinished", new String[] {"one\nUnsupported", "OperationException"},
                     "UnsupportedOperationException"),
         };

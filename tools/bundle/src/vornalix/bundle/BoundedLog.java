@@ -74,16 +74,24 @@ final class BoundedLog implements AutoCloseable {
 
     private void endLine() {
         String l = new String(line, 0, lineLength, StandardCharsets.UTF_8).strip();
-        if (!l.isEmpty()) {
+        if (isOwn(l)) {
             lastError = l;
         }
         lineLength = 0;
     }
 
+    /**
+     * Not blank, and not the JVM's notice of options from the environment, which a JVM the
+     * application's JVM starts (the one that writes the AOT cache) prints after it.
+     */
+    private static boolean isOwn(String line) {
+        return !line.isEmpty() && !line.startsWith("Picked up ");
+    }
+
     /** The last line that is not blank written to standard error, "" when none. */
     synchronized String lastError() {
         String pending = new String(line, 0, lineLength, StandardCharsets.UTF_8).strip();
-        return Logs.shorten(pending.isEmpty() ? lastError : pending);
+        return Logs.shorten(isOwn(pending) ? pending : lastError);
     }
 
     /** Bytes written in all, kept or not. */

@@ -18,7 +18,8 @@ removed, as a user installs an application; the benchmark starts the moved copy:
    from its jars, trained on that script: no goal for the time, nothing on standard error.
 
 Each row gives the sizes of the runtime and of the whole bundle and the base class-data archives
-the runtime holds. --tool PATH measures another bundle tool (an earlier one, say) with the same
+the runtime holds, and what a packager hands out: the size of the bundle's zip and of its disk
+image, and the time the tool's writers take to make each (ArchiveTimes.java, median of 3 rounds). --tool PATH measures another bundle tool (an earlier one, say) with the same
 options.
 
 "The full JDK's own java" is the JDK's bin/java given what the launcher hands the runtime: the
@@ -47,6 +48,8 @@ TOOL = os.path.join(BUILD, "tools", "bundle", "vornalix-bundle")
 JAVAC_MAIN = "jdk.compiler/com.sun.tools.javac.Main"
 # Options by which the tool points the runtime at the archive it made in training.
 ARCHIVE_OPTIONS = ("-XX:AOTCache=", "-XX:SharedArchiveFile=")
+# Rounds of writing each bundle's zip and disk image (--quick: one).
+SHIPPED_ROUNDS = 3
 
 
 def java_version(home):
@@ -99,6 +102,25 @@ def sizes_note(bundle):
                " ".join(archives)))
 
 
+def shipped_note(jdk, bundle, tmp, rounds):
+    """The sizes of the bundle's zip and disk image and the median time to write each."""
+    jar = os.path.join(os.path.dirname(TOOL), "vornalix-bundle.jar")
+    if not os.path.isfile(jar):
+        return "shipped: no vornalix-bundle.jar beside the tool, zip and disk image not measured"
+    classes = os.path.join(tmp, "archive-times")
+    if not os.path.isdir(classes):
+        subprocess.run([os.path.join(jdk, "bin", "javac"), "-cp", jar, "-d", classes,
+                        os.path.join(BENCH, "ArchiveTimes.java")], check=True, env=CLEAN_ENV)
+    out = tempfile.mkdtemp(prefix="shipped.", dir=tmp)
+    done = subprocess.run([os.path.join(jdk, "bin", "java"), "-cp", jar + os.pathsep + classes,
+                           "vornalix.bundle.ArchiveTimes", bundle, out, str(rounds)],
+                          stdout=subprocess.PIPE, check=True, env=CLEAN_ENV, text=True)
+    shutil.rmtree(out)
+    _, zip_bytes, zip_ms, _, dmg_bytes, dmg_ms = done.stdout.split()
+    return ("shipped: zip %.1f MB in %s ms, disk image %.1f MB in %s ms"
+            % (int(zip_bytes) / 1e6, zip_ms, int(dmg_bytes) / 1e6, dmg_ms))
+
+
 def make_bundle(jdk, launcher, out, options, tmp):
     """The tool's bundle at out, copied to a fresh folder and the original removed; returns the
     moved executable and the tool's lines about training, then its sizes."""
@@ -113,6 +135,7 @@ def make_bundle(jdk, launcher, out, options, tmp):
     lines = [line.split(": ", 1)[1] for line in done.stdout.splitlines()
              if re.match(r"vornalix-bundle: (trained|dropped|not trained)", line)]
     lines.append(sizes_note(os.path.join(moved, name + ".app")))
+    lines.append(shipped_note(jdk, os.path.join(moved, name + ".app"), tmp, SHIPPED_ROUNDS))
     return os.path.join(moved, name + ".app", "Contents", "MacOS", name), lines
 
 
@@ -323,6 +346,9 @@ def main():
                         help="measure only these rows (repeatable)")
     args = parser.parse_args()
     runs = 5 if args.quick else 21
+    global SHIPPED_ROUNDS
+    if args.quick:
+        SHIPPED_ROUNDS = 1
     launcher = build_launcher()
     global TOOL
     if args.tool:

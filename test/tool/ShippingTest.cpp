@@ -1,12 +1,16 @@
 // The bundle tool's options for shipping an application, end to end: one run with an icon,
 // document types, URL schemes, an extra launcher, property list keys, entitlements, a zip and
-// notarization (stand-in codesign and xcrun on PATH), read back and started; what it refuses.
+// notarization (stand-in codesign and xcrun on PATH), read back and started; disk images made
+// here and read by independent readers, and made on a Mac by stand-in hdiutil, codesign and
+// xcrun; what it refuses.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -27,6 +31,7 @@ const std::string kJavaDir = VX_TOOL_JAVA_DIR;
 const std::string kCliJar = VX_TOOL_CLI_JAR;
 const std::string kFixtureJava = VX_TOOL_FIXTURE_JAVA;
 const std::string kFixtureClassPath = VX_TOOL_FIXTURE_CP;
+const std::string kEntitlements = VX_ENTITLEMENTS_PATH;
 
 // Records its calls, one line each, and a copy of each entitlements file it is given;
 // --verify passes.
@@ -81,8 +86,9 @@ std::vector<std::string> linesOf(const std::string& file) {
     return fileExists(file) ? splitLines(readFile(file)) : std::vector<std::string>{};
 }
 
-// Every path below root: its kind, mode and content (a link's target), links not followed.
-std::map<std::string, std::string> tree(const std::string& root) {
+// Every path below root: its kind, mode and content (a link's target), links not followed; with
+// `times`, a file's and a directory's modification time to the second too.
+std::map<std::string, std::string> tree(const std::string& root, bool times = false) {
     std::map<std::string, std::string> found;
     std::function<void(const std::string&)> walk = [&](const std::string& rel) {
         const std::string path = rel.empty() ? root : root + "/" + rel;
@@ -91,7 +97,8 @@ std::map<std::string, std::string> tree(const std::string& root) {
             found[rel] = "unreadable";
             return;
         }
-        const std::string mode = std::to_string(st.st_mode & 07777);
+        const std::string mode =
+            std::to_string(st.st_mode & 07777) + (times ? " @" + std::to_string(st.st_mtime) : "");
         if (S_ISLNK(st.st_mode)) {
             char buf[PATH_MAX];
             const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
@@ -417,6 +424,7 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
     struct Case {
         std::vector<std::string> args;
         std::string error;
+        int status = 1;  // 2: options that do not go together
     };
     const std::string p = "vornalix-bundle: ";
     const std::vector<Case> cases = {
@@ -470,7 +478,8 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
          "--add-launcher name=Cli,main=$APPDIR.Main: the name holds the macro $APPDIR"},
         // What a name holds reaches the terminal escaped.
         {{"--add-launcher", "name=\x1b[2J\x1b]0;x\x07"},
-         "--add-launcher name=\\x1b[2J\\x1b]0;x\\x07: name \"\\x1b[2J\\x1b]0;x\\x07\" is not a plain "
+         "--add-launcher name=\\x1b[2J\\x1b]0;x\\x07: name \"\\x1b[2J\\x1b]0;x\\x07\" is not a "
+         "plain "
          "file name"},
         {{"--add-launcher", "name=../Cli"},
          "--add-launcher name=../Cli: name \"../Cli\" is not a plain file name"},
@@ -488,7 +497,8 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
          "--plist NSCameraUsageDescription: give KEY=VALUE"},
         {{"--copyright", "a\x01z"}, "--copyright a\\x01z: must not contain control characters"},
         {{"--plist", "LSEnvironment=JAVA_TOOL_OPTIONS=-Xmx1g"},
-         "--plist LSEnvironment=JAVA_TOOL_OPTIONS=-Xmx1g: macOS reads LSEnvironment as a dictionary, "
+         "--plist LSEnvironment=JAVA_TOOL_OPTIONS=-Xmx1g: macOS reads LSEnvironment as a "
+         "dictionary, "
          "and --plist writes strings"},
         {{"--plist", "LSBackgroundOnly=false"},
          "--plist LSBackgroundOnly=false: macOS reads LSBackgroundOnly as a Boolean, and --plist "
@@ -506,6 +516,17 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
          "--zip " + out + "/App.zip: inside the bundle it is the zip of"},
         {{"--notarize", "profile"},
          "--notarize needs macOS with the Xcode command-line tools: there is no xcrun on PATH"},
+        {{"--dmg", tmp / "out/Old.zip"},
+         "--dmg " + tmp.path() + "/out/Old.zip already exists (--force replaces it)"},
+        {{"--dmg", tmp / "out/Dir.zip"}, "--dmg " + tmp.path() + "/out/Dir.zip: a directory"},
+        {{"--dmg", out + "/App.dmg"},
+         "--dmg " + out + "/App.dmg: inside the bundle it is the disk image of"},
+        {{"--zip", tmp / "out/App.zip", "--dmg", tmp / "out/App.zip"},
+         "--dmg " + tmp.path() + "/out/App.zip: the file of --zip too",
+         2},
+        {{"--dmg-volume", "App"}, "--dmg-volume needs --dmg", 2},
+        {{"--dmg", tmp / "out/App.dmg", "--dmg-volume", "A/B"},
+         "--dmg-volume A/B: a volume name is not empty and holds no '/' or ':'"},
     };
     ProcessOptions opts = quietJavaProcess(120);
     opts.unsetEnv.push_back("JAVA_HOME");
@@ -518,11 +539,299 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
         args.insert(args.end(), tc.args.begin(), tc.args.end());
         args.push_back(out);
         const ProcessResult r = runProcess(kTool, args, opts);
-        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(tc.status, r.exitCode);
         EXPECT_EQ(p + tc.error + "\n", r.err);
         EXPECT_EQ("", r.out);
         EXPECT_EQ((std::vector<std::string>{"Dir.zip", "Old.zip"}), topNames(tmp / "out"));
     }
+}
+
+// --- Disk images ----------------------------------------------------------------------------
+
+// Records each call as "hdiutil ARGS" in calls beside it, what the folder it images holds in
+// folder, and writes the image; fails when the volume name is "busy".
+const char* const kHdiutil =
+    "#!/bin/sh\n"
+    "dir=${0%/*}\n"
+    "printf 'hdiutil %s\\n' \"$*\" >>\"$dir/calls\"\n"
+    "[ \"$5\" = busy ] && { echo 'hdiutil: create failed - Resource busy' >&2; exit 1; }\n"
+    "for f in \"$3\"/*; do\n"
+    "  if [ -L \"$f\" ]; then echo \"l ${f##*/} -> $(readlink \"$f\")\"; else echo \"d ${f##*/}\"; "
+    "fi\n"
+    "done >\"$dir/folder\"\n"
+    "printf 'image of %s\\n' \"$5\" >\"${10}\"\n";
+
+// The stand-ins of a Mac: codesign and xcrun record their calls in the same file as hdiutil, in
+// order; xcrun staples a ticket into a bundle or onto the end of an image.
+const char* const kMacCodesign =
+    "#!/bin/sh\n"
+    "printf 'codesign %s\\n' \"$*\" >>\"${0%/*}/calls\"\n";
+const char* const kMacXcrun =
+    "#!/bin/sh\n"
+    "printf 'xcrun %s\\n' \"$*\" >>\"${0%/*}/calls\"\n"
+    "case $1 in\n"
+    "notarytool) echo '  id: d15c-0b3e'; echo '  status: Accepted' ;;\n"
+    "stapler) if [ -d \"$3\" ]; then echo ticket >\"$3/Contents/CodeResources\"; "
+    "else echo ticket >>\"$3\"; fi ;;\n"
+    "esac\n";
+
+// Pseudo-random bytes that no compressor shrinks, the same each run.
+std::string noise(size_t size) {
+    std::string s(size, '\0');
+    uint32_t x = 0x9e3779b9u;
+    for (char& c : s) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+// A reader's command line, `args` as $0, $1...: its exit status and output.
+ProcessResult reader(const std::string& script, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"-c", script};
+    all.insert(all.end(), args.begin(), args.end());
+    ProcessOptions options;
+    options.timeoutSeconds = 240;
+    return runProcess("/bin/sh", all, options);
+}
+
+class DiskImageE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (kJavaDir.empty() || kFixtureJava.empty()) {
+            GTEST_SKIP() << "No javac was found when the tests were configured";
+        }
+        bin = tmp / "bin";
+        makeDirs(bin);
+        ASSERT_EQ(0, fixture({"macos", runtime, launcher}).exitCode);
+    }
+
+    // A bundle of the stand-in macOS runtime, and of `extra`.
+    ProcessResult tool(const std::vector<std::string>& extra) {
+        std::vector<std::string> all = {
+            "--launcher",  launcher,      "--runtime-image",     runtime, "--entitlements",
+            kEntitlements, "--jar",       kJavaDir + "/app.jar", "--jar", kJavaDir + "/lib.jar",
+            "--main",      "vx.tool.Main"};
+        all.insert(all.end(), extra.begin(), extra.end());
+        return runProcess(kTool, all, toolEnv(bin));
+    }
+
+    TempDir tmp;
+    std::string bin;
+    const std::string runtime = tmp / "Runtime.jdk";
+    const std::string launcher = tmp / "launcher";
+};
+
+// Made here, by the tool itself: 7z extracts the bundle from the image with its modes, links and
+// contents beside the link to /Applications; dmg2img unwraps the very file system the tool
+// writes, whose Rock Ridge tree bsdtar restores with every time, isoinfo lists and xorriso
+// accepts; the same bundle gives the same bytes.
+TEST_F(DiskImageE2E, MadeHereReadByOthers) {
+    // Shipped content with what a file system can get wrong: directories deeper than ISO 9660's
+    // eight levels, UTF-8 and long names, names that clash as 8.3 names, modes, links, an empty
+    // file, zeros and noise larger than a chunk.
+    const std::string data = tmp / "content/data";
+    writeFile(data + "/d1/d2/d3/d4/d5/d6/d7/d8/d9/deep.txt", "deep\n");
+    writeFile(data +
+                  "/Gr\xc3\xbc\xc3\x9f"
+                  "e, \xe4\xb8\x96\xe7\x95\x8c.txt",
+              "utf-8\n");
+    writeFile(data + "/" + std::string(130, 'n') + ".properties", "long\n");
+    for (const char* name :
+         {"libjli.dylib", "libjli.dyl", "libjli.dylib.1", "libjli_dylib", "libjli+dylib"}) {
+        writeFile(data + "/" + name, name);
+    }
+    writeFile(data + "/empty", "");
+    writeFile(data + "/zeros", std::string(2 << 20, '\0'));
+    writeFile(data + "/noise.bin", noise(5 << 19));
+    chmod((data + "/noise.bin").c_str(), 0600);
+    writeFile(data + "/run.sh", "#!/bin/sh\n");
+    chmod((data + "/run.sh").c_str(), 0755);
+    writeFile(data + "/private/key", "k");
+    chmod((data + "/private").c_str(), 0750);
+    makeSymlink("d1/d2", data + "/shortcut");
+    makeSymlink("../data/empty", data + "/up");
+
+    const std::string app = tmp / "out/App.app";
+    const std::string dmg = tmp / "dist/App.dmg";
+    const ProcessResult r = tool({"--app-content", data, "--dmg", dmg, app});
+    ASSERT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_EQ("vornalix-bundle: made the disk image " + dmg, splitLines(r.out).back());
+    for (const char* command : {"7z", "dmg2img", "bsdtar", "isoinfo", "xorriso"}) {
+        if (!onPath(command)) {
+            ADD_FAILURE() << command
+                          << " is not on PATH (.ci/run installs it): the image is not read";
+            return;
+        }
+    }
+    const std::map<std::string, std::string> bundle = tree(app);
+
+    const std::string by7z = tmp / "7z";
+    const ProcessResult x = reader("exec 7z x -snld -o\"$1\" \"$0\" >/dev/null", {dmg, by7z});
+    ASSERT_EQ(0, x.exitCode) << x.out << x.err;
+    EXPECT_EQ((std::vector<std::string>{"App.app", "Applications"}), topNames(by7z));
+    EXPECT_EQ(bundle, tree(by7z + "/App.app"));
+    // 7z keeps links to absolute paths inside where it extracts; its listing has the link as it is.
+    const ProcessResult listed = reader("exec 7z l -slt \"$0\"", {dmg});
+    EXPECT_NE(std::string::npos,
+              listed.out.find("Path = Applications\nFolder = -\nSize = 0\nPacked Size = 0\n"))
+        << listed.out;
+    EXPECT_NE(std::string::npos, listed.out.find("Symbolic Link = /Applications\n"));
+    const ProcessResult tested = reader("exec 7z t \"$0\" 2>&1", {dmg});
+    EXPECT_EQ(0, tested.exitCode) << tested.out;
+    EXPECT_EQ(std::string::npos, tested.out.find("WARNING")) << tested.out;
+
+    const std::string unwrapped = tmp / "unwrapped.iso";
+    const ProcessResult d = reader("exec dmg2img -s -i \"$0\" -o \"$1\"", {dmg, unwrapped});
+    ASSERT_EQ(0, d.exitCode) << d.out << d.err;
+    ASSERT_EQ(0, fixture({"iso", app, tmp / "tool.iso", "App"}).exitCode);
+    EXPECT_TRUE(readFile(unwrapped) == readFile(tmp / "tool.iso"))
+        << "dmg2img's image is not the tool's";
+
+    const std::string byBsdtar = tmp / "bsdtar";
+    makeDirs(byBsdtar);
+    const ProcessResult b = reader("exec bsdtar -xpf \"$0\" -C \"$1\"", {unwrapped, byBsdtar});
+    ASSERT_EQ(0, b.exitCode) << b.err;
+    EXPECT_EQ(tree(app, true), tree(byBsdtar + "/App.app", true));  // and every time
+    EXPECT_EQ("link /Applications", tree(byBsdtar)["Applications"]);
+    const ProcessResult names = reader("exec bsdtar -tf \"$0\"", {unwrapped});
+    std::vector<std::string> expected = {".", "App.app", "Applications"};
+    for (const auto& e : bundle) {
+        if (!e.first.empty()) {
+            expected.push_back("App.app/" + e.first);
+        }
+    }
+    std::vector<std::string> got = splitLines(names.out);
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(expected, got);
+
+    const ProcessResult info =
+        reader("isoinfo -d -i \"$0\" && exec isoinfo -R -f -i \"$0\"", {unwrapped});
+    EXPECT_EQ(0, info.exitCode) << info.err;
+    EXPECT_NE(std::string::npos, info.out.find("Volume id: App\n")) << info.out;
+    EXPECT_NE(std::string::npos, info.out.find("Rock Ridge signatures version 1 found"))
+        << info.out;
+    EXPECT_NE(std::string::npos,
+              info.out.find("\n/App.app/Contents/app/data/d1/d2/d3/d4/d5/d6/d7/d8/d9/deep.txt\n"))
+        << info.out;
+    const ProcessResult xorriso =
+        reader("exec xorriso -abort_on FAILURE -return_with WARNING 32 -indev \"$0\" -find / 2>&1",
+               {unwrapped});
+    EXPECT_EQ(0, xorriso.exitCode) << xorriso.out;
+    EXPECT_NE(std::string::npos, xorriso.out.find("'/App.app/Contents/app/data/up'"))
+        << xorriso.out;
+
+    // The same bundle imaged again: the same bytes.
+    ASSERT_EQ(0, fixture({"dmg", app, tmp / "again.dmg", "App"}).exitCode);
+    EXPECT_TRUE(readFile(dmg) == readFile(tmp / "again.dmg")) << "the same bundle, other bytes";
+}
+
+// Names longer than a directory record holds and links to long paths continue in Rock Ridge's
+// continuation areas and entries; the volume name is --dmg-volume's.
+TEST_F(DiskImageE2E, LongNamesAndLinks) {
+    const std::string data = tmp / "Long.app";
+    const std::string ascii(255, 'a');
+    std::string accented;
+    for (int i = 0; i < 127; ++i) {
+        accented += "\xc3\xa9";
+    }
+    writeFile(data + "/" + ascii, "255 bytes\n");
+    writeFile(data + "/Contents/Info.plist", "<plist/>\n");
+    writeFile(data + "/" + accented, "254 bytes of UTF-8\n");
+    std::string far;
+    for (int i = 0; i < 40; ++i) {
+        far += "../" + std::string(20, static_cast<char>('a' + i % 26)) + "/";
+    }
+    makeSymlink(far + ascii, data + "/far");
+    makeSymlink("/" + std::string(300, 'b') + "/x", data + "/absolute");
+    const std::string dmg = tmp / "Long.dmg";
+    ASSERT_EQ(0, fixture({"dmg", data, dmg, "Long Names"}).exitCode);
+    if (!onPath("dmg2img") || !onPath("bsdtar") || !onPath("isoinfo")) {
+        ADD_FAILURE() << "dmg2img, bsdtar or isoinfo is not on PATH (.ci/run installs them)";
+        return;
+    }
+    const std::string iso = tmp / "Long.iso";
+    ASSERT_EQ(0, reader("exec dmg2img -s -i \"$0\" -o \"$1\"", {dmg, iso}).exitCode);
+    const std::string out = tmp / "x";
+    makeDirs(out);
+    const ProcessResult b = reader("exec bsdtar -xpf \"$0\" -C \"$1\"", {iso, out});
+    ASSERT_EQ(0, b.exitCode) << b.err;
+    EXPECT_EQ(tree(data, true), tree(out + "/Long.app", true));
+    const ProcessResult info = reader("exec isoinfo -d -i \"$0\"", {iso});
+    EXPECT_NE(std::string::npos, info.out.find("Volume id: Long Names\n")) << info.out;
+    const ProcessResult listed = reader("exec isoinfo -R -l -i \"$0\"", {iso});
+    EXPECT_NE(std::string::npos, listed.out.find(" " + ascii + " ")) << listed.out;
+    EXPECT_NE(std::string::npos, listed.out.find(" " + accented + " ")) << listed.out;
+}
+
+// On a Mac: hdiutil images a folder of the signed bundle and the link, codesign signs the image
+// with the bundle's identity, the image is what is notarized, and its ticket is stapled to it
+// and to the bundle, which is then zipped with it: one submission gives each its ticket.
+TEST_F(DiskImageE2E, MadeOnAMacByHdiutilSignedAndNotarized) {
+    standIn(bin, "hdiutil", kHdiutil);
+    standIn(bin, "codesign", kMacCodesign);
+    standIn(bin, "xcrun", kMacXcrun);
+    const std::string id = "Developer ID Application: Example (AB12CD34EF)";
+    const std::string app = tmp / "out/App.app";
+    const std::string dmg = tmp / "dist/App.dmg";
+    const std::string zip = tmp / "dist/App.zip";
+    const ProcessResult r = tool({"--sign", id, "--dmg", dmg, "--dmg-volume", "My App", "--zip",
+                                  zip, "--notarize", "shipping", app});
+    ASSERT_EQ(0, r.exitCode) << r.out << r.err;
+    const std::vector<std::string> lines = splitLines(r.out);
+    ASSERT_LE(3u, lines.size());
+    EXPECT_EQ(
+        "vornalix-bundle: notarized (submission d15c-0b3e), ticket stapled to App.dmg and App.app",
+        lines[lines.size() - 4]);
+    EXPECT_EQ("vornalix-bundle: zipped " + zip, lines[lines.size() - 2]);
+    EXPECT_EQ("vornalix-bundle: made the disk image " + dmg, lines.back());
+
+    // After the bundle's own signing and verification, in this order.
+    std::vector<std::string> calls = linesOf(bin + "/calls");
+    const auto first = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
+        return c.rfind("hdiutil", 0) == 0;
+    });
+    ASSERT_NE(calls.end(), first) << readFile(bin + "/calls");
+    ASSERT_LT(0, first - calls.begin());
+    EXPECT_EQ(0u, (first - 1)->rfind("codesign --verify --deep --strict ", 0)) << *(first - 1);
+    std::vector<std::string> after(first, calls.end());
+    ASSERT_EQ(5u, after.size()) << readFile(bin + "/calls");
+    // The workspace's paths: the folder imaged, the image made there and moved to --dmg.
+    const std::string folder = after[0].substr(after[0].find("-srcfolder ") + 11);
+    const std::string workspace = folder.substr(0, folder.find("/dmg-folder "));
+    const std::string staged = workspace + "/dmg/App.dmg";
+    EXPECT_EQ("hdiutil create -srcfolder " + workspace +
+                  "/dmg-folder -volname My App -fs HFS+ -format UDZO " + staged,
+              after[0]);
+    EXPECT_EQ("codesign --force --timestamp --sign " + id + " " + staged, after[1]);
+    EXPECT_EQ("xcrun notarytool submit " + staged + " --keychain-profile shipping --wait",
+              after[2]);
+    EXPECT_EQ("xcrun stapler staple " + staged, after[3]);
+    EXPECT_EQ("xcrun stapler staple " + workspace + "/App.app", after[4]);
+
+    EXPECT_EQ("d App.app\nl Applications -> /Applications\n", readFile(bin + "/folder"));
+    EXPECT_EQ("image of My App\nticket\n", readFile(dmg));
+    EXPECT_EQ("ticket\n", readFile(app + "/Contents/CodeResources"));
+    if (onPath("unzip")) {
+        const ProcessResult u =
+            reader("exec unzip -p \"$0\" App.app/Contents/CodeResources", {zip});
+        EXPECT_EQ("ticket\n", u.out) << u.err;
+    }
+    EXPECT_FALSE(fileExists(workspace)) << "the workspace is left";
+
+    // hdiutil's failure is the tool's, in one line, and nothing is made.
+    const ProcessResult busy =
+        tool({"--dmg", tmp / "dist/Busy.dmg", "--dmg-volume", "busy", tmp / "out/Busy.app"});
+    EXPECT_EQ(1, busy.exitCode);
+    EXPECT_EQ(
+        "vornalix-bundle: hdiutil create failed with exit code 1: hdiutil: create failed - "
+        "Resource busy\n",
+        busy.err);
+    EXPECT_FALSE(fileExists(tmp / "out/Busy.app"));
+    EXPECT_FALSE(fileExists(tmp / "dist/Busy.dmg"));
 }
 
 }  // namespace

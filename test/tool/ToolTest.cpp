@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,25 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
                          "java-options=-Dtool.opt=trained\n"
                          "java-options=-XX:AOTCache=$APPDIR/Train.aot\n"))
         << cfg;
+
+    // With a cache its classes come from the cache, so its modules are compressed: smaller at
+    // no cost. Java 17's archive of a class path is dropped: its modules stay as they are.
+    EXPECT_TRUE(contains(
+        r.out, feature >= 24 ? ", modules compressed zip-6\n" : ", modules not compressed\n"))
+        << r.out;
+    const ProcessResult listed =
+        runProcess(GetParam() + "/bin/jimage",
+                   {"list", "--verbose", m.root + "/Contents/runtime/Contents/Home/lib/modules"});
+    ASSERT_EQ(0, listed.exitCode) << listed.err;
+    bool compressed = false;
+    for (const std::string& line : splitLines(listed.out)) {
+        std::istringstream fields(line);
+        std::string offset, size, stored, entry;
+        if (fields >> offset >> size >> stored >> entry && entry == "java/lang/Object.class") {
+            compressed = stored != "0" && std::stol(stored) < std::stol(size);
+        }
+    }
+    EXPECT_EQ(feature >= 24, compressed) << listed.out.substr(0, 2000);
 
     const Made moved = move(m, "train");
     const JavaOutput o = expectClean(start(moved.exe));
@@ -924,6 +944,49 @@ TEST_P(ToolE2E, InterruptedSaysSo) {
     }
 }
 
+// A splash screen made from the icon: both images in the bundle, and Java shows the configured
+// one when the bundle starts on a display.
+TEST_P(ToolE2E, SplashFromIconShownOnADisplay) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The tool's own image, shown on one JDK";
+    }
+    if (runProcess("/bin/sh", {"-c", "command -v xvfb-run"}).exitCode != 0) {
+        GTEST_SKIP() << "No xvfb-run (Debian's xvfb) on this system";
+    }
+    const std::string icon = tmp / "in/icon.png";
+    makeDirs(tmp / "in");
+    ASSERT_EQ(0, runProcess(VX_TOOL_FIXTURE_JAVA,
+                            {"-cp", VX_TOOL_FIXTURE_CP, "vornalix.bundle.ShippingFixture", "png",
+                             icon, "512", "512"},
+                            quietEnv())
+                     .exitCode);
+    const Made m(tmp / "out", "Splashy");
+    const ProcessResult r =
+        tool({"--jar", trainJar("SplashShown"), "--icon", icon, "--splash-from-icon", m.root});
+    expectMade(r, m);
+    EXPECT_TRUE(contains(readFile(m.cfg), "app.splash=$APPDIR/Splashy-splash.png\n"))
+        << readFile(m.cfg);
+    // PNG headers: the splash at 1x and at 2x for a Retina display.
+    const auto pngSize = [](const std::string& file) {
+        const std::string png = readFile(file);
+        const auto at = [&](size_t i) {
+            return static_cast<unsigned>(static_cast<unsigned char>(png.at(i)));
+        };
+        const auto be32 = [&](size_t i) {
+            return at(i) << 24 | at(i + 1) << 16 | at(i + 2) << 8 | at(i + 3);
+        };
+        return png.size() < 24 || png.compare(1, 3, "PNG") != 0
+                   ? std::string("not a PNG")
+                   : std::to_string(be32(16)) + "x" + std::to_string(be32(20));
+    };
+    EXPECT_EQ("480x320", pngSize(m.root + "/Contents/app/Splashy-splash.png"));
+    EXPECT_EQ("960x640", pngSize(m.root + "/Contents/app/Splashy-splash@2x.png"));
+    const ProcessResult run =
+        runProcess("/bin/sh", {"-c", "exec xvfb-run -a \"$0\"", m.exe}, quietEnv());
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ("splash=480x320 Splashy-splash.png\n", run.out);
+}
+
 // An application that does not end when SIGTERM asks it to is killed once --train-timeout has
 // passed: one line, nothing made, nothing left running.
 TEST_P(ToolE2E, TrainingEndsWhatOutlivesSIGTERM) {
@@ -1106,6 +1169,11 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
           "name=Cli,main-module=nosuchmodule"},
          p + "--add-launcher name=Cli,main-module=nosuchmodule: main-module=nosuchmodule: no "
              "module nosuchmodule among the --module-jar files or the JDK's modules"},
+        {"extra launcher whose main jar names no class",
+         {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--add-launcher",
+          "name=Cli,main-jar=lib.jar"},
+         p + "--add-launcher name=Cli,main-jar=lib.jar: main-jar=lib.jar: its manifest names no "
+             "Main-Class: give main=CLASS"},
         {"main jar whose manifest's class holds a macro",
          {"--jar", newer + "/macro.jar"},
          p + "--jar " + newer +
@@ -1558,6 +1626,12 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          out,
          p + "--splash " + textSplash + ": not a PNG, GIF or JPEG image",
          {}},
+        {"splash from no icon",
+         {"--jar", jar, "--splash-from-icon"},
+         out,
+         p + "--splash-from-icon needs --icon: the splash is made from the application's icon",
+         {},
+         2},
         {"training bound too long",
          {"--jar", jar, "--train", "--train-timeout", "86401"},
          out,

@@ -428,6 +428,10 @@ final class IcnsTest {
         Files.write(dir.resolve("unknown.icns"), icns(entry("ic09", pngBytes(dir)), entry("zz99", new byte[4])));
         Files.write(dir.resolve("text.icns"), icns(entry("ic09", "not an image".getBytes(StandardCharsets.US_ASCII))));
         Files.write(dir.resolve("mask.icns"), icns(entry("s8mk", new byte[255])));
+        byte[] huge = java.util.Arrays.copyOf(ImageHeader.PNG_SIGNATURE, 33);
+        ByteBuffer.wrap(huge).putInt(8, 13).put(12, (byte) 'I').put(13, (byte) 'H').put(14, (byte) 'D')
+                .put(15, (byte) 'R').putInt(16, 16000).putInt(20, 16000);
+        Files.write(dir.resolve("huge.icns"), icns(entry("ic10", huge)));
         png(dir, "wide.png", 700, 600, 0xff000000);
         png(dir, "small.png", 256, 256, 0xff000000);
         png(dir, "almost.png", 511, 511, 0xff000000);
@@ -451,6 +455,7 @@ final class IcnsTest {
                 new Case("unknown.icns", ": not a valid .icns file (an entry of unknown type 'zz99' at offset "
                         + (8 + 8 + pngBytes(dir).length) + ")"),
                 new Case("text.icns", ": not a valid .icns file (the entry 'ic09' at offset 8 holds no image of its type)"),
+                new Case("huge.icns", ": the entry 'ic10' at offset 8: the image is 16000x16000 pixels; at most 4096x4096 is taken"),
                 new Case("mask.icns", ": not a valid .icns file (the entry 's8mk' at offset 8 holds no image of its type)"),
                 new Case("wide.png", ": the image is 700x600 pixels; an icon must be square"),
                 new Case("small.png", ": the image is 256x256 pixels; an icon needs at least 512x512"),

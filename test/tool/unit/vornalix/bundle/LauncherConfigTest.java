@@ -12,7 +12,7 @@ final class LauncherConfigTest {
         return new Inputs(Path.of("out/App.app"), "App", "App", "1.2", jars.stream().map(Path::of).toList(),
                 moduleJars.stream().map(Path::of).toList(), main, mainModule, startClass, List.of("-Xss1m"),
                 List.of("a b"), null, null, null, List.of(), Set.of(), false, List.of(), 120, null, 0, Set.of(), null, null, null,
-                Path.of("launcher"), false, null, null, null, "-", false, null);
+                Path.of("launcher"), false, null, null, null, "-", false, null, null);
     }
 
     public static void main(String[] args) {

@@ -1,13 +1,17 @@
 // What the end-to-end tests of shipped bundles need from Java: a PNG to make an icon of, an
-// .icns file read back through ImageIO, and a bundle zipped again by the tool's own writer.
+// .icns file read back through ImageIO, and a bundle zipped or imaged again by the tool's own
+// writers.
 package vornalix.bundle;
 
 import java.awt.image.BufferedImage;
+import java.io.BufferedOutputStream;
 import java.io.ByteArrayInputStream;
+import java.io.OutputStream;
 import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.attribute.PosixFilePermissions;
 import javax.imageio.ImageIO;
 
 final class ShippingFixture {
@@ -16,7 +20,10 @@ final class ShippingFixture {
     /**
      * {@code png FILE WIDTH HEIGHT}: writes a gradient image; {@code icns FILE}: prints one line
      * "TYPE WIDTHxHEIGHT" per entry, each decoded by ImageIO, after checking the header;
-     * {@code zip BUNDLE FILE}: writes the bundle's zip.
+     * {@code zip BUNDLE FILE}: writes the bundle's zip; {@code dmg BUNDLE FILE VOLUME} its disk
+     * image, {@code iso BUNDLE FILE VOLUME} the file system inside that image; {@code macos
+     * RUNTIME LAUNCHER}: writes a macOS arm64 runtime of a few Mach-O files (one reached through
+     * a link too) and a universal launcher, none of which runs anywhere.
      */
     public static void main(String[] args) throws Exception {
         System.setProperty("java.awt.headless", "true");
@@ -47,6 +54,23 @@ final class ShippingFixture {
                 }
             }
             case "zip" -> BundleZip.write(Path.of(args[1]), Path.of(args[2]));
+            case "dmg" -> DiskImage.write(Path.of(args[1]), Path.of(args[2]), args[3]);
+            case "iso" -> {
+                try (OutputStream out = new BufferedOutputStream(Files.newOutputStream(Path.of(args[2])))) {
+                    DiskImage.volume(Path.of(args[1]), args[3]).write(out);
+                }
+            }
+            case "macos" -> {
+                byte[] build = Binaries.buildVersion(1, "11.0");
+                Path home = Binaries.runtime(Path.of(args[1]), "25.0.1", Binaries.dylib(Binaries.ARM64, build));
+                Binaries.write(home.resolve("lib/server/libjvm.dylib"), Binaries.dylib(Binaries.ARM64, build));
+                Files.createSymbolicLink(home.resolve("lib/libjvm.dylib"), Path.of("server/libjvm.dylib"));
+                Binaries.write(home.resolve("bin/java"), Binaries.machO(Binaries.ARM64, build));
+                Files.setPosixFilePermissions(home.resolve("bin/java"), PosixFilePermissions.fromString("rwxr-xr-x"));
+                Path launcher = Binaries.write(Path.of(args[2]), Binaries.universal(false,
+                        Binaries.machO(Binaries.X86_64, build), 14, Binaries.machO(Binaries.ARM64, build), 14));
+                Files.setPosixFilePermissions(launcher, PosixFilePermissions.fromString("rwxr-xr-x"));
+            }
             default -> throw new IllegalArgumentException(args[0]);
         }
     }

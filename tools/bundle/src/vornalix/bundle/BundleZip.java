@@ -127,7 +127,8 @@ final class BundleZip {
         }
     }
 
-    private static int permissions(Set<PosixFilePermission> set) {
+    /** The mode bits of a permission set. */
+    static int permissions(Set<PosixFilePermission> set) {
         int mode = 0;
         for (PosixFilePermission p : set) {
             // OWNER_READ is the first constant and means 0400.

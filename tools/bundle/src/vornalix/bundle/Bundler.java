@@ -40,10 +40,12 @@ final class Bundler {
                 new Training(in, ws, runtime, this::writeConfig).run();
             }
             Signing.sign(in, ws.bundle, ws.scratch);
+            Path dmg = in.shipping().stageDmg(ws, in.signId());
             Path zip = in.shipping().stageZip(ws, in.name());
             ws.place(in.force());
             Main.say("made " + ws.out);
             in.shipping().placeZip(zip);
+            in.shipping().placeDmg(dmg);
         }
     }
 
@@ -74,6 +76,7 @@ final class Bundler {
         if (in.splash() != null) {
             FileOps.copyFile(in.splash(), appDir.resolve(in.splash().getFileName().toString()));
         }
+        in.shipping().splashFiles().forEach((file, bytes) -> FileOps.write(appDir.resolve(file), bytes));
         in.appContent().copyInto(appDir);
     }
 

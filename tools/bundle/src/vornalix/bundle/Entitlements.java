@@ -123,7 +123,7 @@ final class Entitlements {
             dict = plist.getTagName().equals("plist") ? onlyChild(plist) : null;
         } catch (ParserConfigurationException | SAXException | IOException e) {
             throw new BundleException("the entitlements " + base + " are not a property list: "
-                    + e.getMessage().lines().findFirst().orElse(""), e);
+                    + String.valueOf(e.getMessage()).lines().findFirst().orElse(""), e);
         }
         if (dict == null || !dict.getTagName().equals("dict")) {
             throw new BundleException("the entitlements " + base + " are not a property list holding one dict");

@@ -33,11 +33,14 @@ final class EntryPoints {
         this.required = required;
     }
 
-    /** The main class of a jar's manifest; {@code what} names the start that needs it. */
-    String manifestMain(String what, Path jar) {
+    /**
+     * The main class of a jar's manifest; {@code what} names the start that needs it, and
+     * {@code instead} how to name a class without it.
+     */
+    String manifestMain(String what, Path jar, String instead) {
         String main = facts.get(jars.indexOf(jar)).mainClass();
         if (main == null || main.isEmpty()) {
-            throw new BundleException(what + ": its manifest names no Main-Class: give --main CLASS");
+            throw new BundleException(what + ": its manifest names no Main-Class: give " + instead);
         }
         Checks.noMacro(what + ": its manifest's Main-Class " + main, main);
         if (!Checks.javaName(main)) {
@@ -82,7 +85,7 @@ final class EntryPoints {
             l.mainJar().ifPresent(j -> {
                 Path jar = jars.stream().filter(p -> p.getFileName().toString().equals(Path.of(j).getFileName().toString()))
                         .findFirst().orElseThrow();
-                requireClass(what + ": main-jar=" + j + ": Main-Class", manifestMain(what + ": main-jar=" + j, jar));
+                requireClass(what + ": main-jar=" + j + ": Main-Class", manifestMain(what + ": main-jar=" + j, jar, "main=CLASS"));
             });
         }
     }

@@ -161,6 +161,14 @@ final class FileOps {
         }
     }
 
+    static void write(Path file, byte[] bytes) {
+        try {
+            Files.write(file, bytes);
+        } catch (IOException e) {
+            throw new BundleException("cannot write " + file + ": " + reason(e));
+        }
+    }
+
     static String reason(IOException e) {
         String m = e.getMessage();
         if (e instanceof NoSuchFileException) {

@@ -156,6 +156,11 @@ final class Icns {
                 throw new BundleException(what + ": not a valid .icns file (the entry '" + type
                         + "' at offset " + pos + " holds no image of its type)");
             }
+            if (ImageHeader.isPng(data)) {
+                // macOS decodes it whole wherever it shows the icon.
+                String entry = what + ": the entry '" + type + "' at offset " + pos;
+                ImageHeader.of(entry, data).atMost(entry, MAX_SIZE);
+            }
             image |= known.kind() != Kind.META;
             pos += length;
         }

@@ -31,8 +31,9 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         String main, String mainModule, String startClass, List<String> jvmOptions, List<String> args,
         Path splash, Jdk jdk, List<String> modules, List<String> addModules, Set<String> requiredModules,
         boolean train, List<String> trainArgs, int trainTimeout, Path trainStdin, int trainFor,
-        Set<Integer> trainExits, Path trainDir, Path trainLog, AppContent appContent, Path launcher, boolean launcherGiven, RuntimeImage runtimeImage,
-        LauncherFit launcherFit, Path entitlements, String signId, boolean force, Shipping shipping) {
+        Set<Integer> trainExits, Path trainDir, Path trainLog, AppContent appContent, Path launcher,
+        boolean launcherGiven, RuntimeImage runtimeImage, LauncherFit launcherFit, Path entitlements, String signId,
+        boolean force, Shipping shipping, Compression compression) {
 
     static final int DEFAULT_TRAIN_TIMEOUT = 120;
     static final int MAX_TRAIN_TIMEOUT = 86400;
@@ -159,7 +160,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
         Set<String> jdkModules;
         int feature;
         if (image != null) {
-            for (String o : List.of("--modules", "--add-modules")) {
+            for (String o : List.of("--modules", "--add-modules", Compression.OPTION)) {
                 if (p.has(o)) {
                     throw new BundleException(o + " cannot be given with --runtime-image: that runtime is used as it is");
                 }
@@ -216,7 +217,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             entryPoints.requireModule("--main-module " + mainModule, mainModule);
         } else {
             if (startClass == null) {
-                startClass = entryPoints.manifestMain("--jar " + jars.get(0), jars.get(0));
+                startClass = entryPoints.manifestMain("--jar " + jars.get(0), jars.get(0), "--main CLASS");
             }
             entryPoints.requireClass((main != null ? "--main " : "Main-Class ") + startClass, startClass);
         }
@@ -242,7 +243,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
                 p.all("--train-arg"), trainTimeout, trainStdin, trainFor, TrainingChecks.exits(p.all("--train-exit")),
                 trainDir, trainLog, appContent,
                 launcher, p.has("--launcher"), image, launcherFit, entitlements, p.value("--sign").orElse("-"), force,
-                shipping);
+                shipping, Compression.from(p.value(Compression.OPTION), train, feature));
     }
 
     /** The launcher's fit to a runtime, or a refusal that names both. */
@@ -311,6 +312,7 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
                 names.own(name + k.suffix, "the " + k.what);
             }
         }
+        shipping.splashFiles().keySet().forEach(f -> names.own(f, "the splash screen made from the icon"));
         if (!moduleJars.isEmpty()) {
             names.own("mods", "the module jars' directory");
             BundleNames mods = new BundleNames("Contents/app/mods/");
@@ -390,6 +392,14 @@ record Inputs(Path out, String name, String id, String version, List<Path> jars,
             }
         }
         return found;
+    }
+
+    /** The splash screen's file name in Contents/app, or null for none. */
+    String splashName() {
+        if (splash != null) {
+            return splash.getFileName().toString();
+        }
+        return shipping == null || shipping.splashFiles().isEmpty() ? null : IconSplash.fileName(name);
     }
 
     /** The names the bundle gives the jars, in order: class path, then module path. */

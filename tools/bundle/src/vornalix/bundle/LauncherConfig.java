@@ -44,8 +44,8 @@ final class LauncherConfig {
         if (!startsJar) {
             in.jarNames().forEach(j -> b.append("app.classpath=$APPDIR/").append(j).append('\n'));
         }
-        if (in.splash() != null) {
-            b.append("app.splash=$APPDIR/").append(in.splash().getFileName()).append('\n');
+        if (in.splashName() != null) {
+            b.append("app.splash=$APPDIR/").append(in.splashName()).append('\n');
         }
         if (mainModule != null) {
             b.append("app.mainmodule=").append(mainModule).append('\n');

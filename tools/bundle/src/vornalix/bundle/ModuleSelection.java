@@ -41,7 +41,7 @@ final class ModuleSelection {
             chosen.add("java.base");
             chosen.addAll(jdepsFinds(in, appDir, tools));
             chosen.addAll(in.requiredModules());
-            if (in.splash() != null) {
+            if (in.splashName() != null) {
                 chosen.add("java.desktop");
             }
             SERVICE_MODULES.forEach(m -> chosen.add(m.name()));

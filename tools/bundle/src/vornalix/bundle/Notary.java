@@ -1,4 +1,5 @@
-// Notarization of a zipped bundle through Apple's notary service, and the ticket stapled to it.
+// Notarization of a zipped bundle or a disk image through Apple's notary service, and the ticket
+// stapled to it.
 package vornalix.bundle;
 
 import java.nio.file.Path;
@@ -32,9 +33,17 @@ record Notary(Path xcrun, String profile) {
 
     /** Notarizes {@code zip} (made of {@code bundle}) and staples the ticket to the bundle. */
     void notarize(Path zip, Path bundle, Consumer<String> say) {
-        say.accept("notarizing " + zip.getFileName() + " (keychain profile " + profile + "), waiting for the service");
-        Path log = zip.resolveSibling("xcrun.log");
-        Run submit = run(List.of("notarytool", "submit", zip.toString(), "--keychain-profile", profile, "--wait"), log);
+        notarize(zip, List.of(bundle), say);
+    }
+
+    /**
+     * Notarizes {@code submitted} and staples the ticket to each of {@code stapled}, in order:
+     * the service gives a ticket to the code inside what it accepts, too.
+     */
+    void notarize(Path submitted, List<Path> stapled, Consumer<String> say) {
+        say.accept("notarizing " + submitted.getFileName() + " (keychain profile " + profile + "), waiting for the service");
+        Path log = submitted.resolveSibling("xcrun.log");
+        Run submit = run(List.of("notarytool", "submit", submitted.toString(), "--keychain-profile", profile, "--wait"), log);
         String status = last(STATUS, submit.output());
         if (status == null) {
             throw new BundleException("xcrun notarytool submit " + (submit.status() == 0
@@ -42,18 +51,22 @@ record Notary(Path xcrun, String profile) {
         }
         if (!status.equals("Accepted") || submit.status() != 0) {
             String id = last(ID, submit.output());
-            throw new BundleException("notarization of " + zip.getFileName() + " failed: status: " + status
+            throw new BundleException("notarization of " + submitted.getFileName() + " failed: status: " + status
                     + (id == null ? "" : "; the reasons: xcrun notarytool log " + id
                     + " --keychain-profile " + quoted(profile)));
         }
-        Run staple = run(List.of("stapler", "staple", bundle.toString()), log);
-        if (staple.status() != 0) {
-            throw new BundleException("xcrun stapler staple failed on " + bundle.getFileName()
-                    + " with exit code " + staple.status() + staple.cause());
+        List<String> names = new ArrayList<>();
+        for (Path target : stapled) {
+            Run staple = run(List.of("stapler", "staple", target.toString()), log);
+            if (staple.status() != 0) {
+                throw new BundleException("xcrun stapler staple failed on " + target.getFileName()
+                        + " with exit code " + staple.status() + staple.cause());
+            }
+            names.add(target.getFileName().toString());
         }
         String id = last(ID, submit.output());
         say.accept("notarized" + (id == null ? "" : " (submission " + id + ")") + ", ticket stapled to "
-                + bundle.getFileName());
+                + String.join(" and ", names));
     }
 
     /** A finished xcrun command: its status, its output, and the line of it that says why. */
@@ -63,7 +76,7 @@ record Notary(Path xcrun, String profile) {
         }
     }
 
-    /** One xcrun command, its output in a log beside the zip (the workspace's). */
+    /** One xcrun command, its output in a log beside what is submitted (in the workspace). */
     private Run run(List<String> arguments, Path log) {
         List<String> command = new ArrayList<>();
         command.add(xcrun.toString());

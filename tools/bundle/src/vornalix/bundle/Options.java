@@ -36,6 +36,9 @@ final class Options {
                     "a default argument (repeatable; the same macros allowed)"),
             new Option("--splash", "FILE", false,
                     "PNG, GIF or JPEG copied to Contents/app, app.splash=$APPDIR/<file>"),
+            new Option("--splash-from-icon", null, false,
+                    "a splash screen made from --icon: the icon centred on a plain background,\n"
+                            + "the application's name beneath it (closes when the first window opens)"),
             new Option("--app-content", "PATH", true,
                     "a file or directory copied into Contents/app under its own name, links\n"
                             + "and modes kept, so options and arguments reach it as\n"
@@ -47,6 +50,10 @@ final class Options {
                             + "module descriptors need, with the service modules below)"),
             new Option("--add-modules", "LIST", true,
                     "modules added to those found (repeatable, comma-separated)"),
+            new Option("--compress", "zip-N", false,
+                    "jlink's compression of the runtime's modules, zip-0 (none) to zip-9\n"
+                            + "(default: zip-6 for a bundle trained with an AOT cache, Java 24 and\n"
+                            + "later, whose classes come from the cache; else zip-0)"),
             new Option("--runtime-image", "DIR", false,
                     "a Java runtime used as it is instead of jlink's: a JDK or JRE home, a\n"
                             + "jlinked image or a macOS .jdk/.jre bundle; the launcher keeps only its\n"
@@ -122,12 +129,19 @@ final class Options {
             new Option("--zip", "FILE", false,
                     "a zip of the finished (signed) bundle as ditto -c -k --keepParent makes it:\n"
                             + "the same bundle gives the same bytes"),
+            new Option("--dmg", "FILE", false,
+                    "a disk image of the finished (signed) bundle beside a link to /Applications:\n"
+                            + "made by hdiutil on macOS, by the tool itself elsewhere (the same bundle\n"
+                            + "gives the same bytes); signed as the bundle is"),
+            new Option("--dmg-volume", "NAME", false,
+                    "the disk image's volume name (default: the application's name)"),
             new Option("--notarize", "PROFILE", false,
-                    "macOS: submit the zip to Apple's notary service with the notarytool keychain\n"
-                            + "profile, staple the ticket to the bundle and zip it again"),
+                    "macOS: submit the zip (the disk image, with --dmg) to Apple's notary\n"
+                            + "service with the notarytool keychain profile, staple the ticket to it\n"
+                            + "and to the bundle, and zip the bundle again"),
             new Option("--force", null, false,
                     "replace OUT if it is a bundle (a directory with Contents/Info.plist), and\n"
-                            + "the --zip file"),
+                            + "the --zip and --dmg files"),
             new Option("--help", null, false, "this text (also -h)"));
 
     /** What the command line gave: values by option name, in order, and the operands. */

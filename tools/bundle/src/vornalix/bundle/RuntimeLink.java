@@ -6,6 +6,7 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.List;
 
 final class RuntimeLink {
@@ -14,10 +15,13 @@ final class RuntimeLink {
     /** Links the runtime into {@code home} with the modules chosen for the bundle. */
     static JavaRuntime make(Inputs in, Path appDir, Path home, JdkTools tools) {
         List<String> modules = ModuleSelection.choose(in, appDir, tools);
-        Main.say("runtime: " + String.join(",", modules) + ", by jlink from " + in.jdk().describe());
+        Main.say("runtime: " + String.join(",", modules) + ", by jlink from " + in.jdk().describe() + ", "
+                + in.compression().describe());
+        List<String> args = new ArrayList<>(List.of("--add-modules", String.join(",", modules), "--output",
+                home.toString(), strip(in.jdk(), System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
+        args.addAll(in.compression().jlinkArgs(in.jdk().feature()));
         try {
-            tools.runApart("jlink", List.of("--add-modules", String.join(",", modules), "--output", home.toString(),
-                    strip(in.jdk(), System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
+            tools.runApart("jlink", args);
         } catch (JdkTools.ToolFailure f) {
             throw new BundleException("jlink failed to make the runtime: " + f.cause());
         }

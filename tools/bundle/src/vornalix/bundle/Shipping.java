@@ -1,5 +1,6 @@
 // What a bundle carries for its users, checked before anything is made: icons, documents and
-// URL schemes, extra entry points, Info.plist keys, entitlements, the zip and notarization.
+// URL schemes, extra entry points, Info.plist keys, entitlements, the zip, the disk image and
+// notarization.
 package vornalix.bundle;
 
 import java.io.IOException;
@@ -14,13 +15,14 @@ import java.util.Set;
 
 /**
  * The checked shipping options. {@code iconFile} (the application's icon in Contents/Resources),
- * {@code category}, {@code copyright}, {@code zip} and {@code notary} are null when not given;
+ * {@code category}, {@code copyright}, {@code zip}, {@code notary} and {@code dmg} are null when
+ * not given;
  * {@code icons} holds the bytes of every .icns file of Contents/Resources by name.
  */
 record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes, Map<String, byte[]> icons,
         List<String> urlSchemes, List<ExtraLauncher> launchers, String category, String copyright,
         boolean uiElement, Map<String, String> plistStrings, List<String> entitlements, Path zip,
-        Notary notary) {
+        Notary notary, DiskImage dmg, Map<String, byte[]> splashFiles) {
 
     /**
      * Checks the options; {@code toolKeys} are the Info.plist keys the tool always writes, and
@@ -46,6 +48,16 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
                 resources.claim(t.iconFile(), DocumentTypes.OPTION + " " + t.value(),
                         "the icon of " + DocumentTypes.OPTION + " " + t.value());
             }
+        }
+        Map<String, byte[]> splashFiles = Map.of();
+        if (p.has(IconSplash.OPTION)) {
+            if (iconFile == null) {
+                throw new UsageException(IconSplash.OPTION + " needs --icon: the splash is made from the application's icon");
+            }
+            if (p.has("--splash")) {
+                throw new UsageException("give --splash or " + IconSplash.OPTION + ", not both");
+            }
+            splashFiles = IconSplash.make(name, icons.get(iconFile));
         }
         icons.putAll(DocumentTypes.icons(types));
         UrlSchemes.check(p.all(UrlSchemes.OPTION));
@@ -76,10 +88,11 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         List<String> entitlements = p.all(Entitlements.OPTION);
         Entitlements.check(entitlements);
 
-        Path zip = p.value("--zip").map(z -> zipTarget(z, out, p.has("--force"))).orElse(null);
+        Path zip = p.value("--zip").map(z -> target("--zip", "the zip", z, out, p.has("--force"))).orElse(null);
+        DiskImage dmg = DiskImage.from(p, out, name, zip, env);
         Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
         return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
-                p.has("--ui-element"), strings, entitlements, zip, notary);
+                p.has("--ui-element"), strings, entitlements, zip, notary, dmg, splashFiles);
     }
 
     /** Text for the property list: what XML cannot hold is refused. */
@@ -90,18 +103,19 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         }
     }
 
-    private static Path zipTarget(String given, Path out, boolean force) {
-        Path zip = Path.of(given).toAbsolutePath().normalize();
-        if (zip.startsWith(out.toAbsolutePath().normalize())) {
-            throw new BundleException("--zip " + given + ": inside the bundle it is the zip of");
+    /** The file {@code what} (an archive of the bundle) goes to, given to {@code option}. */
+    static Path target(String option, String what, String given, Path out, boolean force) {
+        Path file = Path.of(given).toAbsolutePath().normalize();
+        if (file.startsWith(out.toAbsolutePath().normalize())) {
+            throw new BundleException(option + " " + given + ": inside the bundle it is " + what + " of");
         }
-        if (Files.isDirectory(zip)) {
-            throw new BundleException("--zip " + given + ": a directory");
+        if (Files.isDirectory(file)) {
+            throw new BundleException(option + " " + given + ": a directory");
         }
-        if (Files.exists(zip, LinkOption.NOFOLLOW_LINKS) && !force) {
-            throw new BundleException("--zip " + given + " already exists (--force replaces it)");
+        if (Files.exists(file, LinkOption.NOFOLLOW_LINKS) && !force) {
+            throw new BundleException(option + " " + given + " already exists (--force replaces it)");
         }
-        return zip;
+        return file;
     }
 
     /** The Info.plist entries of these options, after the ones the tool writes itself. */
@@ -143,18 +157,29 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
     }
 
     /**
-     * The zip of the signed bundle, notarized and made again with the stapled ticket when asked:
-     * made in the workspace, so that it is put in place only with the bundle. Null when neither
-     * was asked for.
+     * The disk image of the signed bundle, notarized when asked (the image is what is
+     * submitted, and the ticket is stapled to it and to the bundle): made in the workspace, so
+     * that it is put in place only with the bundle. Null when not asked for.
+     */
+    Path stageDmg(Workspace ws, String identity) {
+        return dmg == null ? null : dmg.stage(ws, identity, notary);
+    }
+
+    /**
+     * The zip of the signed bundle, notarized and made again with the stapled ticket when asked
+     * (unless the disk image was notarized: the bundle has its ticket then): made in the
+     * workspace, so that it is put in place only with the bundle. Null when neither was asked
+     * for.
      */
     Path stageZip(Workspace ws, String name) {
-        if (zip == null && notary == null) {
+        boolean notarize = notary != null && dmg == null;
+        if (zip == null && !notarize) {
             return null;
         }
         Path staged = ws.spare("zip").resolve(zip != null ? zip.getFileName().toString() : name + ".zip");
         FileOps.makeDirs(staged.getParent());
         BundleZip.write(ws.bundle, staged);
-        if (notary != null) {
+        if (notarize) {
             notary.notarize(staged, ws.bundle, Main::say);
             BundleZip.write(ws.bundle, staged);
         }
@@ -163,15 +188,26 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
 
     /** Moves the staged zip to its place, once the bundle is in its own. */
     void placeZip(Path staged) {
-        if (zip == null || staged == null) {
-            return;
+        if (zip != null && staged != null) {
+            place(staged, zip, "the zip");
+            Main.say("zipped " + zip);
         }
+    }
+
+    /** Moves the staged disk image to its place, once the bundle is in its own. */
+    void placeDmg(Path staged) {
+        if (dmg != null && staged != null) {
+            place(staged, dmg.file(), "the disk image");
+            Main.say("made the disk image " + dmg.file());
+        }
+    }
+
+    private static void place(Path staged, Path target, String what) {
         try {
-            FileOps.makeDirs(zip.getParent());
-            Files.move(staged, zip, StandardCopyOption.REPLACE_EXISTING);
+            FileOps.makeDirs(target.getParent());
+            Files.move(staged, target, StandardCopyOption.REPLACE_EXISTING);
         } catch (IOException e) {
-            throw new BundleException("cannot move the zip to " + zip + ": " + FileOps.reason(e));
+            throw new BundleException("cannot move " + what + " to " + target + ": " + FileOps.reason(e));
         }
-        Main.say("zipped " + zip);
     }
 }

@@ -89,6 +89,33 @@ final class Signing {
     }
 
     /**
+     * Signs a disk image with the bundle's identity where codesign exists: no hardened runtime
+     * or entitlements, which only code has.
+     */
+    static void signImage(Path image, String identity, Path scratch) {
+        Path codesign = codesign();
+        if (codesign == null) {
+            return;
+        }
+        Path log = scratch.resolve("sign.log");
+        List<String> command = new ArrayList<>(List.of(codesign.toString(), "--force"));
+        command.addAll(identityArguments(identity));
+        command.add(image.toString());
+        Processes.Result r = Processes.run(command, null, log, null, SIGN_SECONDS);
+        if (r.timedOut() || r.exitCode() != 0) {
+            throw new BundleException("codesign failed on " + image.getFileName() + ": " + Logs.cause(log));
+        }
+    }
+
+    /**
+     * The notary service takes only what is signed with a secure timestamp; an ad hoc
+     * signature cannot have one.
+     */
+    private static List<String> identityArguments(String identity) {
+        return identity.equals("-") ? List.of("--sign", identity) : List.of("--timestamp", "--sign", identity);
+    }
+
+    /**
      * Each Mach-O file at or below {@code top} (not through links): executables with the
      * launcher's entitlements, since they may run a JVM too.
      */
@@ -107,12 +134,7 @@ final class Signing {
 
     private void sign(Path file, boolean withEntitlements) {
         List<String> command = new ArrayList<>(List.of(codesign.toString(), "--force", "--options", "runtime"));
-        // The notary service takes only code signed with a secure timestamp; an ad hoc
-        // signature cannot have one.
-        if (!identity.equals("-")) {
-            command.add("--timestamp");
-        }
-        command.addAll(List.of("--sign", identity));
+        command.addAll(identityArguments(identity));
         if (withEntitlements) {
             command.addAll(List.of("--entitlements", entitlements.toString()));
         }

@@ -353,6 +353,9 @@ ProcessResult runControlledProcess(const std::string& exe, const std::vector<std
         for (const auto& kv : options.setEnv) {
             setenv(kv.first.c_str(), kv.second.c_str(), 1);
         }
+        if (options.endWhen) {
+            setpgid(0, 0);
+        }
         if (control.beforeExec) {
             control.beforeExec();
         }
@@ -365,13 +368,19 @@ ProcessResult runControlledProcess(const std::string& exe, const std::vector<std
     bool ended = control.started && !control.started(pid, status);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-    while (!ended) {
+    for (int polls = 0; !ended; ++polls) {
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) {
             break;
         }
         if (r < 0 && errno != EINTR) {
             fail("waitpid");
+        }
+        // The output is read every 50 ms: a runtime's class loading log is large.
+        if (options.endWhen && !result.ended && polls % 10 == 0 &&
+            options.endWhen(readFile(outFile))) {
+            kill(-pid, SIGTERM);
+            result.ended = true;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
@@ -393,6 +402,17 @@ ProcessResult runControlledProcess(const std::string& exe, const std::vector<std
     unlink(outFile.c_str());
     unlink(errFile.c_str());
     return result;
+}
+
+bool waitFor(const std::function<bool()>& event, int boundSeconds) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+    while (!event()) {
+        if (std::chrono::steady_clock::now() > bound) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 ProcessOptions StandinRuns::options(const Launch& launch) {

@@ -4,6 +4,7 @@
 #ifndef TESTSUPPORT_H
 #define TESTSUPPORT_H
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -132,12 +133,16 @@ struct ProcessOptions {
     std::vector<std::pair<std::string, std::string> > setEnv;
     std::vector<std::string> unsetEnv;
     int timeoutSeconds = 120;
+    // For a child that does not end by itself: once what it has written on standard output
+    // holds this, its process group (the child leads one of its own) is sent SIGTERM.
+    std::function<bool(const std::string& out)> endWhen;
 };
 
 struct ProcessResult {
     int exitCode = -1;  // -1 when killed by a signal or timed out
     int signal = 0;
     bool timedOut = false;
+    bool ended = false;  // ended by ProcessOptions::endWhen
     std::string out;
     std::string err;
 };
@@ -147,6 +152,10 @@ struct ProcessResult {
 ProcessResult runProcess(const std::string& exe, const std::vector<std::string>& args,
                          const ProcessOptions& options = ProcessOptions(),
                          const std::string& argv0 = std::string());
+
+// Waits until `event` holds, however slow the machine; true when it does. The bound, far beyond
+// any machine's pace, only turns an event that never comes into a failure of its own.
+bool waitFor(const std::function<bool()>& event, int boundSeconds = 240);
 
 // What the stand-in runtime's JLI_Launch received in one call.
 struct JliCall {

@@ -6,19 +6,18 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "JavaSupport.h"
 #include "TestSupport.h"
+#include "ToolSupport.h"
 
 using namespace testsupport;
 
 namespace {
 
-const std::string kTool = VX_TOOL_PATH;
 const std::string kJavaDir = VX_TOOL_JAVA_DIR;
 const std::string kEntitlements = VX_ENTITLEMENTS_PATH;
 
@@ -26,58 +25,15 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// --- Small Mach-O files: a header, load commands and a body, no code ------------------------
-
-const uint32_t kArm64 = 0x0100000c;
-const uint32_t kX86_64 = 0x01000007;
-const uint32_t kExecute = 2;
-const uint32_t kDylib = 6;
-
-void put32(std::string& out, uint32_t v, bool bigEndian = false) {
-    for (int i = 0; i < 4; ++i) {
-        const int shift = bigEndian ? 24 - 8 * i : 8 * i;
-        out.push_back(static_cast<char>((v >> shift) & 0xff));
-    }
-}
-
-// A 64-bit Mach-O file of one architecture with LC_BUILD_VERSION for macOS 11.0.
-std::string machO(uint32_t cputype, uint32_t filetype) {
-    std::string f;
-    for (uint32_t v : {0xfeedfacfu, cputype, 0u, filetype, 1u, 24u, 0u, 0u}) {
-        put32(f, v);
-    }
-    for (uint32_t v : {0x32u, 24u, 1u, 0x000b0000u, 0x000b0000u, 0u}) {
-        put32(f, v);
-    }
-    f.append(256, static_cast<char>(cputype & 0xff));
-    return f;
-}
-
-// A universal file of the two slices, each at 2^14.
-std::string universal(const std::string& a, uint32_t cputypeA, const std::string& b,
-                      uint32_t cputypeB) {
-    const uint32_t align = 1u << 14;
-    const uint32_t offsetB = align * (1 + (static_cast<uint32_t>(a.size()) + align - 1) / align);
-    std::string f;
-    for (uint32_t v : {0xcafebabeu, 2u, cputypeA, 0u, align, static_cast<uint32_t>(a.size()), 14u,
-                       cputypeB, 0u, offsetB, static_cast<uint32_t>(b.size()), 14u}) {
-        put32(f, v, true);
-    }
-    f.resize(align, '\0');
-    f += a;
-    f.resize(offsetB, '\0');
-    return f + b;
-}
-
 // A macOS runtime in the layout of a .jdk bundle: executables, libraries (one reached through
 // a link as well) and files that are no Mach-O at all.
 std::string macRuntime(const std::string& root) {
     const std::string home = root + "/Contents/Home";
     writeFile(home + "/release", "JAVA_VERSION=\"25.0.1\"\nMODULES=\"java.base\"\n");
-    writeFile(home + "/bin/java", machO(kArm64, kExecute));
+    writeFile(home + "/bin/java", machOFile("arm64-executable"));
     chmod((home + "/bin/java").c_str(), 0755);
-    writeFile(home + "/lib/libjli.dylib", machO(kArm64, kDylib));
-    writeFile(home + "/lib/server/libjvm.dylib", machO(kArm64, kDylib));
+    writeFile(home + "/lib/libjli.dylib", machOFile("arm64-dylib"));
+    writeFile(home + "/lib/server/libjvm.dylib", machOFile("arm64-dylib"));
     makeSymlink("server/libjvm.dylib", home + "/lib/libjvm.dylib");
     writeFile(home + "/lib/modules", "not a binary");
     return root;
@@ -105,7 +61,7 @@ bool hostIsMac() {
 
 // A universal launcher: the two slices of the cross build's, without their code.
 std::string macLauncher(const std::string& path) {
-    writeFile(path, universal(machO(kX86_64, kExecute), kX86_64, machO(kArm64, kExecute), kArm64));
+    writeFile(path, machOFile("universal-executable"));
     chmod(path.c_str(), 0755);
     return path;
 }
@@ -160,20 +116,21 @@ class RuntimeImageTool : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::vector<std::string> homes = javaHomes({"bin/jlink", "bin/java"});
-        if (homes.empty() || homes[0] == kNoJavaHome || kJavaDir.empty() || kTool.empty()) {
+        if (homes.empty() || homes[0] == kNoJavaHome || kJavaDir.empty() || toolPath().empty()) {
             GTEST_SKIP() << "No JDK with jlink, no javac or no tool when the tests were configured";
         }
         jdk = homes.back();
         makeDirs(stubs);
     }
 
-    // The tool with PATH holding the stand-in commands first; JAVA_HOME runs it.
+    // The tool with PATH holding the stand-in commands first; its JDK is JAVA_HOME.
     ProcessResult tool(const std::vector<std::string>& args, bool withStubs = true) {
-        ProcessOptions opts = quietJavaProcess(280);
-        opts.setEnv.push_back({"JAVA_HOME", jdk});
-        opts.setEnv.push_back({"TMPDIR", tmp.path()});
-        opts.setEnv.push_back({"PATH", (withStubs ? stubs + ":" : "") + "/usr/bin:/bin"});
-        return runProcess(kTool, args, opts);
+        ToolRun run;
+        run.args = args;
+        run.standins = withStubs ? stubs : "";
+        run.tmpDir = tmp.path();
+        run.env = {{"JAVA_HOME", jdk}};
+        return runTool(run);
     }
 
     std::vector<std::string> app() {
@@ -229,7 +186,7 @@ TEST_F(RuntimeImageTool, MacBundleSignedInsideOut) {
     ASSERT_EQ(0, r.exitCode) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "vornalix-bundle: signed as -\n")) << r.out;
     EXPECT_EQ(insideOut("-"), calls(log));
-    EXPECT_EQ(machO(kArm64, kExecute), readFile(root + "/Contents/MacOS/App"));
+    EXPECT_EQ(machOFile("arm64-executable"), readFile(root + "/Contents/MacOS/App"));
 }
 
 // A signing step that fails ends the tool with one line and leaves nothing at OUT.
@@ -261,7 +218,7 @@ TEST_F(RuntimeImageTool, SignOnly) {
     const std::string id = "Developer ID Application: Example (AB12CD34EF)";
     // With an extra launcher and shipped content that holds a library, signed before them.
     const std::string root = tmp / "out/App.app";
-    writeFile(tmp / "native/libx.dylib", machO(kArm64, kDylib));
+    writeFile(tmp / "native/libx.dylib", machOFile("arm64-dylib"));
     std::vector<std::string> args = app();
     args.insert(args.end(), {"--launcher", macLauncher(tmp / "launcher"), "--runtime-image",
                              macRuntime(tmp / "Runtime.jdk"), "--add-launcher", "name=Cli",

@@ -21,12 +21,12 @@
 #include "JavaSupport.h"
 #include "PlistCheck.h"
 #include "TestSupport.h"
+#include "ToolSupport.h"
 
 using namespace testsupport;
 
 namespace {
 
-const std::string kTool = VX_TOOL_PATH;
 const std::string kJavaDir = VX_TOOL_JAVA_DIR;
 const std::string kCliJar = VX_TOOL_CLI_JAR;
 const std::string kFixtureJava = VX_TOOL_FIXTURE_JAVA;
@@ -62,14 +62,6 @@ const char* const kXcrun =
     "  ;;\n"
     "stapler) echo ticket >\"$3/Contents/CodeResources\" ;;\n"
     "esac\n";
-
-ProcessOptions toolEnv(const std::string& bin) {
-    ProcessOptions opts = quietJavaProcess(280);
-    opts.unsetEnv.push_back("JAVA_HOME");
-    const char* path = std::getenv("PATH");
-    opts.setEnv.push_back({"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")});
-    return opts;
-}
 
 ProcessResult fixture(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"-cp", kFixtureClassPath, "vornalix.bundle.ShippingFixture"};
@@ -164,7 +156,10 @@ protected:
                                         "--jar",      kCliJar,
                                         "--main",     "vx.tool.Main"};
         all.insert(all.end(), args.begin(), args.end());
-        return runProcess(kTool, all, toolEnv(bin));
+        ToolRun run;
+        run.args = all;
+        run.standins = bin;
+        return runTool(run);
     }
 
     TempDir tmp;
@@ -378,7 +373,7 @@ TEST_P(ShippingE2E, OneRunWithEverything) {
 // --zip the zip it submitted was a temporary one.
 TEST_P(ShippingE2E, NotarizationRejected) {
     const std::string app = tmp / "out/App.app";
-    const ProcessResult r = tool({"--notarize", "rejected", app});
+    const ProcessResult r = tool({"--modules", "java.base", "--notarize", "rejected", app});
     EXPECT_EQ(1, r.exitCode);
     EXPECT_EQ(
         "vornalix-bundle: notarization of App.zip failed: status: Invalid; the reasons: xcrun "
@@ -398,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(Jdks, ShippingE2E,
 
 // Every refusal of the shipping options: one line, exit 1, nothing made, before any JDK work.
 TEST(ShippingBadInput, OneLineAndNothingMade) {
-    if (kTool.empty() || kFixtureJava.empty()) {
+    if (toolPath().empty() || kFixtureJava.empty()) {
         GTEST_SKIP() << "No javac was found when the tests were configured: no tool was built";
     }
     TempDir tmp;
@@ -418,8 +413,6 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
     writeFile(in + "notes.entitlements", "<plist><dict><key>a</key></dict></plist>");
     writeFile(tmp / "out/Old.zip", "");
     makeDirs(tmp / "out/Dir.zip");
-    const std::string noXcrun = tmp / "empty-bin";
-    makeDirs(noXcrun);
 
     struct Case {
         std::vector<std::string> args;
@@ -528,17 +521,14 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
         {{"--dmg", tmp / "out/App.dmg", "--dmg-volume", "A/B"},
          "--dmg-volume A/B: a volume name is not empty and holds no '/' or ':'"},
     };
-    ProcessOptions opts = quietJavaProcess(120);
-    opts.unsetEnv.push_back("JAVA_HOME");
-    // The tool's own sh and java are found without PATH; xcrun is not.
-    opts.setEnv.push_back({"PATH", noXcrun + ":/usr/bin:/bin"});
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.error);
-        std::vector<std::string> args = {"--launcher", launcherPath(),  "--jar",
-                                         jar,          "--main-module", "java.base"};
-        args.insert(args.end(), tc.args.begin(), tc.args.end());
-        args.push_back(out);
-        const ProcessResult r = runProcess(kTool, args, opts);
+        // No xcrun on PATH.
+        ToolRun run;
+        run.args = {"--launcher", launcherPath(), "--jar", jar, "--main-module", "java.base"};
+        run.args.insert(run.args.end(), tc.args.begin(), tc.args.end());
+        run.args.push_back(out);
+        const ProcessResult r = runTool(run);
         EXPECT_EQ(tc.status, r.exitCode);
         EXPECT_EQ(p + tc.error + "\n", r.err);
         EXPECT_EQ("", r.out);
@@ -615,7 +605,10 @@ protected:
             kEntitlements, "--jar",       kJavaDir + "/app.jar", "--jar", kJavaDir + "/lib.jar",
             "--main",      "vx.tool.Main"};
         all.insert(all.end(), extra.begin(), extra.end());
-        return runProcess(kTool, all, toolEnv(bin));
+        ToolRun run;
+        run.args = all;
+        run.standins = bin;
+        return runTool(run);
     }
 
     TempDir tmp;

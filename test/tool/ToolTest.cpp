@@ -19,17 +19,19 @@
 #include "JavaSupport.h"
 #include "PlistCheck.h"
 #include "TestSupport.h"
+#include "ToolSupport.h"
 
 using namespace testsupport;
 
 namespace {
 
+// --train-for of the programs that never exit. The tool counts it from the start of the training
+// run, not of the program: it leaves a loaded machine's JVM time to start and reach the
+// program's main, which a SIGTERM during the JVM's start would end with an error of its own.
+const char* const kTrainFor = "6";
+
 // What the program prints on standard error: the only standard error a bundle's start may have.
 const char* const kAppStderr = "tool-app: running\n";
-
-std::string toolPath() {
-    return VX_TOOL_PATH;
-}
 
 std::string javaDir() {
     return VX_TOOL_JAVA_DIR;
@@ -38,13 +40,6 @@ std::string javaDir() {
 // The jar of one of the training tests' programs: FailingSuite, LineCounter, Forever, ShippedData.
 std::string trainJar(const std::string& program) {
     return std::string(VX_TRAIN_JAVA_DIR) + "/" + program + ".jar";
-}
-
-// The first 32 bytes of a 64-bit arm64 Mach-O file of a type: 2 an executable, 6 a library.
-std::string machOHeader(char fileType) {
-    std::string h("\xcf\xfa\xed\xfe\x0c\x00\x00\x01", 8);
-    h += std::string(4, '\0') + fileType + std::string(19, '\0');
-    return h;
 }
 
 bool isSymlink(const std::string& path, std::string* target = nullptr) {
@@ -76,7 +71,7 @@ std::vector<std::string> listDir(const std::string& dir) {
     return names;
 }
 
-// The tool's and the bundles' environment: no runtime options from outside, no tracing.
+// The bundles' environment: no runtime options from outside, no tracing.
 ProcessOptions quietEnv() {
     ProcessOptions opts = quietJavaProcess(280);
     opts.unsetEnv.push_back("JAVA_HOME");
@@ -102,6 +97,16 @@ std::string lastLine(const std::string& text) {
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// Every process of the system, by its arguments.
+std::string processes() {
+    return runProcess("/bin/ps", {"-eo", "args"}).out;
+}
+
+// Whether a process runs with a path below `dir` among its arguments.
+bool runningBelow(const std::string& dir) {
+    return contains(processes(), dir + "/");
 }
 
 // Name.app below a parent directory, with the paths the tests look at.
@@ -166,22 +171,22 @@ protected:
         makeDirs(scratch);
     }
 
-    // The tool on this test's JDK with the built launcher, its temporary files in scratch.
-    // It runs in scratch, which must stay empty: the training runs have a working directory of
-    // their own.
-    ProcessResult tool(const std::vector<std::string>& args, const std::string& shell = "",
-                       const std::vector<std::pair<std::string, std::string> >& env = {}) {
-        std::vector<std::string> all = {"--launcher", launcherPath(), "--jdk", GetParam()};
-        all.insert(all.end(), args.begin(), args.end());
-        ProcessOptions opts = quietEnv();
-        opts.setEnv.push_back({"TMPDIR", scratch});
-        opts.setEnv.insert(opts.setEnv.end(), env.begin(), env.end());
-        opts.cwd = scratch;
-        if (shell.empty()) {
-            return runProcess(toolPath(), all, opts);
-        }
-        all.insert(all.begin(), toolPath());
-        return runProcess(shell, all, opts);
+    // The tool on this test's JDK with the built launcher, its temporary files in scratch, run by
+    // `via` when given, with further variables and the stand-in commands in `standins` first on
+    // PATH. It runs in scratch, which must stay empty: the training runs have a working
+    // directory of their own.
+    ProcessResult tool(const std::vector<std::string>& args, const std::string& via = "",
+                       const std::vector<std::pair<std::string, std::string> >& env = {},
+                       const std::string& standins = "") {
+        ToolRun run;
+        run.args = {"--launcher", launcherPath(), "--jdk", GetParam()};
+        run.args.insert(run.args.end(), args.begin(), args.end());
+        run.tmpDir = scratch;
+        run.cwd = scratch;
+        run.via = via;
+        run.env = env;
+        run.standins = standins;
+        return runTool(run);
     }
 
     // A made bundle: exit 0, no error output, the one line about signing, nothing left behind.
@@ -195,6 +200,33 @@ protected:
         EXPECT_EQ(std::vector<std::string>{}, listDir(scratch));
         // The configuration holds macros, never where the bundle was made.
         EXPECT_FALSE(contains(readFile(m.cfg), tmp.path())) << readFile(m.cfg);
+    }
+
+    // The tool's verdict on the archive of a training run of the bundle m, by what this JDK
+    // makes: Java 25's AOT cache is accepted after a move, its line ending with `exited`; an
+    // older JDK's class-data archive records the jars' paths, and the JVM may refuse it after a
+    // move (Java 17 does, unless its paths hold a space): kept or dropped, each told by its own
+    // line. The bundle has the archive and its configuration names it exactly when it was kept,
+    // which this returns.
+    bool expectVerdict(const ProcessResult& r, const Made& m, const std::string& exited) {
+        const std::string name = m.exe.substr(m.exe.rfind('/') + 1);
+        const bool aot = feature >= 25;
+        const std::string archive = name + (aot ? ".aot" : ".jsa");
+        const std::string what = aot ? "AOT cache" : "class-data archive";
+        const bool kept = contains(r.out, "vornalix-bundle: trained: " + what + " Contents/app/" +
+                                              archive + ", accepted after a move" + exited + "\n");
+        const bool dropped =
+            contains(r.out, "vornalix-bundle: dropped the " + what + ": the runtime (Java " +
+                                std::to_string(feature) + ".") &&
+            contains(r.out, ") refuses it once the bundle moves: ");
+        if (feature >= 25) {
+            EXPECT_TRUE(kept) << r.out;
+        } else {
+            EXPECT_NE(kept, dropped) << r.out;
+        }
+        EXPECT_EQ(kept, fileExists(m.appDir + "/" + archive));
+        EXPECT_EQ(kept, contains(readFile(m.cfg), "-XX:")) << readFile(m.cfg);
+        return kept;
     }
 
     ProcessResult start(const std::string& exe, const std::vector<std::string>& args = {}) {
@@ -225,10 +257,14 @@ protected:
 
     std::string jar(const std::string& name) { return javaDir() + "/" + name; }
 
-    // A start from a file on standard input, ended after `seconds` if it has not exited.
-    ProcessResult startWithInput(const std::string& exe, const std::string& input, int seconds) {
+    // A start from a file on standard input; one that does not end by itself is ended once its
+    // standard output holds `last`.
+    ProcessResult startWithInput(const std::string& exe, const std::string& input,
+                                 const std::string& last = "") {
         ProcessOptions opts = quietEnv();
-        opts.timeoutSeconds = seconds;
+        if (!last.empty()) {
+            opts.endWhen = [last](const std::string& out) { return contains(out, last); };
+        }
         return runProcess("/bin/sh", {"-c", "exec \"$0\" < \"$1\"", exe, input}, opts);
     }
 
@@ -415,18 +451,15 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
         GTEST_SKIP() << "Java " << feature << " cannot train: refused in TrainingThatFailsItsJob";
     }
     const Made m(tmp / "out", "Train");
-    const ProcessResult r = tool({"--jar", jar("app.jar"), "--jar", jar("lib.jar"), "--main",
-                                  "vx.tool.Main", "--jvm-option", "-Dtool.opt=trained",
-                                  "--train-arg", "VM warning: training-only", "--train", m.root});
+    const ProcessResult r =
+        tool({"--jar", jar("app.jar"), "--jar", jar("lib.jar"), "--main", "vx.tool.Main",
+              "--modules", "java.base", "--jvm-option", "-Dtool.opt=trained", "--train-arg",
+              "VM warning: training-only", "--train", m.root});
     expectMade(r, m);
 
     const std::string cfg = readFile(m.cfg);
     EXPECT_FALSE(contains(cfg, "training-only")) << cfg;
-    EXPECT_TRUE(contains(r.out,
-                         "vornalix-bundle: trained: AOT cache Contents/app/Train.aot, "
-                         "accepted after a move\n"))
-        << r.out;
-    EXPECT_TRUE(fileExists(m.appDir + "/Train.aot"));
+    EXPECT_TRUE(expectVerdict(r, m, ""));
     EXPECT_TRUE(contains(cfg,
                          "java-options=-Dtool.opt=trained\n"
                          "java-options=-XX:AOTCache=$APPDIR/Train.aot\n"))
@@ -511,7 +544,8 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        std::string line;  // the last line on standard error, or a line of standard output
+        // Made: how the tool's "trained:" line ends. Else: the start of its one error line.
+        std::string line;
         bool made;
     };
     const std::string archive = "AOT cache at Contents/app/App.aot";
@@ -521,12 +555,12 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
     const std::vector<Case> cases = {
         {"exits with a status of its own, named by --train-exit",
          {"--arg", "--exit", "--arg", "3", "--train-exit", "3"},
-         ", accepted after a move, the application exited with 3\n",
+         ", the application exited with 3",
          true},
         {"training arguments replace the defaults",
          {"--arg", "--exit", "--arg", "0", "--train-arg", "--exit", "--train-arg", "4",
           "--train-exit", "1", "--train-exit", "4"},
-         ", accepted after a move, the application exited with 4\n",
+         ", the application exited with 4",
          true},
         {"writes a file into its working directory",
          {"--train-arg", "--write", "--train-arg", "written.txt"},
@@ -556,15 +590,21 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
         SCOPED_TRACE(tc.name);
         const std::string parent = tmp / tc.name;
         makeDirs(parent);
-        std::vector<std::string> args = {"--jar", jar("main.jar"), "--jar", jar("lib.jar"),
-                                         "--train"};
+        std::vector<std::string> args = {"--jar",     jar("main.jar"), "--jar",  jar("lib.jar"),
+                                         "--modules", "java.base",     "--train"};
         args.insert(args.end(), tc.args.begin(), tc.args.end());
         const Made m(parent, "App");
         args.push_back(m.root);
         const ProcessResult r = tool(args);
         if (tc.made) {
             expectMade(r, m);
-            EXPECT_TRUE(contains(r.out, tc.line)) << r.out;
+            // The bundle holds the archive when it was kept, and nothing the runs wrote.
+            std::vector<std::string> files = {"App.cfg", "lib.jar", "main.jar"};
+            if (expectVerdict(r, m, tc.line)) {
+                files.push_back(feature >= 25 ? "App.aot" : "App.jsa");
+            }
+            std::sort(files.begin(), files.end());
+            EXPECT_EQ(files, listDir(m.appDir));
             continue;
         }
         EXPECT_EQ(1, r.exitCode) << r.out << r.err;
@@ -740,8 +780,8 @@ TEST_P(ToolE2E, TrainingFitsRealApplications) {
          "suite=4 run, 1 failed\n"},
         {"LineCounter", {"--train-stdin", edges}, "", edges, 0, "nodes=a,b,c\n"},
         {"Forever",
-         {"--jvm-option", "-Djava.awt.headless=true", "--train-for", "3"},
-         ", the application was ended after 3 seconds (--train-for)",
+         {"--jvm-option", "-Djava.awt.headless=true", "--train-for", kTrainFor},
+         std::string(", the application was ended after ") + kTrainFor + " seconds (--train-for)",
          "/dev/null",
          -1,
          "forever=sleeping\n"},
@@ -761,8 +801,10 @@ TEST_P(ToolE2E, TrainingFitsRealApplications) {
 
         const Made moved = move(m, tc.program);
         addJavaOption(moved.cfg, "-Xlog:class+load=info");
-        const ProcessResult run = startWithInput(moved.exe, tc.input, tc.exitCode < 0 ? 5 : 60);
-        EXPECT_EQ(tc.exitCode < 0, run.timedOut);
+        const ProcessResult run =
+            startWithInput(moved.exe, tc.input, tc.exitCode < 0 ? tc.printed : "");
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(tc.exitCode < 0, run.ended);
         if (tc.exitCode >= 0) {
             EXPECT_EQ(tc.exitCode, run.exitCode) << run.err;
         }
@@ -773,32 +815,79 @@ TEST_P(ToolE2E, TrainingFitsRealApplications) {
     }
 }
 
+// The zip keeps the training: the JVM checks the time of a jar whose classes it could not all
+// link when it made the cache (an optional library is absent), and the copy unzipped in another
+// time zone, in another directory, starts with the cache.
+TEST_P(ToolE2E, UnzippedBundleKeepsTheTraining) {
+    if (feature < 25) {
+        GTEST_SKIP() << "A cache that survives a move needs Java 25's AOT cache";
+    }
+    if (runProcess("/bin/sh", {"-c", "command -v unzip"}).exitCode != 0) {
+        GTEST_SKIP() << "No unzip on this system";
+    }
+    const Made m(tmp / "out", "OptionalPart");
+    const std::string zip = tmp / "dist/OptionalPart.zip";
+    const ProcessResult r =
+        tool({"--jar", trainJar("OptionalPart"), "--train", "--zip", zip, m.root});
+    EXPECT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_EQ("vornalix-bundle: zipped " + zip, lastLine(r.out));
+    EXPECT_TRUE(contains(r.out,
+                         "vornalix-bundle: trained: AOT cache Contents/app/OptionalPart.aot, "
+                         "accepted unzipped elsewhere\n"))
+        << r.out;
+
+    const std::string elsewhere = tmp / "unzipped/elsewhere";
+    makeDirs(elsewhere);
+    ProcessOptions tokyo;
+    tokyo.setEnv.push_back({"TZ", "Asia/Tokyo"});
+    const ProcessResult unzipped =
+        runProcess("/bin/sh", {"-c", "exec unzip -q \"$0\" -d \"$1\"", zip, elsewhere}, tokyo);
+    ASSERT_EQ(0, unzipped.exitCode) << unzipped.out << unzipped.err;
+    const Made copy(elsewhere, "OptionalPart");
+    struct stat made, restored;
+    ASSERT_EQ(0, stat((m.appDir + "/OptionalPart.jar").c_str(), &made));
+    ASSERT_EQ(0, stat((copy.appDir + "/OptionalPart.jar").c_str(), &restored));
+    EXPECT_EQ(made.st_mtime, restored.st_mtime);
+
+    addJavaOption(copy.cfg, "-XX:AOTMode=on");
+    addJavaOption(copy.cfg, "-Xlog:aot=warning,class+load=info");
+    const ProcessResult run = start(copy.exe);
+    EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "optional=absent\n")) << run.out;
+    EXPECT_TRUE(contains(run.out, "vx.train.OptionalPart source: shared objects file")) << run.out;
+    EXPECT_FALSE(contains(run.out, "timestamp has changed")) << run.out;
+}
+
 // A desktop application opens its window while it trains under a virtual display, as on a Linux
 // CI machine: the window's classes are in the cache that the moved bundle starts with.
 TEST_P(ToolE2E, DesktopApplicationTrainsUnderAVirtualDisplay) {
     if (feature < 25) {
         GTEST_SKIP() << "A cache that survives a move needs Java 25's AOT cache";
     }
-    if (runProcess("/bin/sh", {"-c", "command -v xvfb-run && command -v timeout"}).exitCode != 0) {
-        GTEST_SKIP() << "No xvfb-run (Debian's xvfb) or timeout on this system";
+    if (runProcess("/bin/sh", {"-c", "command -v xvfb-run"}).exitCode != 0) {
+        GTEST_SKIP() << "No xvfb-run (Debian's xvfb) on this system";
     }
     const std::string onDisplay = tmp / "bin/on-display";
     writeFile(onDisplay, "#!/bin/sh\nexec xvfb-run -a \"$@\"\n");
     chmod(onDisplay.c_str(), 0755);
     const Made m(tmp / "out", "Desktop");
-    const ProcessResult r =
-        tool({"--jar", trainJar("Forever"), "--train", "--train-for", "4", m.root}, onDisplay);
+    const ProcessResult r = tool(
+        {"--jar", trainJar("Forever"), "--train", "--train-for", kTrainFor, m.root}, onDisplay);
     expectMade(r, m);
     EXPECT_TRUE(contains(r.out,
                          "vornalix-bundle: trained: AOT cache Contents/app/Desktop.aot, accepted "
-                         "after a move, the application was ended after 4 seconds (--train-for)\n"))
+                         "after a move, the application was ended after " +
+                             std::string(kTrainFor) + " seconds (--train-for)\n"))
         << r.out;
 
     const Made moved = move(m, "desktop");
     addJavaOption(moved.cfg, "-Xlog:class+load=info");
-    // Ended by timeout, so that xvfb-run ends its display too.
-    const ProcessResult run = runProcess(onDisplay, {"timeout", "5", moved.exe}, quietEnv());
-    EXPECT_EQ(124, run.exitCode) << run.err;
+    // Ended once the window is open, with the virtual display that xvfb-run started.
+    ProcessOptions opts = quietEnv();
+    opts.endWhen = [](const std::string& out) { return contains(out, "forever=window\n"); };
+    const ProcessResult run = runProcess(onDisplay, {moved.exe}, opts);
+    EXPECT_TRUE(run.ended) << run.err;
+    EXPECT_FALSE(run.timedOut);
     EXPECT_TRUE(contains(run.out, "forever=window\n")) << run.out;
     EXPECT_TRUE(contains(run.out, "javax.swing.JFrame source: shared objects file")) << run.out;
 }
@@ -873,12 +962,12 @@ TEST_P(ToolE2E, JlinkWithoutAWorkingObjcopy) {
     chmod((failing + "/objcopy").c_str(), 0755);
     struct Case {
         const char* name;
-        std::string path;
+        std::string path;   // PATH; empty: the system's, after the failing objcopy
         std::string error;  // empty: made
     };
     const std::vector<Case> cases = {
         {"no objcopy", without, ""},
-        {"an objcopy that fails", failing + ":" + getenv("PATH"),
+        {"an objcopy that fails", "",
          "vornalix-bundle: jlink failed to make the runtime: Error: strip-native-debug-symbols: "
          "Stripping debug info for file '/java.base/bin/java' failed.\n"},
     };
@@ -886,8 +975,11 @@ TEST_P(ToolE2E, JlinkWithoutAWorkingObjcopy) {
         SCOPED_TRACE(tc.name);
         const std::string parent = tmp / tc.name;
         const Made m(parent, "App");
-        const ProcessResult r = tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), m.root},
-                                     "", {{"PATH", tc.path}});
+        const ProcessResult r =
+            tc.path.empty()
+                ? tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), m.root}, "", {}, failing)
+                : tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), m.root}, "",
+                       {{"PATH", tc.path}});
         if (tc.error.empty()) {
             expectMade(r, m);
             expectClean(start(m.exe));
@@ -919,10 +1011,11 @@ TEST_P(ToolE2E, InterruptedSaysSo) {
         SCOPED_TRACE(tc.name);
         const std::string parent = tmp / tc.name;
         makeDirs(parent);
-        std::vector<std::string> args = {
-            "--launcher",    launcherPath(), "--jdk",        GetParam(),         "--jar",
-            jar("main.jar"), "--jar",        jar("lib.jar"), "--train",          "--train-arg",
-            "--sleep",       "--train-arg",  "100",          parent + "/App.app"};
+        ToolRun run;
+        run.args = {"--launcher", launcherPath(),     "--jdk",   GetParam(),
+                    "--jar",      jar("main.jar"),    "--jar",   jar("lib.jar"),
+                    "--train",    "--train-arg",      "--sleep", "--train-arg",
+                    "100",        parent + "/App.app"};
         ChildControl control;
         bool signalled = false;
         control.started = [&](pid_t pid, int&) {
@@ -937,7 +1030,7 @@ TEST_P(ToolE2E, InterruptedSaysSo) {
             }
             return true;
         };
-        const ProcessResult r = runControlledProcess(toolPath(), args, quietEnv(), "", control);
+        const ProcessResult r = runTool(run, control);
         EXPECT_TRUE(signalled) << r.out << r.err;
         EXPECT_EQ("vornalix-bundle: interrupted", lastLine(r.err)) << r.err;
         EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
@@ -996,17 +1089,17 @@ TEST_P(ToolE2E, TrainingEndsWhatOutlivesSIGTERM) {
     const std::string parent = tmp / "out";
     makeDirs(parent);
     const ProcessResult r =
-        tool({"--jar", trainJar("Forever"), "--jvm-option", "-Djava.awt.headless=true", "--train",
-              "--train-arg", "--hold", "--train-for", "1", "--train-timeout", "2",
-              parent + "/Hold.app"});
+        tool({"--jar", trainJar("Forever"), "--modules", "java.desktop", "--jvm-option",
+              "-Djava.awt.headless=true", "--train", "--train-arg", "--hold", "--train-for",
+              kTrainFor, "--train-timeout", "2", parent + "/Hold.app"});
     EXPECT_EQ(1, r.exitCode) << r.out << r.err;
     EXPECT_EQ(
         "vornalix-bundle: the training run did not end within 2 seconds of SIGTERM "
         "(--train-timeout)\n",
         r.err);
     EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
-    const ProcessResult ps = runProcess("/bin/ps", {"-eo", "args"});
-    EXPECT_FALSE(contains(ps.out, parent)) << ps.out;
+    // The killed run is gone once the system has ended it, however long that takes here.
+    EXPECT_TRUE(waitFor([&] { return !runningBelow(parent); })) << processes();
 }
 
 // A cache the JVM refuses after the move is dropped with the JVM's reason, also when the
@@ -1023,7 +1116,7 @@ TEST_P(ToolE2E, ProofDropsACacheTheJvmRefuses) {
     };
     const std::vector<Case> cases = {
         {"exits by itself", {}},
-        {"never exits", {"--train-arg", "--sleep", "--train-arg", "100", "--train-for", "2"}},
+        {"never exits", {"--train-arg", "--sleep", "--train-arg", "100", "--train-for", kTrainFor}},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -1059,9 +1152,9 @@ TEST_P(ToolE2E, ShippedContent) {
     chmod((data + "/bin/run.sh").c_str(), 0750);
     writeFile(tmp / "in/notes.txt", "the notes\n");
     const Made m(tmp / "out", "Data");
-    expectMade(tool({"--jar", trainJar("ShippedData"), "--app-content", data, "--app-content",
-                     tmp / "in/notes.txt", "--arg", "$APPDIR/data/hello", "--jvm-option",
-                     "-Dvx.data=$APPDIR/notes.txt", m.root}),
+    expectMade(tool({"--jar", trainJar("ShippedData"), "--modules", "java.base", "--app-content",
+                     data, "--app-content", tmp / "in/notes.txt", "--arg", "$APPDIR/data/hello",
+                     "--jvm-option", "-Dvx.data=$APPDIR/notes.txt", m.root}),
                m);
     EXPECT_EQ((std::vector<std::string>{"Data.cfg", "ShippedData.jar", "data", "notes.txt"}),
               listDir(m.appDir));
@@ -1093,14 +1186,15 @@ TEST_P(ToolE2E, ShippedMachOFilesSignedBeforeTheApp) {
     writeFile(tmp / "bin/codesign", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + calls + "'\n");
     chmod((tmp / "bin/codesign").c_str(), 0755);
     const std::string native = tmp / "in/native";
-    writeFile(native + "/bin/helper", machOHeader(2));
+    writeFile(native + "/bin/helper", machOFile("arm64-executable"));
     chmod((native + "/bin/helper").c_str(), 0755);
-    writeFile(native + "/libjni.dylib", machOHeader(6));
+    writeFile(native + "/libjni.dylib", machOFile("arm64-dylib"));
     writeFile(native + "/readme.txt", "not code");
     const Made m(tmp / "out", "Signed");
-    const ProcessResult r = tool({"--jar", trainJar("ShippedData"), "--app-content", native,
-                                  "--entitlements", VX_ENTITLEMENTS_PATH, m.root},
-                                 "", {{"PATH", tmp / "bin" + std::string(":") + getenv("PATH")}});
+    const ProcessResult r =
+        tool({"--jar", trainJar("ShippedData"), "--modules", "java.base", "--app-content", native,
+              "--entitlements", VX_ENTITLEMENTS_PATH, m.root},
+             "", {}, tmp / "bin");
     ASSERT_EQ(0, r.exitCode) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "vornalix-bundle: signed as -\n")) << r.out;
 
@@ -1214,28 +1308,34 @@ TEST_P(ToolE2E, OutThatAppearsMeanwhile) {
     }
     const std::string parent = tmp / "out";
     const std::string out = parent + "/App.app";
-    std::vector<std::string> args = {"--launcher", launcherPath(),
-                                     "--jdk",      GetParam(),
-                                     "--jar",      jar("main.jar"),
-                                     "--jar",      jar("lib.jar"),
-                                     "--train",    "--train-arg",
-                                     "--sleep",    "--train-arg",
-                                     "3",          out};
+    // The training runs wait for this file, which the test writes once OUT is there.
+    const std::string go = tmp / "go";
+    ToolRun run;
+    run.args = {"--launcher", launcherPath(), "--jdk",     GetParam(),  "--jar",   jar("main.jar"),
+                "--jar",      jar("lib.jar"), "--modules", "java.base", "--train", "--train-arg",
+                "--await",    "--train-arg",  go,          out};
     ChildControl control;
-    control.started = [&](pid_t, int&) {
-        // The training runs' directory is made just before they start, which take six seconds.
-        for (int i = 0; i < 3000 && !fileExists(out); ++i) {
-            for (const std::string& work : listDir(parent)) {
-                if (fileExists(parent + "/" + work + "/scratch/run")) {
-                    writeFile(out + "/mine", "made meanwhile");
+    control.started = [&](pid_t pid, int& status) {
+        // The training runs' directory is made just before they start.
+        bool exited = false;
+        waitFor(
+            [&] {
+                exited = waitpid(pid, &status, WNOHANG) == pid;
+                for (const std::string& work :
+                     exited ? std::vector<std::string>{} : listDir(parent)) {
+                    if (fileExists(parent + "/" + work + "/scratch/run")) {
+                        writeFile(out + "/mine", "made meanwhile");
+                        writeFile(go, "");
+                        return true;
+                    }
                 }
-            }
-            usleep(20 * 1000);
-        }
-        return true;
+                return exited;
+            },
+            run.timeoutSeconds);
+        return !exited;
     };
-    const ProcessResult r = runControlledProcess(toolPath(), args, quietEnv(), "", control);
-    EXPECT_EQ(1, r.exitCode);
+    const ProcessResult r = runTool(run, control);
+    EXPECT_EQ(1, r.exitCode) << r.out << r.err;
     EXPECT_EQ("vornalix-bundle: " + out + " appeared while the bundle was made: left as it is\n",
               r.err);
     EXPECT_EQ(std::vector<std::string>{"App.app"}, listDir(parent));
@@ -1253,36 +1353,37 @@ TEST_P(ToolE2E, InterruptedRunLeavesNothing) {
         const std::string parent = tmp / ("signal-" + std::to_string(sig));
         makeDirs(parent);
         const std::string marker = "interrupted-" + std::to_string(sig);
-        std::vector<std::string> args = {
-            "--launcher", launcherPath(), "--jdk",   GetParam(),         "--jar",   jar("main.jar"),
-            "--jar",      jar("lib.jar"), "--train", "--train-arg",      "--sleep", "--train-arg",
-            "100",        "--arg",        marker,    parent + "/App.app"};
+        ToolRun run;
+        run.args = {
+            "--launcher", launcherPath(), "--jdk",     GetParam(),  "--jar",   jar("main.jar"),
+            "--jar",      jar("lib.jar"), "--modules", "java.base", "--train", "--train-arg",
+            "--sleep",    "--train-arg",  "100",       "--arg",     marker,    parent + "/App.app"};
         ChildControl control;
         bool signalled = false;
-        control.started = [&](pid_t pid, int&) {
-            // The training run has started once the program's log has its first line.
-            for (int i = 0; i < 600 && !signalled; ++i) {
-                for (const std::string& work : listDir(parent)) {
-                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"),
-                                 "tool-app")) {
-                        signalled = kill(pid, sig) == 0;
+        control.started = [&](pid_t pid, int& status) {
+            // The training run has started once the program's log has its first line; the tool
+            // is signalled then, however long it took to get there.
+            bool exited = false;
+            waitFor(
+                [&] {
+                    exited = waitpid(pid, &status, WNOHANG) == pid;
+                    for (const std::string& work : listDir(parent)) {
+                        if (!exited &&
+                            contains(readFile(parent + "/" + work + "/scratch/train.log"),
+                                     "tool-app")) {
+                            signalled = kill(pid, sig) == 0;
+                        }
                     }
-                }
-                usleep(100 * 1000);
-            }
-            return true;
+                    return exited || signalled;
+                },
+                run.timeoutSeconds);
+            return !exited;
         };
-        ProcessOptions opts = quietEnv();
-        const ProcessResult r = runControlledProcess(toolPath(), args, opts, "", control);
+        const ProcessResult r = runTool(run, control);
         EXPECT_TRUE(signalled) << r.out << r.err;
         EXPECT_NE(0, r.exitCode);
         EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
-        bool running = true;
-        for (int i = 0; i < 50 && running; ++i) {
-            running = contains(runProcess("/bin/ps", {"-eo", "args"}).out, parent);
-            usleep(running ? 100 * 1000 : 0);
-        }
-        EXPECT_FALSE(running);
+        EXPECT_TRUE(waitFor([&] { return !runningBelow(parent); })) << processes();
     }
 }
 
@@ -1780,14 +1881,14 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
         if (std::string(tc.name) == "unreadable jar" && geteuid() == 0) {
             continue;  // root reads every file
         }
-        std::vector<std::string> args = {"--launcher", launcherPath()};
-        args.insert(args.end(), tc.args.begin(), tc.args.end());
+        ToolRun run;
+        run.args = {"--launcher", launcherPath()};
+        run.args.insert(run.args.end(), tc.args.begin(), tc.args.end());
         if (!tc.out.empty()) {
-            args.push_back(tc.out);
+            run.args.push_back(tc.out);
         }
-        ProcessOptions opts = quietEnv();
-        opts.setEnv.insert(opts.setEnv.end(), tc.env.begin(), tc.env.end());
-        const ProcessResult r = runProcess(toolPath(), args, opts);
+        run.env = tc.env;
+        const ProcessResult r = runTool(run);
         EXPECT_EQ(tc.status, r.exitCode);
         EXPECT_EQ(tc.error + "\n", r.err);
         EXPECT_EQ("", r.out);
@@ -1825,13 +1926,13 @@ TEST(ToolInstalled, MakesABundleThatRuns) {
     }
     makeSymlink("../prefix/bin/vornalix-bundle", tmp / "links/vb");
     const Made m(tmp / "out", "Installed");
-    ProcessOptions opts = quietEnv();
-    opts.setEnv.push_back({"TMPDIR", tmp.path()});
-    const ProcessResult r =
-        runProcess(tmp / "links/vb",
-                   {"--jdk", found.back(), "--jar", javaDir() + "/main.jar", "--jar",
-                    javaDir() + "/lib.jar", "--arg", "installed", m.root},
-                   opts);
+    ToolRun linked;
+    linked.frontEnd = tmp / "links/vb";
+    linked.args = {"--jdk", found.back(),           "--jar", javaDir() + "/main.jar",
+                   "--jar", javaDir() + "/lib.jar", "--arg", "installed",
+                   m.root};
+    linked.tmpDir = tmp.path();
+    const ProcessResult r = runTool(linked);
     ASSERT_EQ(0, r.exitCode) << r.out << r.err;
     EXPECT_EQ("", r.err);
 

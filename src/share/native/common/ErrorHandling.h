@@ -16,8 +16,9 @@ struct SourceCodePos {
     int line;
 };
 
-// Position of the site that names it; the Part's function name wins where it
-// differs from the C++ function that holds the site.
+// Position of the site that names it. A site may name its function itself: the name its
+// messages and trace lines have always given, where that differs from the C++ function (a
+// lambda, a destructor, a helper) that holds the site.
 #define VX_SOURCE_POS_IN(funcName) SourceCodePos(__FILE__, (funcName), __LINE__)
 #define VX_SOURCE_POS VX_SOURCE_POS_IN(__func__)
 

@@ -1,5 +1,5 @@
-// The bundle tool tests' program: prints what it was started with; exits, sleeps or writes a file
-// in its working directory when asked to.
+// The bundle tool tests' program: prints what it was started with; exits, sleeps, writes a file
+// in its working directory or waits until a file exists when asked to.
 package vx.tool;
 
 import vx.tool.lib.Greeting;
@@ -23,6 +23,11 @@ public final class Main {
         }
         if (args.length == 2 && args[0].equals("--write")) {
             java.nio.file.Files.writeString(java.nio.file.Path.of(args[1]), "written by tool-app\n");
+        }
+        if (args.length == 2 && args[0].equals("--await")) {
+            while (!java.nio.file.Files.exists(java.nio.file.Path.of(args[1]))) {
+                Thread.sleep(20);
+            }
         }
         if (args.length == 2 && args[0].equals("--sleep")) {
             Thread.sleep(Long.parseLong(args[1]) * 1000);

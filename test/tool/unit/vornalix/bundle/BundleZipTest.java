@@ -1,5 +1,6 @@
 // Unit checks of the bundle zip: the raw records as macOS's archiver writes them, unzip
-// restoring the same tree, the same bytes from the same bundle, and the refusals.
+// restoring the same tree and times in another time zone, the same bytes from the same bundle,
+// ZIP64 past 65,535 entries, and the refusals.
 package vornalix.bundle;
 
 import java.io.IOException;
@@ -15,6 +16,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.TreeMap;
+import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
 
 final class BundleZipTest {
@@ -24,6 +26,7 @@ final class BundleZipTest {
             records(dir);
             sameBytes(dir);
             unzipped(dir);
+            zip64(dir);
             refused(dir);
         }
         Check.done();
@@ -79,27 +82,40 @@ final class BundleZipTest {
 
     /** A central directory record as read back. */
     record Central(String name, int madeBy, int flags, int method, int time, int date,
-                   int extra, int mode, int localExtra) {}
+                   byte[] extra, int mode, byte[] localExtra) {}
 
     static List<Central> central(byte[] zip) {
         ByteBuffer in = ByteBuffer.wrap(zip).order(ByteOrder.LITTLE_ENDIAN);
         int end = zip.length - 22;
         Check.eq(0x06054b50, in.getInt(end), "end record at the very end (no comment)");
         int count = in.getShort(end + 10) & 0xffff;
-        int pos = in.getInt(end + 16);
+        long pos = in.getInt(end + 16) & 0xffffffffL;
+        if (count == 0xffff) {
+            // The ZIP64 end record, found by its locator just before the classic one.
+            Check.eq(0x07064b50, in.getInt(end - 20), "ZIP64 locator before the end record");
+            int end64 = (int) in.getLong(end - 12);
+            Check.eq(0x06064b50, in.getInt(end64), "ZIP64 end record");
+            count = (int) in.getLong(end64 + 32);
+            pos = in.getLong(end64 + 48);
+        }
         List<Central> entries = new ArrayList<>();
         for (int i = 0; i < count; i++) {
-            Check.eq(0x02014b50, in.getInt(pos), "central record " + i);
-            int nameLength = in.getShort(pos + 28) & 0xffff;
-            int extra = in.getShort(pos + 30) & 0xffff;
-            int comment = in.getShort(pos + 32) & 0xffff;
-            int local = in.getInt(pos + 42);
+            int at = (int) pos;
+            Check.eq(0x02014b50, in.getInt(at), "central record " + i);
+            int nameLength = in.getShort(at + 28) & 0xffff;
+            int extra = in.getShort(at + 30) & 0xffff;
+            int comment = in.getShort(at + 32) & 0xffff;
+            int local = in.getInt(at + 42);
             Check.eq(0x04034b50, in.getInt(local), "local header " + i);
-            entries.add(new Central(new String(zip, pos + 46, nameLength, StandardCharsets.UTF_8),
-                    in.getShort(pos + 4) & 0xffff, in.getShort(pos + 8) & 0xffff,
-                    in.getShort(pos + 10) & 0xffff, in.getShort(pos + 12) & 0xffff,
-                    in.getShort(pos + 14) & 0xffff, extra + comment, in.getInt(pos + 38) >>> 16,
-                    in.getShort(local + 28) & 0xffff));
+            int localName = in.getShort(local + 26) & 0xffff;
+            int localExtra = in.getShort(local + 28) & 0xffff;
+            entries.add(new Central(new String(zip, at + 46, nameLength, StandardCharsets.UTF_8),
+                    in.getShort(at + 4) & 0xffff, in.getShort(at + 8) & 0xffff,
+                    in.getShort(at + 10) & 0xffff, in.getShort(at + 12) & 0xffff,
+                    in.getShort(at + 14) & 0xffff,
+                    Arrays.copyOfRange(zip, at + 46 + nameLength, at + 46 + nameLength + extra + comment),
+                    in.getInt(at + 38) >>> 16,
+                    Arrays.copyOfRange(zip, local + 30 + localName, local + 30 + localName + localExtra)));
             pos += 46 + nameLength + extra + comment;
         }
         return entries;
@@ -108,7 +124,12 @@ final class BundleZipTest {
     private static void records(Path dir) throws Exception {
         Path work = Files.createDirectory(dir.resolve("records"));
         Path zip = work.resolve("App.zip");
-        BundleZip.write(bundle(work, false), zip);
+        Path app = bundle(work, false);
+        // 2021-03-04 05:06:08 UTC, and one file an odd second later, which MS-DOS time cannot hold.
+        long seconds = 1614834368L;
+        BundleTimes.stamp(app, FileTime.from(seconds, TimeUnit.SECONDS));
+        Files.setLastModifiedTime(app.resolve("Contents/app/empty"), FileTime.from(seconds + 1, TimeUnit.SECONDS));
+        BundleZip.write(app, zip);
         List<Central> entries = central(Files.readAllBytes(zip));
         record Want(String name, int mode, int method) {}
         List<Want> want = List.of(
@@ -138,10 +159,14 @@ final class BundleZipTest {
         Check.eq(expected, entries.stream().map(e -> new Want(e.name(), e.mode(), e.method())).toList(),
                 "entries: names in order, modes, methods");
         for (Central e : entries) {
+            long time = e.name().endsWith("/empty") ? seconds + 1 : seconds;
             Check.eq(3, e.madeBy() >> 8, e.name() + " made by Unix");
-            Check.eq(0, e.time(), e.name() + " time 00:00");
-            Check.eq(0x21, e.date(), e.name() + " date 1980-01-01");
-            Check.eq(0, e.extra() + e.localExtra(), e.name() + " no extra fields");
+            Check.eq(5 << 11 | 6 << 5 | 4, e.time(), e.name() + " MS-DOS time 05:06:08 (UTC)");
+            Check.eq(41 << 9 | 3 << 5 | 4, e.date(), e.name() + " MS-DOS date 2021-03-04");
+            ByteBuffer ut = ByteBuffer.allocate(9).order(ByteOrder.LITTLE_ENDIAN);
+            ut.putShort((short) 0x5455).putShort((short) 5).put((byte) 1).putInt((int) time);
+            Check.eq(ut.array(), e.extra(), e.name() + " the UTC time, alone, in the central record");
+            Check.eq(ut.array(), e.localExtra(), e.name() + " and in the local header");
             Check.eq(e.name().chars().allMatch(c -> c < 0x80) ? 0 : 0x800, e.flags(),
                     e.name() + " flags");
         }
@@ -158,11 +183,13 @@ final class BundleZipTest {
     private static void sameBytes(Path dir) throws Exception {
         Path one = Files.createDirectories(dir.resolve("one"));
         Path two = Files.createDirectories(dir.resolve("two"));
+        FileTime time = FileTime.fromMillis(1_600_000_000_000L);
         Path first = bundle(one, false);
+        BundleTimes.stamp(first, time);
         BundleZip.write(first, one.resolve("a.zip"));
-        // Made in the other order, at another time, with other modification times.
+        // Made in the other order, at another time, and given the same time.
         Path second = bundle(two, true);
-        Files.setLastModifiedTime(second.resolve("Contents/Info.plist"), FileTime.fromMillis(86_400_000L));
+        BundleTimes.stamp(second, time);
         BundleZip.write(second, two.resolve("b.zip"));
         BundleZip.write(second, two.resolve("b.zip")); // over an earlier zip
         Check.isTrue(Arrays.equals(Files.readAllBytes(one.resolve("a.zip")),
@@ -175,19 +202,28 @@ final class BundleZipTest {
     }
 
     private static void unzipped(Path dir) throws Exception {
+        Path work = Files.createDirectories(dir.resolve("unzip"));
+        Path app = bundle(work, false);
+        BundleTimes.stamp(app, BundleTimes.of(app.resolve("Contents/app")));
+        BundleZip.write(app, work.resolve("App.zip"));
+        Path own = Files.createDirectories(work.resolve("own"));
+        BundleUnzip.unpack(work.resolve("App.zip"), own);
+        Check.eq(tree(app), tree(own.resolve("App.app")), "the tool's own reader restores the same tree and times");
         if (Processes.onPath("unzip", System.getenv("PATH")).isEmpty()) {
             System.out.println("skipped: no unzip on PATH");
             return;
         }
-        Path work = Files.createDirectories(dir.resolve("unzip"));
-        Path app = bundle(work, false);
-        BundleZip.write(app, work.resolve("App.zip"));
-        Path out = Files.createDirectories(work.resolve("out"));
-        Process p = new ProcessBuilder("unzip", "-q", work.resolve("App.zip").toString(), "-d", out.toString())
-                            .redirectErrorStream(true).start();
-        String said = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-        Check.eq(0, p.waitFor(), "unzip succeeds: " + said);
-        Check.eq(tree(app), tree(out.resolve("App.app")), "unzip restores the same tree");
+        // Far from UTC both ways: MS-DOS time alone would be read nine or ten hours off.
+        for (String zone : List.of("Asia/Tokyo", "Pacific/Honolulu")) {
+            Path out = Files.createDirectories(work.resolve("out-" + zone.replace('/', '-')));
+            ProcessBuilder b = new ProcessBuilder("unzip", "-q", work.resolve("App.zip").toString(), "-d",
+                    out.toString()).redirectErrorStream(true);
+            b.environment().put("TZ", zone);
+            Process p = b.start();
+            String said = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+            Check.eq(0, p.waitFor(), "unzip succeeds: " + said);
+            Check.eq(tree(app), tree(out.resolve("App.app")), "unzip in " + zone + " restores the same tree and times");
+        }
     }
 
     /** Each path's kind, mode and content (a link's target). */
@@ -199,13 +235,43 @@ final class BundleZipTest {
                 if (Files.isSymbolicLink(p)) {
                     tree.put(key, "link " + Files.readSymbolicLink(p));
                 } else if (Files.isDirectory(p, LinkOption.NOFOLLOW_LINKS)) {
-                    tree.put(key, "dir " + Integer.toOctalString(mode(p)));
+                    tree.put(key, "dir " + Integer.toOctalString(mode(p)) + " " + Files.getLastModifiedTime(p));
                 } else {
-                    tree.put(key, "file " + Integer.toOctalString(mode(p)) + " " + Files.readString(p));
+                    tree.put(key, "file " + Integer.toOctalString(mode(p)) + " " + Files.getLastModifiedTime(p)
+                            + " " + Files.readString(p));
                 }
             }
         }
         return tree;
+    }
+
+    /** More entries than the classic end record counts: ZIP64 end records, read back by unzip. */
+    private static void zip64(Path dir) throws Exception {
+        Path app = Files.createDirectories(dir.resolve("many/Many.app/Contents"));
+        int files = 66_000;
+        for (int d = 0; d < files / 1000; d++) {
+            Path sub = Files.createDirectory(app.resolve("d" + d));
+            for (int f = 0; f < 1000; f++) {
+                Files.createFile(sub.resolve("f" + f));
+            }
+        }
+        Path bundle = app.getParent();
+        BundleTimes.stamp(bundle, FileTime.fromMillis(1_600_000_000_000L));
+        Path zip = dir.resolve("many/Many.zip");
+        BundleZip.write(bundle, zip);
+        List<Central> entries = central(Files.readAllBytes(zip));
+        int all = files + files / 1000 + 2;
+        Check.eq(all, entries.size(), "every entry in the central directory");
+        Check.eq("Many.app/Contents/d9/f999", entries.get(all - 1).name(), "the last entry");
+        try (java.util.zip.ZipFile z = new java.util.zip.ZipFile(zip.toFile())) {
+            Check.eq(all, z.size(), "Java's reader counts them all");
+            Check.isTrue(z.getEntry("Many.app/Contents/d9/f999") != null, "and finds the entries past 65,535");
+        }
+        if (Processes.onPath("unzip", System.getenv("PATH")).isPresent()) {
+            Process p = new ProcessBuilder("unzip", "-tq", zip.toString()).redirectErrorStream(true).start();
+            String said = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+            Check.eq(0, p.waitFor(), "unzip tests it: " + said);
+        }
     }
 
     private static void refused(Path dir) throws Exception {

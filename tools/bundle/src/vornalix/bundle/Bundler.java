@@ -3,6 +3,7 @@ package vornalix.bundle;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.attribute.FileTime;
 import java.util.List;
 
 final class Bundler {
@@ -22,6 +23,7 @@ final class Bundler {
             FileOps.makeDirs(appDir);
 
             copyApplication(appDir);
+            FileTime time = BundleTimes.of(appDir);
             in.shipping().writeIcons(contents);
             JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
             Path exe = contents.resolve("MacOS").resolve(in.name());
@@ -36,12 +38,19 @@ final class Bundler {
             }
             FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(in, minimumSystem));
             FileOps.write(contents.resolve("runtime/Contents/Info.plist"), InfoPlist.runtime(in, runtime));
+            // The archive records the jars' times: they are the ones the zip restores.
+            BundleTimes.stamp(ws.bundle, time);
             if (in.train()) {
                 new Training(in, ws, runtime, this::writeConfig).run();
             }
             Signing.sign(in, ws.bundle, ws.scratch);
+            BundleTimes.stamp(ws.bundle, time);
             Path dmg = in.shipping().stageDmg(ws, in.signId());
-            Path zip = in.shipping().stageZip(ws, in.name());
+            if (dmg != null) {
+                // Again for the ticket a notarized disk image stapled to the bundle.
+                BundleTimes.stamp(ws.bundle, time);
+            }
+            Path zip = in.shipping().stageZip(ws, in.name(), time);
             ws.place(in.force());
             Main.say("made " + ws.out);
             in.shipping().placeZip(zip);

@@ -8,6 +8,7 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
+import java.nio.file.attribute.FileTime;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -169,9 +170,9 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
      * The zip of the signed bundle, notarized and made again with the stapled ticket when asked
      * (unless the disk image was notarized: the bundle has its ticket then): made in the
      * workspace, so that it is put in place only with the bundle. Null when neither was asked
-     * for.
+     * for. The stapled ticket gets the bundle's {@code time} too.
      */
-    Path stageZip(Workspace ws, String name) {
+    Path stageZip(Workspace ws, String name, FileTime time) {
         boolean notarize = notary != null && dmg == null;
         if (zip == null && !notarize) {
             return null;
@@ -181,6 +182,7 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         BundleZip.write(ws.bundle, staged);
         if (notarize) {
             notary.notarize(staged, ws.bundle, Main::say);
+            BundleTimes.stamp(ws.bundle, time);
             BundleZip.write(ws.bundle, staged);
         }
         return staged;

@@ -147,10 +147,18 @@ final class Training {
 
         // The copy runs while the trained bundle is renamed, so that nothing the archive recorded
         // is found where it was; the copy keeps the modification times, which the runtime checks.
+        // With --zip, the copy is what users get: the bundle zipped and unzipped.
         Path movedDir = ws.spare("moved/elsewhere");
-        FileOps.makeDirs(movedDir);
-        Path moved = movedDir.resolve(base);
-        FileOps.copyTree(ws.bundle, moved);
+        boolean zipped = in.shipping().zip() != null;
+        Path moved;
+        if (zipped) {
+            moved = HandedOutCopy.of(ws.bundle, ws.spare("moved/" + base + ".zip"), movedDir, ws.scratch.resolve("unzip.log"));
+        } else {
+            FileOps.makeDirs(movedDir);
+            moved = movedDir.resolve(base);
+            FileOps.copyTree(ws.bundle, moved);
+        }
+        String after = zipped ? "unzipped elsewhere" : "after a move";
         FileOps.deleteTree(jvmLog);
         List<String> proving = new ArrayList<>(List.of(useOption, kind.strict,
                 "-Xlog:" + kind.logTags + ",class+load=info:file=" + quotedLogFile(jvmLog)));
@@ -180,10 +188,10 @@ final class Training {
             FileOps.deleteTree(appDir.resolve(archive));
             writeConfig.accept(cfg, List.of());
             Main.say("dropped the " + kind.what + ": the runtime (Java " + runtime.versionOr("unknown")
-                    + ") refuses it once the bundle moves: " + problem);
+                    + ") refuses it once the bundle " + (zipped ? "is unzipped elsewhere" : "moves") + ": " + problem);
             return;
         }
-        Main.say("trained: " + kind.what + " Contents/app/" + archive + ", accepted after a move" + exited(trained));
+        Main.say("trained: " + kind.what + " Contents/app/" + archive + ", accepted " + after + exited(trained));
     }
 
     /**

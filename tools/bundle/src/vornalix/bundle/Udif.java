@@ -4,6 +4,7 @@
 package vornalix.bundle;
 
 import java.io.IOException;
+import java.io.InterruptedIOException;
 import java.io.OutputStream;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
@@ -12,15 +13,23 @@ import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
 import java.security.MessageDigest;
 import java.security.NoSuchAlgorithmException;
+import java.util.ArrayDeque;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Base64;
+import java.util.Deque;
 import java.util.List;
+import java.util.concurrent.ExecutionException;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
 import java.util.zip.CRC32;
 import java.util.zip.Deflater;
 
 /**
  * Written as a stream: what is written is the disk's content, a whole number of 512-byte
- * sectors, and {@link #close} ends the image. One partition spans the disk; its block table
+ * sectors, and {@link #close} ends the image. Chunks are compressed by a few workers side by
+ * side and written in order. One partition spans the disk; its block table
  * carries the CRC-32 of the disk's content, the trailer the CRC-32 of the stored chunks (the
  * data fork) and of the block table's checksum, and a segment id derived from the content, so
  * that the same content gives the same bytes.
@@ -41,10 +50,21 @@ final class Udif extends OutputStream {
     /** One stored chunk: {@code type}, its sectors of the disk, its bytes in the file. */
     record Chunk(int type, long firstSector, long sectors, long offset, long length) {}
 
+    /** A chunk compressed (or not), before it has its place in the file. */
+    private record Stored(int type, long sectors, byte[] data) {}
+
+    /** Chunks are compressed side by side; each alone, so the bytes do not depend on the number. */
+    private static final int THREADS = Math.max(1, Math.min(8, Runtime.getRuntime().availableProcessors()));
+
     private final FileChannel out;
     private final byte[] buffer = new byte[CHUNK];
-    private final byte[] compressed = new byte[CHUNK + CHUNK / 8 + 64];
-    private final Deflater deflater = new Deflater(Deflater.BEST_COMPRESSION);
+    /** The chunks being compressed, oldest first; at most twice as many as there are workers. */
+    private final Deque<Future<Stored>> pending = new ArrayDeque<>();
+    private final ExecutorService workers = Executors.newFixedThreadPool(THREADS, r -> {
+        Thread t = new Thread(r, "vornalix-bundle disk image");
+        t.setDaemon(true);
+        return t;
+    });
     private final CRC32 content = new CRC32();
     private final CRC32 fork = new CRC32();
     private final MessageDigest digest;
@@ -88,48 +108,66 @@ final class Udif extends OutputStream {
         }
     }
 
-    /** The chunks stored so far, in order. */
-    List<Chunk> chunks() {
-        return List.copyOf(chunks);
-    }
-
-    /** Stores the buffered sectors as one chunk: not at all when zeros, compressed when smaller. */
+    /** The buffered sectors, given to a worker to compress; the oldest written once enough wait. */
     private void chunk() throws IOException {
         if (filled % SECTOR != 0) {
             throw new IllegalStateException("a disk image holds whole sectors, not " + filled + " more bytes");
         }
-        content.update(buffer, 0, filled);
-        digest.update(buffer, 0, filled);
-        long count = filled / SECTOR;
-        if (allZero()) {
-            chunks.add(new Chunk(ZERO_FILL, sectors, count, stored, 0));
-        } else {
-            deflater.reset();
-            deflater.setInput(buffer, 0, filled);
-            deflater.finish();
-            int n = 0;
-            while (!deflater.finished() && n < compressed.length) {
-                n += deflater.deflate(compressed, n, compressed.length - n);
-            }
-            boolean smaller = deflater.finished() && n < filled;
-            byte[] data = smaller ? compressed : buffer;
-            int length = smaller ? n : filled;
-            put(ByteBuffer.wrap(data, 0, length));
-            fork.update(data, 0, length);
-            chunks.add(new Chunk(smaller ? ZLIB : RAW, sectors, count, stored, length));
-            stored += length;
-        }
-        sectors += count;
+        byte[] data = Arrays.copyOf(buffer, filled);
+        content.update(data);
+        digest.update(data);
+        pending.add(workers.submit(() -> compressed(data)));
         filled = 0;
+        while (pending.size() > 2 * THREADS) {
+            store(pending.remove());
+        }
     }
 
-    private boolean allZero() {
-        for (int i = 0; i < filled; i++) {
-            if (buffer[i] != 0) {
-                return false;
+    /** A chunk as it is stored: not at all when zeros, compressed when that makes it smaller. */
+    private static Stored compressed(byte[] data) {
+        boolean zeros = true;
+        for (byte b : data) {
+            if (b != 0) {
+                zeros = false;
+                break;
             }
         }
-        return true;
+        if (zeros) {
+            return new Stored(ZERO_FILL, data.length / SECTOR, new byte[0]);
+        }
+        Deflater deflater = new Deflater(Deflater.BEST_COMPRESSION);
+        try {
+            deflater.setInput(data);
+            deflater.finish();
+            byte[] out = new byte[data.length];
+            int n = 0;
+            while (!deflater.finished() && n < out.length) {
+                n += deflater.deflate(out, n, out.length - n);
+            }
+            return deflater.finished() && n < data.length
+                    ? new Stored(ZLIB, data.length / SECTOR, Arrays.copyOf(out, n))
+                    : new Stored(RAW, data.length / SECTOR, data);
+        } finally {
+            deflater.end();
+        }
+    }
+
+    /** Writes the oldest chunk once its worker is done. */
+    private void store(Future<Stored> next) throws IOException {
+        Stored c;
+        try {
+            c = next.get();
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            throw new InterruptedIOException("interrupted while the disk image was written");
+        } catch (ExecutionException e) {
+            throw new IllegalStateException(e.getCause());
+        }
+        put(ByteBuffer.wrap(c.data()));
+        fork.update(c.data());
+        chunks.add(new Chunk(c.type(), sectors, c.sectors(), stored, c.data().length));
+        stored += c.data().length;
+        sectors += c.sectors();
     }
 
     /** Stores what is buffered, then the block table and the trailer. */
@@ -143,13 +181,16 @@ final class Udif extends OutputStream {
             if (filled > 0) {
                 chunk();
             }
+            while (!pending.isEmpty()) {
+                store(pending.remove());
+            }
             byte[] table = blockTable();
             byte[] plist = propertyList(table);
             long plistOffset = stored;
             put(ByteBuffer.wrap(plist));
             put(trailer(plistOffset, plist.length));
         } finally {
-            deflater.end();
+            workers.shutdownNow();
             out.close();
         }
     }
@@ -212,7 +253,7 @@ final class Udif extends OutputStream {
 
     /** A name-based UUID of the content (version 5's layout over SHA-256). */
     private byte[] segmentId() {
-        byte[] id = java.util.Arrays.copyOf(digest.digest(), 16);
+        byte[] id = Arrays.copyOf(digest.digest(), 16);
         id[6] = (byte) (id[6] & 0x0f | 0x50);
         id[8] = (byte) (id[8] & 0x3f | 0x80);
         return id;

@@ -1,4 +1,5 @@
-// Small synthetic Mach-O, universal and ELF files for the checks, and the real ones of this machine.
+// The tests' one writer of small synthetic Mach-O, universal and ELF files, and the real ones of
+// this machine; its main writes the files the end-to-end tests ship, sign and thin.
 package vornalix.bundle;
 
 import java.io.ByteArrayOutputStream;
@@ -14,11 +15,28 @@ import java.util.Optional;
 import java.util.stream.Stream;
 
 final class Binaries {
-    static final int ARM64 = BinaryInfo.CPU_TYPE_ARM64;
-    static final int X86_64 = BinaryInfo.CPU_TYPE_X86_64;
+    // Mach-O's own values, stated here so that the reader's are checked against them.
+    static final int ARM64 = 0x0100000c;
+    static final int X86_64 = 0x01000007;
     static final int I386 = 7;
+    static final int MH_EXECUTE = 2;
+    static final int MH_DYLIB = 6;
 
     private Binaries() {}
+
+    /**
+     * {@code DIR}: writes the files the end-to-end tests read by name, each for macOS 11.0:
+     * arm64-executable, arm64-dylib and universal-executable (x86_64 and arm64 slices, each at
+     * 2^14, the arm64 one equal to arm64-executable).
+     */
+    public static void main(String[] args) throws IOException {
+        Path dir = Path.of(args[0]);
+        byte[] arm64 = machO(ARM64, buildVersion(1, "11.0"));
+        write(dir.resolve("arm64-executable"), arm64);
+        write(dir.resolve("arm64-dylib"), dylib(ARM64, buildVersion(1, "11.0")));
+        write(dir.resolve("universal-executable"),
+                universal(false, machO(X86_64, buildVersion(1, "11.0")), 14, arm64, 14));
+    }
 
     /** LC_BUILD_VERSION for a platform (1 is macOS) and a minimum such as "12.0". */
     static byte[] buildVersion(int platform, String minimum) {
@@ -40,12 +58,12 @@ final class Binaries {
      * architecture and stands in for code and signature, so copied slices can be told apart.
      */
     static byte[] machO(int cpuType, byte[]... commands) {
-        return machO(BinaryInfo.MH_EXECUTE, cpuType, commands);
+        return machO(MH_EXECUTE, cpuType, commands);
     }
 
     /** The same as an MH_DYLIB. */
     static byte[] dylib(int cpuType, byte[]... commands) {
-        return machO(6, cpuType, commands);
+        return machO(MH_DYLIB, cpuType, commands);
     }
 
     private static byte[] machO(int fileType, int cpuType, byte[]... commands) {

@@ -1,0 +1,83 @@
+// The goal's configuration as the tool's command line, read on the tool's own option table.
+package vornalix.maven;
+
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Optional;
+import java.util.Set;
+import org.apache.maven.plugin.MojoExecutionException;
+import org.apache.maven.plugin.MojoFailureException;
+import vornalix.bundle.OptionTable;
+
+final class ToolArguments {
+    /** One element of {@code <options>}: its name, its text (null when empty), whether it holds elements. */
+    record Element(String name, String text, boolean nested) {}
+
+    /** What the project gives when the options do not: its jars, the plugin's launcher and entitlements. */
+    interface Defaults {
+        List<Path> jars() throws MojoFailureException;
+
+        Path launcher() throws MojoExecutionException;
+
+        Path entitlements() throws MojoExecutionException;
+    }
+
+    /** The kinds of value that name a file: a relative one is the project's, as Maven's own paths are. */
+    private static final Set<String> PATH_VALUES = Set.of("FILE", "DIR", "PATH");
+
+    private ToolArguments() {}
+
+    /**
+     * The tool's arguments for {@code out}: each element {@code <name>} is the option {@code --name};
+     * a flag is given by {@code <name/>} or {@code <name>true</name>} and left out by {@code false}.
+     * A name the table lacks goes to the tool as it is, so that the tool refuses it in its own words.
+     */
+    static List<String> of(List<Element> elements, Path basedir, Path out, Defaults defaults)
+            throws MojoFailureException, MojoExecutionException {
+        List<String> args = new ArrayList<>();
+        for (Element e : elements) {
+            String option = "--" + e.name();
+            String text = e.text() == null ? "" : e.text();
+            Optional<OptionTable.Entry> entry = find(option);
+            if (entry.isPresent() && e.nested()) {
+                throw new MojoFailureException("<" + e.name() + "> takes a value, not elements: give one <"
+                        + e.name() + "> for each value");
+            }
+            if (entry.isPresent() && !entry.get().takesValue()) {
+                if (text.isEmpty() || text.equals("true")) {
+                    args.add(option);
+                } else if (!text.equals("false")) {
+                    args.add(option + "=" + text);
+                }
+                continue;
+            }
+            if (entry.isPresent() && PATH_VALUES.contains(entry.get().valueName()) && !text.isEmpty()) {
+                text = basedir.resolve(text).toString();
+            }
+            args.add(entry.isEmpty() && text.isEmpty() ? option : option + "=" + text);
+        }
+        if (!gives(args, "--jar") && !gives(args, "--module-jar")) {
+            for (Path jar : defaults.jars()) {
+                args.add("--jar=" + jar);
+            }
+        }
+        if (!gives(args, "--launcher")) {
+            args.add("--launcher=" + defaults.launcher());
+        }
+        if (!gives(args, "--entitlements")) {
+            args.add("--entitlements=" + defaults.entitlements());
+        }
+        args.add("--");
+        args.add(basedir.resolve(out).toString());
+        return args;
+    }
+
+    private static Optional<OptionTable.Entry> find(String option) {
+        return OptionTable.entries().stream().filter(o -> o.name().equals(option)).findFirst();
+    }
+
+    private static boolean gives(List<String> args, String option) {
+        return args.stream().anyMatch(a -> a.equals(option) || a.startsWith(option + "="));
+    }
+}

@@ -266,6 +266,25 @@ def hello(jdk, launcher, tmp, runs, jar, train):
     return ok
 
 
+# Tool options of a second bundle made beside each trained row's and timed in the same rotation
+# (--beside), such as an earlier default: empty for none.
+BESIDE = []
+
+
+def beside(jdk, launcher, work, name, options, tmp):
+    """The --beside bundle of a row: its moved executable and the tool's lines, or None."""
+    if not BESIDE:
+        return None
+    return make_bundle(jdk, launcher, os.path.join(work, "Beside", name), options + BESIDE, tmp)
+
+
+def beside_note(made, times, ta):
+    if made:
+        sizes = [n for n in made[1] if n.startswith("sizes:")]
+        print("       beside, with %s: %8.2f ms, bundle against it %5.3f; %s"
+              % (" ".join(BESIDE), times[-1] * 1e3, ta / times[-1], "; ".join(sizes)))
+
+
 def javac(jdk, launcher, tmp, runs, aot):
     work = os.path.join(tmp, "javac")
     out = os.path.join(work, "out")
@@ -277,10 +296,12 @@ def javac(jdk, launcher, tmp, runs, aot):
     for a in args:
         options += ["--train-arg", a]
     exe, notes = make_bundle(jdk, launcher, os.path.join(work, "Javac.app"), options, tmp)
+    other = beside(jdk, launcher, work, "Javac.app", options, tmp)
     java = plain_java(jdk, exe, args)
     own_javac = [os.path.join(jdk, "bin", "javac")] + args
     runner = Runner(tmp)
-    ta, tb, tc = runner.rotated([[exe] + args, java, own_javac], runs)
+    times = runner.rotated([[exe] + args, java, own_javac] + ([[other[0]] + args] if other else []), runs)
+    ta, tb, tc = times[:3]
     ratio = ta / tb
     goal = 0.5 if aot else 1.05
     ok = ratio <= goal and not runner.bundle_stderr
@@ -289,6 +310,7 @@ def javac(jdk, launcher, tmp, runs, aot):
           % (ta * 1e3, tb * 1e3, ratio, goal, verdict(ok)))
     print("                    the JDK's javac %8.2f ms, bundle against it %5.3f"
           % (tc * 1e3, ta / tc))
+    beside_note(other, times, ta)
     print("       java %s" % shown(java, exe, tmp))
     print("       %s; %s" % (stderr_note(runner), archives_note(exe, java, args)))
     for n in notes:
@@ -318,14 +340,17 @@ def groovy(jdk, launcher, tmp, runs, jars):
     for j in jars:
         options += ["--jar", j]
     exe, notes = make_bundle(jdk, launcher, os.path.join(work, "Groovy.app"), options, tmp)
+    other = beside(jdk, launcher, work, "Groovy.app", options, tmp)
     java = plain_java(jdk, exe, [script])
     runner = Runner(tmp)
-    ta, tb = runner.rotated([[exe, script], java], runs)
+    times = runner.rotated([[exe, script], java] + ([[other[0], script]] if other else []), runs)
+    ta, tb = times[:2]
     ratio = ta / tb
     ok = not runner.bundle_stderr
     print("     groovy         bundle %8.2f ms  java %8.2f ms  ratio %5.3f"
           "  (no goal for the time, nothing on stderr: %s)"
           % (ta * 1e3, tb * 1e3, ratio, verdict(ok)))
+    beside_note(other, times, ta)
     print("       java %s" % shown(java, exe, tmp))
     print("       %s; %s" % (stderr_note(runner), archives_note(exe, java, [script])))
     for n in notes:
@@ -344,7 +369,11 @@ def main():
     parser.add_argument("--tool", help="the bundle tool to measure (default: the one built here)")
     parser.add_argument("--only", choices=("hello", "javac", "groovy"), action="append",
                         help="measure only these rows (repeatable)")
+    parser.add_argument("--beside", action="append", default=[], metavar="OPTION",
+                        help="a tool option of a second bundle beside each trained javac and Groovy"
+                        " bundle, timed in the same rotation (repeatable), e.g. --beside=--compress=zip-0")
     args = parser.parse_args()
+    BESIDE.extend(args.beside)
     runs = 5 if args.quick else 21
     global SHIPPED_ROUNDS
     if args.quick:

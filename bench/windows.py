@@ -13,6 +13,9 @@ Rows (each on the newest JDK found, or --jdk):
    folders shipped with --app-content, started with -nosettings -noserver -nosplash.
 3. splash: the frame with --splash-from-icon: the time to the splash window, beside the time to
    the frame's window.
+After the jEdit row, where the trained bundle's first window goes: the JVM's creation (from its
+startuptime log) and the phases that begin with the first initialisation of marking classes
+(its class+init log), to the map.
 For each: the full JDK's java with what the launcher hands the runtime (from the launcher's
 trace, as bundles.py derives it), the untrained bundle and the trained bundle (--train --train-for),
 each bundle copied elsewhere first, as a user installs it. --lever measures the trained bundle
@@ -54,7 +57,7 @@ LEVERS = {
 }
 
 
-def start_display(tmp):
+def start_display():
     """Xvfb on a display number it picks itself; returns the process and the display name."""
     read, write = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0",
@@ -75,18 +78,42 @@ def build_first_window(tmp):
     return exe
 
 
+class Display:
+    """The virtual display the starts use, named in CLEAN_ENV."""
+
+    def __init__(self):
+        self.xvfb = None
+        self.restart()
+
+    def restart(self):
+        self.stop()
+        self.xvfb, CLEAN_ENV["DISPLAY"] = start_display()
+
+    def stop(self):
+        if self.xvfb is not None:
+            self.xvfb.kill()
+            self.xvfb.wait()
+
+
 class Timer:
     """Interleaved first-window starts, each with a fresh HOME."""
 
-    def __init__(self, exe, tmp):
+    def __init__(self, exe, tmp, display):
         self.exe = exe
         self.tmp = tmp
+        self.display = display
 
     def once(self, argv, splash):
         home = tempfile.mkdtemp(prefix="home.", dir=self.tmp)
         env = dict(CLEAN_ENV, HOME=home)
         done = subprocess.run([self.exe] + (["--any"] if splash else []) + ["--"] + argv,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, text=True)
+        if done.returncode == 2 and "cannot open display" in done.stderr:
+            # The display server is gone (on a shared machine, something ended it): a new one.
+            self.display.restart()
+            env["DISPLAY"] = CLEAN_ENV["DISPLAY"]
+            done = subprocess.run([self.exe] + (["--any"] if splash else []) + ["--"] + argv,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, text=True)
         shutil.rmtree(home, ignore_errors=True)
         fields = done.stdout.split()
         if done.returncode != 0 or len(fields) != 3:
@@ -135,7 +162,7 @@ def plain_java(jdk, exe, args):
 
 def bundle(jdk, launcher, work, name, options, tmp):
     exe, notes = bundles.make_bundle(jdk, launcher, os.path.join(work, name + ".app"), options, tmp)
-    return exe, notes
+    return exe, [n for n in notes if not n.startswith("shipped:")]
 
 
 def row(timer, jdk, launcher, tmp, runs, label, options, args, train_for, splash=False, levers=False):
@@ -167,6 +194,48 @@ def row(timer, jdk, launcher, tmp, runs, label, options, args, train_for, splash
         summary(lab, res, base)
     for n in plain_notes[-1:] + trained_notes + lever_notes:
         print("       tool: %s" % n)
+    return trained_exe
+
+
+# Where a trained jEdit's first window goes: the JVM's own start (its cache mapped, its classes
+# loaded), then phases that begin with the first initialisation of a class, then the map.
+PHASES = (
+    ("jEdit's own start: settings, modes", "org/gjt/sp/jedit/jEdit"),
+    ("the toolkit's start", "sun/awt/X11/XToolkit"),
+    ("look and feel, the rest of jEdit's start", "javax/swing/UIManager"),
+    ("building the window", "org/gjt/sp/jedit/View"),
+    ("its peer, until the window is mapped", "sun/awt/X11/XFramePeer"),
+)
+
+
+def breakdown(timer, exe, runs):
+    """Median milliseconds at which each phase begins, from the JVM's log of its start and of
+    each class's initialisation (uptime), the map from first_window."""
+    log = os.path.join(timer.tmp, "init.log")
+    created, begins, mapped = [], [[] for _ in PHASES], []
+    for _ in range(runs):
+        CLEAN_ENV["JAVA_TOOL_OPTIONS"] = ("-Xlog:startuptime:file=%s.vm:uptime "
+                                          "-Xlog:class+init=info:file=%s:uptime" % (log, log))
+        try:
+            window, _ = timer.once([exe], False)
+        finally:
+            del CLEAN_ENV["JAVA_TOOL_OPTIONS"]
+        with open(log + ".vm") as f:
+            m = re.search(r"\[([0-9.]+)s\] Create VM", f.read())
+        created.append(float(m.group(1)) * 1e3 if m else float("nan"))
+        with open(log) as f:
+            text = f.read()
+        for k, (_, cls) in enumerate(PHASES):
+            m = re.search(r"\[([0-9.]+)s\] \d+ Initializing '%s'" % re.escape(cls), text)
+            begins[k].append(float(m.group(1)) * 1e3 if m else float("nan"))
+        mapped.append(window)
+    marks = [statistics.median(created)] + [statistics.median(b) for b in begins] + [statistics.median(mapped)]
+    print("       where the trained bundle's first window goes (medians of %d starts, ms from the start):"
+          % runs)
+    print("         %-44s %7.1f to %7.1f" % ("the JVM created, its cache mapped", 0.0, marks[0]))
+    print("         %-44s %7.1f to %7.1f" % ("the launcher's main class, jEdit's first", marks[0], marks[1]))
+    for k, (what, _) in enumerate(PHASES):
+        print("         %-44s %7.1f to %7.1f" % (what, marks[k + 1], marks[k + 2]))
 
 
 def main():
@@ -193,17 +262,18 @@ def main():
     jdk = args.jdk or (bundles.find_jdks()[-1][0] if bundles.find_jdks() else None)
     if jdk is None:
         sys.exit("no JDK with java, javac, jar and jlink found (JAVA_HOME or /usr/lib/jvm)")
+    # The zip and disk image figures are bundles.py's; here they would only add minutes.
+    bundles.shipped_note = lambda *_: "shipped: not measured"
     wanted = lambda r: not args.only or r in args.only  # noqa: E731
     with tempfile.TemporaryDirectory(prefix="vxwindows.") as tmp:
         tmp = os.path.realpath(tmp)
-        xvfb, display = start_display(tmp)
+        display = Display()
         try:
-            CLEAN_ENV["DISPLAY"] = display
-            timer = Timer(build_first_window(tmp), tmp)
+            timer = Timer(build_first_window(tmp), tmp, display)
             print("machine: %s, %d cores, Linux %s; load average %s"
                   % (cpu_model(), os.cpu_count(), os.uname().release, bundles.load_average()))
             print("First window on a virtual display (Xvfb %s), JDK %s; median (spread) of %d rounds"
-                  % (display, jdk, runs))
+                  % (CLEAN_ENV["DISPLAY"], jdk, runs))
             java = os.path.join(jdk, "bin")
             classes = os.path.join(tmp, "classes")
             frame = os.path.join(tmp, "frame.jar")
@@ -217,10 +287,11 @@ def main():
             if wanted("jedit"):
                 if os.path.isfile(os.path.join(JEDIT, "jedit.jar")):
                     content = sum((["--app-content", os.path.join(JEDIT, d)] for d in JEDIT_CONTENT), [])
-                    row(timer, jdk, launcher, tmp, runs, "jEdit (Debian's)",
-                        ["--jar", os.path.join(JEDIT, "jedit.jar")] + content
-                        + sum((["--arg", a] for a in JEDIT_ARGS), []), [], args.train_for,
-                        levers=args.lever)
+                    trained = row(timer, jdk, launcher, tmp, runs, "jEdit (Debian's)",
+                                  ["--jar", os.path.join(JEDIT, "jedit.jar")] + content
+                                  + sum((["--arg", a] for a in JEDIT_ARGS), []), [], args.train_for,
+                                  levers=args.lever)
+                    breakdown(timer, trained, 5)
                 else:
                     print("     jEdit: skipped, no %s/jedit.jar (Debian's jedit)" % JEDIT)
             if wanted("splash"):
@@ -232,8 +303,7 @@ def main():
                     splash=True)
             print("load average at the end: %s" % bundles.load_average())
         finally:
-            xvfb.kill()
-            xvfb.wait()
+            display.stop()
 
 
 if __name__ == "__main__":

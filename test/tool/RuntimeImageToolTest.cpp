@@ -249,6 +249,7 @@ TEST_F(RuntimeImageTool, SignOnly) {
         const char* name;
         std::vector<std::string> args;
         std::string line;
+        int status = 1;  // 2: a usage error
     };
     writeFile(tmp / "plain/file", "x");
     writeFile(tmp / "Other.app/Contents/Info.plist",
@@ -265,13 +266,14 @@ TEST_F(RuntimeImageTool, SignOnly) {
         {"an option of bundle making",
          {"--sign-only", "--jar", "x.jar", root},
          "--jar cannot be given with --sign-only (only --sign, --entitlements and "
-         "--entitlement)"},
-        {"no bundle", {"--sign-only"}, "--sign-only needs one bundle, Name.app (see --help)"},
+         "--entitlement)",
+         2},
+        {"no bundle", {"--sign-only"}, "--sign-only needs one bundle, Name.app (see --help)", 2},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
         const ProcessResult bad = tool(tc.args);
-        EXPECT_EQ(1, bad.exitCode);
+        EXPECT_EQ(tc.status, bad.exitCode);
         EXPECT_EQ(1u, splitLines(bad.err).size()) << bad.err;
         EXPECT_TRUE(contains(bad.err, "vornalix-bundle: " + tc.line)) << bad.err;
     }
@@ -304,6 +306,7 @@ TEST_F(RuntimeImageTool, RefusedBeforeAnythingIsMade) {
         const char* name;
         std::vector<std::string> args;
         std::string line;
+        int status = 1;  // 2: a usage error
     };
     const std::vector<Case> cases = {
         {"training a runtime that cannot run here",
@@ -312,7 +315,8 @@ TEST_F(RuntimeImageTool, RefusedBeforeAnythingIsMade) {
              "/Contents/Home (Java 25.0.1) cannot run on this machine"},
         {"modules of a runtime used as it is",
          {"--runtime-image", runtime, "--modules", "java.base"},
-         "--modules cannot be given with --runtime-image: that runtime is used as it is"},
+         "--modules cannot be given with --runtime-image: that runtime is used as it is",
+         2},
         {"a link out of the runtime",
          {"--runtime-image", outside},
          "the link lib/security.cfg -> " + tmp / "secret" + " leads outside the runtime"},
@@ -336,7 +340,7 @@ TEST_F(RuntimeImageTool, RefusedBeforeAnythingIsMade) {
         args.insert(args.end(), tc.args.begin(), tc.args.end());
         args.push_back(tmp / "out/App.app");
         const ProcessResult r = tool(args);
-        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(tc.status, r.exitCode);
         EXPECT_EQ(1u, splitLines(r.err).size()) << r.err;
         EXPECT_TRUE(contains(r.err, tc.line)) << r.err;
         EXPECT_FALSE(fileExists(tmp / "out"));

@@ -620,7 +620,7 @@ protected:
 // Made here, by the tool itself: 7z extracts the bundle from the image with its modes, links and
 // contents beside the link to /Applications; dmg2img unwraps the very file system the tool
 // writes, whose Rock Ridge tree bsdtar restores with every time, isoinfo lists and xorriso
-// accepts; the same bundle gives the same bytes.
+// accepts; the same bundle, and a second run on the same inputs, give the same bytes.
 TEST_F(DiskImageE2E, MadeHereReadByOthers) {
     // Shipped content with what a file system can get wrong: directories deeper than ISO 9660's
     // eight levels, UTF-8 and long names, names that clash as 8.3 names, modes, links, an empty
@@ -717,9 +717,13 @@ TEST_F(DiskImageE2E, MadeHereReadByOthers) {
     EXPECT_NE(std::string::npos, xorriso.out.find("'/App.app/Contents/app/data/up'"))
         << xorriso.out;
 
-    // The same bundle imaged again: the same bytes.
+    // The same bundle imaged again, and the same inputs made into a bundle again: the same bytes.
     ASSERT_EQ(0, fixture({"dmg", app, tmp / "again.dmg", "App"}).exitCode);
     EXPECT_TRUE(readFile(dmg) == readFile(tmp / "again.dmg")) << "the same bundle, other bytes";
+    const ProcessResult second =
+        tool({"--app-content", data, "--dmg", tmp / "dist2/App.dmg", tmp / "out2/App.app"});
+    ASSERT_EQ(0, second.exitCode) << second.out << second.err;
+    EXPECT_TRUE(readFile(dmg) == readFile(tmp / "dist2/App.dmg")) << "the same inputs, other bytes";
 }
 
 // Names longer than a directory record holds and links to long paths continue in Rock Ridge's
@@ -761,8 +765,9 @@ TEST_F(DiskImageE2E, LongNamesAndLinks) {
 }
 
 // On a Mac: hdiutil images a folder of the signed bundle and the link, codesign signs the image
-// with the bundle's identity, the image is what is notarized, and its ticket is stapled to it
-// and to the bundle, which is then zipped with it: one submission gives each its ticket.
+// with the bundle's identity (not an ad hoc one), the image is what is notarized, and its
+// ticket is stapled to it and to the bundle, which is then zipped with it: one submission gives
+// each its ticket.
 TEST_F(DiskImageE2E, MadeOnAMacByHdiutilSignedAndNotarized) {
     standIn(bin, "hdiutil", kHdiutil);
     standIn(bin, "codesign", kMacCodesign);
@@ -814,6 +819,13 @@ TEST_F(DiskImageE2E, MadeOnAMacByHdiutilSignedAndNotarized) {
         EXPECT_EQ("ticket\n", u.out) << u.err;
     }
     EXPECT_FALSE(fileExists(workspace)) << "the workspace is left";
+
+    // Signed ad hoc, the bundle is, the image is not: such a signature says nothing of its maker.
+    const ProcessResult adHoc = tool({"--dmg", tmp / "dist/AdHoc.dmg", tmp / "out/AdHoc.app"});
+    ASSERT_EQ(0, adHoc.exitCode) << adHoc.out << adHoc.err;
+    calls = linesOf(bin + "/calls");
+    EXPECT_EQ(0u, calls.back().rfind("hdiutil create ", 0)) << calls.back();
+    EXPECT_EQ(0u, calls[calls.size() - 2].rfind("codesign --verify --deep --strict ", 0));
 
     // hdiutil's failure is the tool's, in one line, and nothing is made.
     const ProcessResult busy =

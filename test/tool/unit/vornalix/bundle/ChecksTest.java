@@ -44,6 +44,15 @@ final class ChecksTest {
             Check.eq(sh.line(), Checks.printable(sh.text()), "printable " + sh.line());
             Check.eq(sh.line(), new BundleException("" + sh.text()).getMessage(), "a refusal shows " + sh.line());
         }
+        java.io.StringWriter said = new java.io.StringWriter();
+        java.io.StringWriter failed = new java.io.StringWriter();
+        Output output = new Output(new java.io.PrintWriter(said), new java.io.PrintWriter(failed));
+        output.say("made /tmp/a\u001b]0;x\u0007/App.app");
+        output.error("internal error: a\nb");
+        Check.eq("vornalix-bundle: made /tmp/a\\x1b]0;x\\x07/App.app" + System.lineSeparator(), said.toString(),
+                "an informational line, escaped");
+        Check.eq("vornalix-bundle: internal error: a\\x0ab" + System.lineSeparator(), failed.toString(),
+                "an error line, escaped");
         // The runtime's bundle version, from what its release file says.
         record Release(String release, String version) {}
         for (Release r : List.of(new Release("17.0.4.1", "17.0.4"), new Release("26-ea", "26"),

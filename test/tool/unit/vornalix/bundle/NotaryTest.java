@@ -5,7 +5,6 @@ package vornalix.bundle;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.PosixFilePermissions;
-import java.util.ArrayList;
 import java.util.List;
 
 final class NotaryTest {
@@ -55,14 +54,14 @@ final class NotaryTest {
 
     private static void notarized(Path bin, Path app, Path zip, String path) throws Exception {
         Check.run("accepted", () -> {
-            List<String> said = new ArrayList<>();
+            Said said = new Said();
             Notary notary = Notary.find("good", path);
             Check.eq(bin.resolve("xcrun"), notary.xcrun(), "xcrun found on PATH");
-            notary.notarize(zip, app, said::add);
+            notary.notarize(zip, app, said.output);
             Check.eq(List.of("notarytool submit " + zip + " --keychain-profile good --wait",
                     "stapler staple " + app), Files.readAllLines(bin.resolve("calls")), "calls");
             Check.isTrue(Files.exists(app.resolve("Contents/CodeResources")), "ticket stapled");
-            Check.eq("notarized (submission 0b3e-5eed), ticket stapled to App.app", said.get(said.size() - 1),
+            Check.eq("notarized (submission 0b3e-5eed), ticket stapled to App.app", said.lines().get(said.lines().size() - 1),
                     "what it says");
         });
     }
@@ -86,19 +85,12 @@ final class NotaryTest {
                 new Case(" ", path, "--notarize needs the name of a notarytool keychain profile", List.of()));
         for (Case c : cases) {
             Files.deleteIfExists(bin.resolve("calls"));
-            // xcrun's output stays in its log: the failure is one line.
-            java.io.ByteArrayOutputStream err = new java.io.ByteArrayOutputStream();
-            java.io.PrintStream terminal = System.err;
-            System.setErr(new java.io.PrintStream(err, true));
-            BundleException e;
-            try {
-                e = Check.fails(BundleException.class, c.message(), c.profile() + " on " + c.path(),
-                        () -> Notary.find(c.profile(), c.path()).notarize(zip, app, line -> {}));
-            } finally {
-                System.setErr(terminal);
-            }
+            // xcrun's output stays in its log: the failure is one line, and nothing else is said.
+            Said said = new Said();
+            BundleException e = Check.fails(BundleException.class, c.message(), c.profile() + " on " + c.path(),
+                    () -> Notary.find(c.profile(), c.path()).notarize(zip, app, said.output));
             Check.eq(c.message(), e == null ? null : e.getMessage(), c.profile() + " line");
-            Check.eq("", err.toString(), c.profile() + " printed nothing");
+            Check.eq("", said.errors(), c.profile() + " printed nothing");
             List<String> calls = Files.exists(bin.resolve("calls")) ? Files.readAllLines(bin.resolve("calls")) : List.of();
             Check.eq(c.calls(), calls, c.profile() + " calls");
         }
@@ -107,6 +99,6 @@ final class NotaryTest {
         Files.writeString(odd.resolve("xcrun"), XCRUN.replace("bad) echo", "\"my bad\") echo"));
         Files.setPosixFilePermissions(odd.resolve("xcrun"), PosixFilePermissions.fromString("rwxr-xr-x"));
         Check.fails(BundleException.class, "--keychain-profile 'my bad'", "quoted profile",
-                () -> Notary.find("my bad", odd.toString()).notarize(zip, app, line -> {}));
+                () -> Notary.find("my bad", odd.toString()).notarize(zip, app, new Said().output));
     }
 }

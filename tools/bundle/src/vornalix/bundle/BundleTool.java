@@ -15,22 +15,15 @@ public final class BundleTool implements ToolProvider {
     /** Exit status of a command line the tool cannot take. */
     public static final int USAGE = 2;
 
-    private static boolean saidInterrupted;
+    private final Installed installed;
 
-    /**
-     * The one line of a failure. Once a signal stops the tool, whatever fails because of it is
-     * reported as "interrupted", once.
-     */
-    static synchronized void failure(PrintWriter err, String line) {
-        if (saidInterrupted) {
-            return;
-        }
-        if (Processes.stopping()) {
-            saidInterrupted = true;
-            line = "interrupted";
-        }
-        err.println(Main.PROGRAM + ": " + line);
-        err.flush();
+    /** The tool with the installed launcher and entitlements the command's front end names. */
+    public BundleTool() {
+        this(Installed.fromProperties());
+    }
+
+    BundleTool(Installed installed) {
+        this.installed = installed;
     }
 
     @Override
@@ -40,23 +33,25 @@ public final class BundleTool implements ToolProvider {
 
     @Override
     public int run(PrintWriter out, PrintWriter err, String... args) {
+        Output output = new Output(out, err);
         try {
             Options.Parsed parsed = Options.parse(Arrays.asList(args));
             if (parsed.has("--help")) {
-                out.print(Options.help(ModuleSelection.helpText()));
+                output.print(Options.help(ModuleSelection.helpText()));
                 return OK;
             }
+            Options.checkCombinations(parsed);
             if (parsed.has("--sign-only")) {
-                SignOnly.run(parsed);
+                SignOnly.run(parsed, installed, output);
             } else {
-                new Bundler(Inputs.from(parsed, System.getenv())).make();
+                new Bundler(Inputs.from(parsed, System.getenv(), installed), output).make();
             }
             return OK;
         } catch (BundleException e) {
-            failure(err, e.getMessage());
+            output.error(e.getMessage());
             return e.status();
         } catch (RuntimeException | Error e) {
-            failure(err, "internal error: " + e);
+            output.error("internal error: " + e);
             return FAILED;
         } finally {
             out.flush();

@@ -8,13 +8,17 @@ import java.util.List;
 
 final class Bundler {
     private final Inputs in;
+    private final Application app;
+    private final Output output;
 
-    Bundler(Inputs in) {
+    Bundler(Inputs in, Output output) {
         this.in = in;
+        this.app = in.app();
+        this.output = output;
     }
 
     void make() {
-        try (Workspace ws = Workspace.open(in.out())) {
+        try (Workspace ws = Workspace.open(in.where().out())) {
             Path contents = ws.bundle.resolve("Contents");
             Path appDir = contents.resolve("app");
             Path home = contents.resolve("runtime/Contents/Home");
@@ -26,35 +30,36 @@ final class Bundler {
             FileTime time = BundleTimes.of(appDir);
             in.shipping().writeIcons(contents);
             JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
-            Path exe = contents.resolve("MacOS").resolve(in.name());
+            Path exe = contents.resolve("MacOS").resolve(app.name());
             String minimumSystem = installLauncher(exe, home);
 
-            Path cfg = appDir.resolve(in.name() + ".cfg");
+            Path cfg = appDir.resolve(app.name() + ".cfg");
             writeConfig(cfg, List.of());
             // The other entry points: copies of the launcher, each with its own configuration.
             for (ExtraLauncher l : in.shipping().launchers()) {
                 FileOps.copyFile(exe, contents.resolve("MacOS").resolve(l.name()));
-                FileOps.write(appDir.resolve(l.name() + ".cfg"), LauncherConfig.text(in, l));
+                FileOps.write(appDir.resolve(l.name() + ".cfg"), LauncherConfig.text(app, l));
             }
-            FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(in, minimumSystem));
-            FileOps.write(contents.resolve("runtime/Contents/Info.plist"), InfoPlist.runtime(in, runtime));
+            FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(app, in.shipping(), minimumSystem));
+            FileOps.write(contents.resolve("runtime/Contents/Info.plist"), InfoPlist.runtime(app, runtime));
             // The archive records the jars' times: they are the ones the zip restores.
             BundleTimes.stamp(ws.bundle, time);
-            if (in.train()) {
-                new Training(in, ws, runtime, this::writeConfig).run();
+            if (in.training().train()) {
+                new Training(app, in.training(), in.shipping().zip() != null, ws, runtime, this::writeConfig, output)
+                        .run();
             }
-            Signing.sign(in, ws.bundle, ws.scratch);
+            Signing.sign(in.signing(), app.name(), in.shipping(), ws.bundle, ws.scratch, output);
             BundleTimes.stamp(ws.bundle, time);
-            Path dmg = in.shipping().stageDmg(ws, in.signId());
+            Path dmg = in.shipping().stageDmg(ws, in.signing().identity(), output);
             if (dmg != null) {
                 // Again for the ticket a notarized disk image stapled to the bundle.
                 BundleTimes.stamp(ws.bundle, time);
             }
-            Path zip = in.shipping().stageZip(ws, in.name(), time);
-            ws.place(in.force());
-            Main.say("made " + ws.out);
-            in.shipping().placeZip(zip);
-            in.shipping().placeDmg(dmg);
+            Path zip = in.shipping().stageZip(ws, app.name(), time, output);
+            ws.place(in.where().force());
+            output.say("made " + ws.out);
+            in.shipping().placeZip(zip, output);
+            in.shipping().placeDmg(dmg, output);
         }
     }
 
@@ -63,7 +68,8 @@ final class Bundler {
      * returns the oldest macOS the bundle runs on.
      */
     String installLauncher(Path exe, Path home) {
-        LauncherFit fit = in.launcherFit() != null ? in.launcherFit() : in.launcherFit(RuntimeImage.locate(home));
+        RuntimePlan plan = in.runtime();
+        LauncherFit fit = plan.launcherFit() != null ? plan.launcherFit() : plan.launcherFit(RuntimeImage.locate(home));
         fit.write(exe);
         return fit.minimumSystemVersion();
     }
@@ -73,28 +79,29 @@ final class Bundler {
      * which archives check.
      */
     void copyApplication(Path appDir) {
-        for (Path j : in.jars()) {
+        for (Path j : app.jars()) {
             FileOps.copyFile(j, appDir.resolve(j.getFileName().toString()));
         }
-        if (!in.moduleJars().isEmpty()) {
+        if (!app.moduleJars().isEmpty()) {
             FileOps.makeDirs(appDir.resolve("mods"));
-            for (Path j : in.moduleJars()) {
+            for (Path j : app.moduleJars()) {
                 FileOps.copyFile(j, appDir.resolve("mods").resolve(j.getFileName().toString()));
             }
         }
-        if (in.splash() != null) {
-            FileOps.copyFile(in.splash(), appDir.resolve(in.splash().getFileName().toString()));
+        if (app.splash() != null) {
+            FileOps.copyFile(app.splash(), appDir.resolve(app.splash().getFileName().toString()));
         }
         in.shipping().splashFiles().forEach((file, bytes) -> FileOps.write(appDir.resolve(file), bytes));
-        in.appContent().copyInto(appDir);
+        in.shipping().appContent().copyInto(appDir);
     }
 
     /** The runtime at {@code home}, with its base class-data archives. */
     JavaRuntime makeRuntime(Path appDir, Path home, Path scratch) {
-        RuntimeImage image = in.runtimeImage();
+        RuntimeImage image = in.runtime().image();
         if (image == null) {
-            JavaRuntime runtime = RuntimeLink.make(in, appDir, home, new JdkTools(in.jdk(), scratch));
-            BaseArchives.dump(runtime, in.jvmOptions(), scratch);
+            JavaRuntime runtime = RuntimeLink.make(in.runtime(), app, appDir, home,
+                    new JdkTools(in.runtime().jdk(), scratch), output);
+            BaseArchives.dump(runtime, app.jvmOptions(), scratch);
             return runtime;
         }
         image.copyTo(home);
@@ -103,17 +110,17 @@ final class Bundler {
         }
         JavaRuntime runtime = JavaRuntime.at(home);
         if (!image.runsHere()) {
-            Main.say("runtime: the " + image.describe() + ", as it is; nothing of it runs on this machine");
+            output.say("runtime: the " + image.describe() + ", as it is; nothing of it runs on this machine");
         } else if (Files.exists(home.resolve(BaseArchives.DEFAULT_ARCHIVE))) {
-            Main.say("runtime: the " + image.describe() + ", as it is, with its class-data archive");
+            output.say("runtime: the " + image.describe() + ", as it is, with its class-data archive");
         } else {
-            Main.say("runtime: the " + image.describe() + ", as it is");
-            BaseArchives.dump(runtime, in.jvmOptions(), scratch);
+            output.say("runtime: the " + image.describe() + ", as it is");
+            BaseArchives.dump(runtime, app.jvmOptions(), scratch);
         }
         return runtime;
     }
 
     void writeConfig(Path cfg, List<String> extraOptions) {
-        FileOps.write(cfg, LauncherConfig.text(in, extraOptions));
+        FileOps.write(cfg, LauncherConfig.text(app, extraOptions));
     }
 }

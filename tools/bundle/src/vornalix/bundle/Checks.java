@@ -161,4 +161,19 @@ final class Checks {
         });
         return b.toString();
     }
+
+    /** A file the tool reads, as an option gave it: it exists, is a regular file and readable. */
+    static java.nio.file.Path inputFile(String option, String s) {
+        java.nio.file.Path f = java.nio.file.Path.of(s);
+        if (!java.nio.file.Files.exists(f)) {
+            throw new BundleException(option + " " + s + ": no such file");
+        }
+        if (!java.nio.file.Files.isRegularFile(f)) {
+            throw new BundleException(option + " " + s + ": not a regular file");
+        }
+        if (!java.nio.file.Files.isReadable(f)) {
+            throw new BundleException(option + " " + s + ": not readable");
+        }
+        return f;
+    }
 }

@@ -25,9 +25,6 @@ record DiskImage(Path file, String volume, Path hdiutil) {
     /** The request of --dmg and --dmg-volume, or null; {@code name} is the application's. */
     static DiskImage from(Options.Parsed p, Path out, String name, Path zip, Map<String, String> env) {
         if (!p.has(OPTION)) {
-            if (p.has(VOLUME_OPTION)) {
-                throw new UsageException(VOLUME_OPTION + " needs " + OPTION);
-            }
             return null;
         }
         String given = p.value(OPTION).get();
@@ -52,7 +49,7 @@ record DiskImage(Path file, String volume, Path hdiutil) {
      * is; with {@code notary}, submits it and staples the ticket to it and to the bundle.
      * Returns where it was made.
      */
-    Path stage(Workspace ws, String identity, Notary notary) {
+    Path stage(Workspace ws, String identity, Notary notary, Output output) {
         // hdiutil adds .dmg to a name without it.
         String name = file.getFileName().toString();
         Path staged = ws.spare("dmg").resolve(name.endsWith(".dmg") ? name : name + ".dmg");
@@ -64,7 +61,7 @@ record DiskImage(Path file, String volume, Path hdiutil) {
         }
         Signing.signImage(staged, identity, ws.scratch);
         if (notary != null) {
-            notary.notarize(staged, List.of(staged, ws.bundle), Main::say);
+            notary.notarize(staged, List.of(staged, ws.bundle), output);
         }
         return staged;
     }

@@ -11,6 +11,8 @@ import java.io.ByteArrayInputStream;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.nio.ByteBuffer;
+import java.nio.charset.StandardCharsets;
+import java.util.Arrays;
 import java.util.Iterator;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -62,8 +64,8 @@ final class IconSplash {
             if (length < 8 || length > icns.length - pos) {
                 break;
             }
-            String type = new String(icns, pos, 4, java.nio.charset.StandardCharsets.ISO_8859_1);
-            byte[] data = java.util.Arrays.copyOfRange(icns, pos + 8, pos + length);
+            String type = new String(icns, pos, 4, StandardCharsets.ISO_8859_1);
+            byte[] data = Arrays.copyOfRange(icns, pos + 8, pos + length);
             entries.putIfAbsent(type, data);
             pos += length;
         }

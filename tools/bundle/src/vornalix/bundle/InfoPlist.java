@@ -22,27 +22,27 @@ final class InfoPlist {
             "CFBundleShortVersionString", "CFBundleVersion", "LSMinimumSystemVersion", "NSHighResolutionCapable");
 
     /** The application's Info.plist; {@code minimumSystem} is the oldest macOS it starts on. */
-    static String application(Inputs in, String minimumSystem) {
+    static String application(Application app, Shipping shipping, String minimumSystem) {
         Map<String, Object> keys = new LinkedHashMap<>();
         keys.put("CFBundleDevelopmentRegion", "en");
-        keys.put("CFBundleExecutable", in.name());
-        keys.put("CFBundleIdentifier", in.id());
+        keys.put("CFBundleExecutable", app.name());
+        keys.put("CFBundleIdentifier", app.id());
         keys.put("CFBundleInfoDictionaryVersion", "6.0");
-        keys.put("CFBundleName", in.name());
+        keys.put("CFBundleName", app.name());
         keys.put("CFBundlePackageType", "APPL");
-        keys.put("CFBundleShortVersionString", in.version());
-        keys.put("CFBundleVersion", in.version());
+        keys.put("CFBundleShortVersionString", app.version());
+        keys.put("CFBundleVersion", app.version());
         keys.put("LSMinimumSystemVersion", minimumSystem);
         keys.put("NSHighResolutionCapable", Boolean.TRUE);
-        keys.putAll(in.shipping().plistEntries(in.id()));
+        keys.putAll(shipping.plistEntries(app.id()));
         return document(keys);
     }
 
     /** The runtime is a bundle of its own, so that it can be signed as one. */
-    static String runtime(Inputs in, JavaRuntime runtime) {
+    static String runtime(Application app, JavaRuntime runtime) {
         Map<String, String> keys = new LinkedHashMap<>();
         keys.put("CFBundleDevelopmentRegion", "en");
-        keys.put("CFBundleIdentifier", in.id() + ".runtime");
+        keys.put("CFBundleIdentifier", app.id() + ".runtime");
         keys.put("CFBundleInfoDictionaryVersion", "6.0");
         keys.put("CFBundleName", "Java runtime");
         keys.put("CFBundlePackageType", "BNDL");

@@ -20,6 +20,10 @@ import java.util.zip.ZipException;
 record JarFacts(Path file, String mainClass, java.util.Set<String> classes, String newestClass, int newestMajor) {
     private static final String VERSIONS = "META-INF/versions/";
 
+    JarFacts {
+        classes = java.util.Set.copyOf(classes);
+    }
+
     /** True when the file begins as a zip archive does. */
     static boolean isZip(Path file) {
         try (InputStream in = Files.newInputStream(file)) {

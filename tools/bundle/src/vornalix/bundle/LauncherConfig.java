@@ -7,45 +7,45 @@ final class LauncherConfig {
     private LauncherConfig() {}
 
     /** The configuration, with {@code extraOptions} as the last Java options (an archive's). */
-    static String text(Inputs in, List<String> extraOptions) {
-        return text(in, in.mainModule(), appMainJar(in), in.startClass(), concat(in.jvmOptions(), extraOptions),
-                in.args());
+    static String text(Application app, List<String> extraOptions) {
+        return text(app, app.mainModule(), appMainJar(app), app.startClass(), concat(app.jvmOptions(), extraOptions),
+                app.args());
     }
 
     /**
      * The configuration of an extra launcher: the application's jars, its own entry point (the
      * application's when it names none), its own Java options and arguments.
      */
-    static String text(Inputs in, ExtraLauncher l) {
+    static String text(Application app, ExtraLauncher l) {
         if (l.mainClass().isEmpty() && l.mainModule().isEmpty() && l.mainJar().isEmpty()) {
-            return text(in, in.mainModule(), appMainJar(in), in.startClass(), l.javaOptions(), l.arguments());
+            return text(app, app.mainModule(), appMainJar(app), app.startClass(), l.javaOptions(), l.arguments());
         }
-        return text(in, l.mainModule().orElse(null), l.mainJarIn(in.jarNames()).orElse(null),
+        return text(app, l.mainModule().orElse(null), l.mainJarIn(app.jarNames()).orElse(null),
                 l.mainClass().orElse(null), l.javaOptions(), l.arguments());
     }
 
     /** One jar alone starts as a main jar, when nothing else names the start. */
-    private static String appMainJar(Inputs in) {
-        boolean mainJar = in.main() == null && in.mainModule() == null && in.jars().size() == 1;
-        return mainJar ? in.jarNames().get(0) : null;
+    private static String appMainJar(Application app) {
+        boolean mainJar = app.main() == null && app.mainModule() == null && app.jars().size() == 1;
+        return mainJar ? app.jarNames().get(0) : null;
     }
 
     /** Exactly one of {@code mainModule}, {@code mainJar} and {@code mainClass} is used, in that order. */
-    private static String text(Inputs in, String mainModule, String mainJar, String mainClass,
+    private static String text(Application app, String mainModule, String mainJar, String mainClass,
                                List<String> javaOptions, List<String> args) {
         StringBuilder b = new StringBuilder("[Application]\n");
-        b.append("app.version=").append(in.version()).append('\n');
-        if (!in.moduleJars().isEmpty()) {
+        b.append("app.version=").append(app.version()).append('\n');
+        if (!app.moduleJars().isEmpty()) {
             b.append("app.modulepath=$APPDIR/mods\n");
         }
         // A main jar starts alone (its manifest's attributes apply); otherwise each jar is on the
         // class path, which a main jar's start would ignore.
         boolean startsJar = mainModule == null && mainJar != null;
         if (!startsJar) {
-            in.jarNames().forEach(j -> b.append("app.classpath=$APPDIR/").append(j).append('\n'));
+            app.jarNames().forEach(j -> b.append("app.classpath=$APPDIR/").append(j).append('\n'));
         }
-        if (in.splashName() != null) {
-            b.append("app.splash=$APPDIR/").append(in.splashName()).append('\n');
+        if (app.splashName() != null) {
+            b.append("app.splash=$APPDIR/").append(app.splashName()).append('\n');
         }
         if (mainModule != null) {
             b.append("app.mainmodule=").append(mainModule).append('\n');

@@ -12,24 +12,18 @@ public final class Main {
     private Main() {}
 
     public static void main(String[] args) {
+        PrintWriter out = writer(System.out);
         PrintWriter err = writer(System.err);
         // A signal ends what the tool started and says so, whatever step it interrupts.
         Runtime.getRuntime().addShutdownHook(new Thread(() -> {
             Processes.endAll();
             if (!finished()) {
-                BundleTool.failure(err, "interrupted");
+                new Output(out, err).error("interrupted");
             }
         }, PROGRAM + " interrupted"));
-        int status = new BundleTool().run(writer(System.out), err, args);
+        int status = new BundleTool().run(out, err, args);
         finish();
         System.exit(status);
-    }
-
-    /** A writer on a standard stream, in the stream's own encoding. */
-    private static PrintWriter writer(PrintStream stream) {
-        String name = System.getProperty(stream == System.out ? "stdout.encoding" : "stderr.encoding");
-        Charset charset = name != null && Charset.isSupported(name) ? Charset.forName(name) : Charset.defaultCharset();
-        return new PrintWriter(new OutputStreamWriter(stream, charset));
     }
 
     private static boolean finished;
@@ -42,9 +36,10 @@ public final class Main {
         return finished;
     }
 
-    /** An informational line on standard output. */
-    static void say(String line) {
-        System.out.println(PROGRAM + ": " + line);
-        System.out.flush();
+    /** A writer on a standard stream, in the stream's own encoding. */
+    private static PrintWriter writer(PrintStream stream) {
+        String name = System.getProperty(stream == System.out ? "stdout.encoding" : "stderr.encoding");
+        Charset charset = name != null && Charset.isSupported(name) ? Charset.forName(name) : Charset.defaultCharset();
+        return new PrintWriter(new OutputStreamWriter(stream, charset));
     }
 }

@@ -32,42 +32,42 @@ final class ModuleSelection {
     }
 
     /** The modules for a runtime of the bundle whose jars are in {@code appDir}. */
-    static List<String> choose(Inputs in, Path appDir, JdkTools tools) {
-        Set<String> jdkModules = in.jdk().moduleNames();
+    static List<String> choose(RuntimePlan plan, Application app, Path appDir, JdkTools tools) {
+        Set<String> jdkModules = plan.jdk().moduleNames();
         Set<String> chosen = new LinkedHashSet<>();
-        if (in.modules() != null) {
-            chosen.addAll(in.modules());
+        if (plan.modules() != null) {
+            chosen.addAll(plan.modules());
         } else {
             chosen.add("java.base");
-            chosen.addAll(jdepsFinds(in, appDir, tools));
-            chosen.addAll(in.requiredModules());
-            if (in.splashName() != null) {
+            chosen.addAll(jdepsFinds(plan, app, appDir, tools));
+            chosen.addAll(app.requiredModules());
+            if (app.splashName() != null) {
                 chosen.add("java.desktop");
             }
             SERVICE_MODULES.forEach(m -> chosen.add(m.name()));
         }
-        chosen.addAll(in.addModules());
+        chosen.addAll(plan.addModules());
         // jdeps may name application modules too; the runtime takes only the JDK's.
         List<String> kept = new ArrayList<>();
         for (String m : chosen) {
-            if (jdkModules.contains(m) || in.modules() != null) {
+            if (jdkModules.contains(m) || plan.modules() != null) {
                 kept.add(m);
             }
         }
         return kept;
     }
 
-    private static List<String> jdepsFinds(Inputs in, Path appDir, JdkTools tools) {
+    private static List<String> jdepsFinds(RuntimePlan plan, Application app, Path appDir, JdkTools tools) {
         List<String> args = new ArrayList<>(List.of("--print-module-deps", "--ignore-missing-deps"));
-        if (in.jdk().feature() > 0) {
-            args.addAll(List.of("--multi-release", Integer.toString(in.jdk().feature())));
+        if (plan.jdk().feature() > 0) {
+            args.addAll(List.of("--multi-release", Integer.toString(plan.jdk().feature())));
         }
-        if (!in.moduleJars().isEmpty()) {
+        if (!app.moduleJars().isEmpty()) {
             args.addAll(List.of("--module-path", appDir.resolve("mods").toString()));
         }
-        in.jars().forEach(j -> args.add(appDir.resolve(j.getFileName().toString()).toString()));
-        in.moduleJars().forEach(j -> args.add(appDir.resolve("mods").resolve(j.getFileName().toString()).toString()));
-        if (in.jars().isEmpty() && in.moduleJars().isEmpty()) {
+        app.jars().forEach(j -> args.add(appDir.resolve(j.getFileName().toString()).toString()));
+        app.moduleJars().forEach(j -> args.add(appDir.resolve("mods").resolve(j.getFileName().toString()).toString()));
+        if (app.jars().isEmpty() && app.moduleJars().isEmpty()) {
             return List.of();
         }
         Path log;

@@ -5,7 +5,6 @@ package vornalix.bundle;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.function.Consumer;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -32,16 +31,16 @@ record Notary(Path xcrun, String profile) {
     }
 
     /** Notarizes {@code zip} (made of {@code bundle}) and staples the ticket to the bundle. */
-    void notarize(Path zip, Path bundle, Consumer<String> say) {
-        notarize(zip, List.of(bundle), say);
+    void notarize(Path zip, Path bundle, Output output) {
+        notarize(zip, List.of(bundle), output);
     }
 
     /**
      * Notarizes {@code submitted} and staples the ticket to each of {@code stapled}, in order:
      * the service gives a ticket to the code inside what it accepts, too.
      */
-    void notarize(Path submitted, List<Path> stapled, Consumer<String> say) {
-        say.accept("notarizing " + submitted.getFileName() + " (keychain profile " + profile + "), waiting for the service");
+    void notarize(Path submitted, List<Path> stapled, Output output) {
+        output.say("notarizing " + submitted.getFileName() + " (keychain profile " + profile + "), waiting for the service");
         Path log = submitted.resolveSibling("xcrun.log");
         Run submit = run(List.of("notarytool", "submit", submitted.toString(), "--keychain-profile", profile, "--wait"), log);
         String status = last(STATUS, submit.output());
@@ -65,7 +64,7 @@ record Notary(Path xcrun, String profile) {
             names.add(target.getFileName().toString());
         }
         String id = last(ID, submit.output());
-        say.accept("notarized" + (id == null ? "" : " (submission " + id + ")") + ", ticket stapled to "
+        output.say("notarized" + (id == null ? "" : " (submission " + id + ")") + ", ticket stapled to "
                 + String.join(" and ", names));
     }
 

@@ -132,7 +132,7 @@ final class Options {
             new Option("--dmg", "FILE", false,
                     "a disk image of the finished (signed) bundle beside a link to /Applications:\n"
                             + "made by hdiutil on macOS, by the tool itself elsewhere (the same bundle\n"
-                            + "gives the same bytes); signed as the bundle is"),
+                            + "gives the same bytes); signed with the --sign identity, not ad hoc"),
             new Option("--dmg-volume", "NAME", false,
                     "the disk image's volume name (default: the application's name)"),
             new Option("--notarize", "PROFILE", false,
@@ -144,8 +144,68 @@ final class Options {
                             + "the --zip and --dmg files"),
             new Option("--help", null, false, "this text (also -h)"));
 
+    /** A rule of how options go together: {@code option} needs {@code other}, or is refused with it. */
+    record Rule(String option, String other, boolean needs, String message) {}
+
+    /** How the options of the table go together, checked before anything else. */
+    static final List<Rule> RULES = List.of(
+            needs("--train-arg", "--train"),
+            needs("--train-stdin", "--train"),
+            needs("--train-for", "--train"),
+            needs("--train-exit", "--train"),
+            needs("--train-dir", "--train"),
+            needs("--train-log", "--train"),
+            new Rule("--main", "--main-module", false, "give --main or --main-module, not both"),
+            notWithRuntimeImage("--modules"),
+            notWithRuntimeImage("--add-modules"),
+            notWithRuntimeImage(Compression.OPTION),
+            new Rule(IconSplash.OPTION, "--icon", true,
+                    IconSplash.OPTION + " needs --icon: the splash is made from the application's icon"),
+            new Rule("--splash", IconSplash.OPTION, false, "give --splash or " + IconSplash.OPTION + ", not both"),
+            needs(DiskImage.VOLUME_OPTION, DiskImage.OPTION));
+
+    /**
+     * The options that go with --sign-only: those of signing (the entitlements the bundle was
+     * made with are not in it, so they are given again); --jdk picks the runtime that runs the tool.
+     */
+    static final List<String> SIGN_ONLY = List.of("--sign-only", "--sign", "--entitlements", "--entitlement", "--jdk");
+
+    private static Rule needs(String option, String other) {
+        return new Rule(option, other, true, option + " needs " + other);
+    }
+
+    private static Rule notWithRuntimeImage(String option) {
+        return new Rule(option, "--runtime-image", false,
+                option + " cannot be given with --runtime-image: that runtime is used as it is");
+    }
+
+    /** Refuses options that do not go together, as a usage error. */
+    static void checkCombinations(Parsed p) {
+        if (p.has("--sign-only")) {
+            for (String name : p.values().keySet()) {
+                if (!SIGN_ONLY.contains(name)) {
+                    throw new UsageException(name + " cannot be given with --sign-only (only --sign, --entitlements and"
+                            + " --entitlement)");
+                }
+            }
+            return;
+        }
+        for (Rule r : RULES) {
+            if (p.has(r.option()) && p.has(r.other()) != r.needs()) {
+                throw new UsageException(r.message());
+            }
+        }
+    }
+
     /** What the command line gave: values by option name, in order, and the operands. */
     record Parsed(Map<String, List<String>> values, List<String> operands) {
+        Parsed {
+            Map<String, List<String>> copy = new LinkedHashMap<>();
+            values.forEach((name, given) -> copy.put(name, List.copyOf(given)));
+            values = java.util.Collections.unmodifiableMap(copy);
+            operands = List.copyOf(operands);
+        }
+
         boolean has(String name) {
             return values.containsKey(name);
         }

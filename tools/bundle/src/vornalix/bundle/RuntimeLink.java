@@ -13,13 +13,14 @@ final class RuntimeLink {
     private RuntimeLink() {}
 
     /** Links the runtime into {@code home} with the modules chosen for the bundle. */
-    static JavaRuntime make(Inputs in, Path appDir, Path home, JdkTools tools) {
-        List<String> modules = ModuleSelection.choose(in, appDir, tools);
-        Main.say("runtime: " + String.join(",", modules) + ", by jlink from " + in.jdk().describe() + ", "
-                + in.compression().describe());
+    static JavaRuntime make(RuntimePlan plan, Application app, Path appDir, Path home, JdkTools tools,
+            Output output) {
+        List<String> modules = ModuleSelection.choose(plan, app, appDir, tools);
+        output.say("runtime: " + String.join(",", modules) + ", by jlink from " + plan.jdk().describe() + ", "
+                + plan.compression().describe());
         List<String> args = new ArrayList<>(List.of("--add-modules", String.join(",", modules), "--output",
-                home.toString(), strip(in.jdk(), System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
-        args.addAll(in.compression().jlinkArgs(in.jdk().feature()));
+                home.toString(), strip(plan.jdk(), System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
+        args.addAll(plan.compression().jlinkArgs(plan.jdk().feature()));
         try {
             tools.runApart("jlink", args);
         } catch (JdkTools.ToolFailure f) {

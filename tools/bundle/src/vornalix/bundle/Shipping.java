@@ -1,6 +1,6 @@
 // What a bundle carries for its users, checked before anything is made: icons, documents and
-// URL schemes, extra entry points, Info.plist keys, entitlements, the zip, the disk image and
-// notarization.
+// URL schemes, extra entry points, Info.plist keys, the shipped content, the zip, the disk image
+// and notarization.
 package vornalix.bundle;
 
 import java.io.IOException;
@@ -9,6 +9,7 @@ import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.attribute.FileTime;
+import java.util.Collections;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -17,20 +18,31 @@ import java.util.Set;
 /**
  * The checked shipping options. {@code iconFile} (the application's icon in Contents/Resources),
  * {@code category}, {@code copyright}, {@code zip}, {@code notary} and {@code dmg} are null when
- * not given;
- * {@code icons} holds the bytes of every .icns file of Contents/Resources by name.
+ * not given; {@code icons} holds the bytes of every .icns file of Contents/Resources by name;
+ * {@code appContent} is what --app-content ships in Contents/app, and {@code splashFiles} the
+ * splash screen made from the icon, by file name.
  */
 record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes, Map<String, byte[]> icons,
         List<String> urlSchemes, List<ExtraLauncher> launchers, String category, String copyright,
-        boolean uiElement, Map<String, String> plistStrings, List<String> entitlements, Path zip,
+        boolean uiElement, Map<String, String> plistStrings, AppContent appContent, Path zip,
         Notary notary, DiskImage dmg, Map<String, byte[]> splashFiles) {
 
-    /**
-     * Checks the options; {@code toolKeys} are the Info.plist keys the tool always writes, and
-     * {@code jarNames} the names the jars have in the bundle.
-     */
-    static Shipping from(Options.Parsed p, Path out, String name, List<String> jarNames, Set<String> toolKeys,
+    Shipping {
+        documentTypes = List.copyOf(documentTypes);
+        icons = Collections.unmodifiableMap(new LinkedHashMap<>(icons));
+        urlSchemes = List.copyOf(urlSchemes);
+        launchers = List.copyOf(launchers);
+        plistStrings = Collections.unmodifiableMap(new LinkedHashMap<>(plistStrings));
+        splashFiles = Collections.unmodifiableMap(new LinkedHashMap<>(splashFiles));
+    }
+
+    /** Checks the options for the application {@code app} made at {@code where}. */
+    static Shipping from(Options.Parsed p, Destination where, Application app, TrainingPlan training,
                          Map<String, String> env) {
+        Path out = where.out();
+        String name = app.name();
+        List<String> jarNames = app.jarNames();
+        Set<String> toolKeys = InfoPlist.APPLICATION_KEYS;
         Map<String, byte[]> icons = new LinkedHashMap<>();
         String iconFile = p.has("--icon") ? name + ".icns" : null;
         if (iconFile != null) {
@@ -50,16 +62,8 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
                         "the icon of " + DocumentTypes.OPTION + " " + t.value());
             }
         }
-        Map<String, byte[]> splashFiles = Map.of();
-        if (p.has(IconSplash.OPTION)) {
-            if (iconFile == null) {
-                throw new UsageException(IconSplash.OPTION + " needs --icon: the splash is made from the application's icon");
-            }
-            if (p.has("--splash")) {
-                throw new UsageException("give --splash or " + IconSplash.OPTION + ", not both");
-            }
-            splashFiles = IconSplash.make(name, icons.get(iconFile));
-        }
+        // Whether it goes with the other options is checked with the command line.
+        Map<String, byte[]> splashFiles = p.has(IconSplash.OPTION) ? IconSplash.make(name, icons.get(iconFile)) : Map.of();
         icons.putAll(DocumentTypes.icons(types));
         UrlSchemes.check(p.all(UrlSchemes.OPTION));
 
@@ -86,14 +90,14 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         }
         Map<String, String> strings = InfoKeys.extraStrings(p.all("--plist"), toolKeys);
         strings.forEach((k, v) -> text("--plist " + k + "=" + v, k + v));
-        List<String> entitlements = p.all(Entitlements.OPTION);
-        Entitlements.check(entitlements);
 
-        Path zip = p.value("--zip").map(z -> target("--zip", "the zip", z, out, p.has("--force"))).orElse(null);
+        Path zip = p.value("--zip").map(z -> target("--zip", "the zip", z, out, where.force())).orElse(null);
         DiskImage dmg = DiskImage.from(p, out, name, zip, env);
         Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
+        AppContent appContent = AppContent.check(p.all(AppContent.OPTION),
+                app.appNames(training, launchers, splashFiles.keySet()), where.parent());
         return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
-                p.has("--ui-element"), strings, entitlements, zip, notary, dmg, splashFiles);
+                p.has("--ui-element"), strings, appContent, zip, notary, dmg, splashFiles);
     }
 
     /** Text for the property list: what XML cannot hold is refused. */
@@ -147,23 +151,13 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         });
     }
 
-    /** The entitlements file to sign with: {@code base}, or a merged copy in {@code scratch}. */
-    Path entitlementsFile(Path base, Path scratch) {
-        if (entitlements.isEmpty()) {
-            return base;
-        }
-        Path merged = scratch.resolve("entitlements.plist");
-        FileOps.write(merged, Entitlements.merged(base, entitlements));
-        return merged;
-    }
-
     /**
      * The disk image of the signed bundle, notarized when asked (the image is what is
      * submitted, and the ticket is stapled to it and to the bundle): made in the workspace, so
      * that it is put in place only with the bundle. Null when not asked for.
      */
-    Path stageDmg(Workspace ws, String identity) {
-        return dmg == null ? null : dmg.stage(ws, identity, notary);
+    Path stageDmg(Workspace ws, String identity, Output output) {
+        return dmg == null ? null : dmg.stage(ws, identity, notary, output);
     }
 
     /**
@@ -172,7 +166,7 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
      * workspace, so that it is put in place only with the bundle. Null when neither was asked
      * for. The stapled ticket gets the bundle's {@code time} too.
      */
-    Path stageZip(Workspace ws, String name, FileTime time) {
+    Path stageZip(Workspace ws, String name, FileTime time, Output output) {
         boolean notarize = notary != null && dmg == null;
         if (zip == null && !notarize) {
             return null;
@@ -181,7 +175,7 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         FileOps.makeDirs(staged.getParent());
         BundleZip.write(ws.bundle, staged);
         if (notarize) {
-            notary.notarize(staged, ws.bundle, Main::say);
+            notary.notarize(staged, ws.bundle, output);
             BundleTimes.stamp(ws.bundle, time);
             BundleZip.write(ws.bundle, staged);
         }
@@ -189,18 +183,18 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
     }
 
     /** Moves the staged zip to its place, once the bundle is in its own. */
-    void placeZip(Path staged) {
+    void placeZip(Path staged, Output output) {
         if (zip != null && staged != null) {
             place(staged, zip, "the zip");
-            Main.say("zipped " + zip);
+            output.say("zipped " + zip);
         }
     }
 
     /** Moves the staged disk image to its place, once the bundle is in its own. */
-    void placeDmg(Path staged) {
+    void placeDmg(Path staged, Output output) {
         if (dmg != null && staged != null) {
             place(staged, dmg.file(), "the disk image");
-            Main.say("made the disk image " + dmg.file());
+            output.say("made the disk image " + dmg.file());
         }
     }
 

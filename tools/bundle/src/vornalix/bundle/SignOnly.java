@@ -11,43 +11,25 @@ import java.util.regex.Pattern;
 import java.util.stream.Stream;
 
 final class SignOnly {
-    /**
-     * The options that go with --sign-only: those of signing (the entitlements the bundle was
-     * made with are not in it, so they are given again); --jdk picks the runtime that runs the tool.
-     */
-    private static final List<String> OPTIONS =
-            List.of("--sign-only", "--sign", "--entitlements", Entitlements.OPTION, "--jdk");
     private static final Pattern EXECUTABLE =
             Pattern.compile("<key>CFBundleExecutable</key>\\s*<string>([^<]*)</string>");
 
     private SignOnly() {}
 
-    static void run(Options.Parsed p) {
-        for (String name : p.values().keySet()) {
-            if (!OPTIONS.contains(name)) {
-                throw new BundleException(name + " cannot be given with --sign-only (only --sign, --entitlements and "
-                        + Entitlements.OPTION + ")");
-            }
-        }
+    static void run(Options.Parsed p, Installed installed, Output output) {
         if (p.operands().size() != 1 || p.operands().get(0).isEmpty()) {
-            throw new BundleException("--sign-only needs one bundle, Name.app (see --help)");
+            throw new UsageException("--sign-only needs one bundle, Name.app (see --help)");
         }
         String given = p.operands().get(0);
         Checks.oneLine("the bundle", given);
         Path bundle = Path.of(given);
         String executable = executable(given, bundle);
-        Path entitlements = p.value("--entitlements").map(s -> Inputs.checkedFile("--entitlements", s)).orElse(null);
-        List<String> added = p.all(Entitlements.OPTION);
-        Entitlements.check(added);
-        if (entitlements != null) {
-            Entitlements.merged(entitlements, added);
-        }
+        Signing.Request request = Signing.Request.from(p, installed);
         Path codesign = Signing.codesign();
         if (codesign == null) {
             throw new BundleException("--sign-only " + given + ": cannot sign here, codesign is not on this system"
                     + " (it comes with macOS)");
         }
-        Path entitled = Signing.entitlements(entitlements);
         Path scratch;
         try {
             scratch = Files.createTempDirectory("vornalix-bundle.");
@@ -55,13 +37,9 @@ final class SignOnly {
             throw new BundleException("cannot make a temporary directory: " + FileOps.reason(e));
         }
         try {
-            if (!added.isEmpty()) {
-                Path merged = scratch.resolve("entitlements.plist");
-                FileOps.write(merged, Entitlements.merged(entitled, added));
-                entitled = merged;
-            }
             Signing.sign(codesign, bundle, executable, otherLaunchers(bundle, executable),
-                    List.of(bundle.resolve("Contents/app")), p.value("--sign").orElse("-"), entitled, scratch);
+                    List.of(bundle.resolve("Contents/app")), request.identity(), request.entitlementsFile(scratch),
+                    scratch, output);
         } finally {
             FileOps.deleteTree(scratch);
         }

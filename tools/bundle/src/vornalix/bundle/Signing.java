@@ -30,16 +30,37 @@ final class Signing {
         return Processes.onPath("codesign", System.getenv("PATH")).orElse(null);
     }
 
-    /** The entitlements: as given, else the installed ones. */
-    static Path entitlements(Path given) {
-        if (given != null) {
-            return given;
+    /**
+     * How to sign: {@code identity}, and the launcher's entitlements, those of --entitlements
+     * ({@code given}, null when not given) else the installed ones, with the --entitlement keys
+     * {@code added}.
+     */
+    record Request(String identity, Path given, Installed installed, List<String> added) {
+        Request {
+            added = List.copyOf(added);
         }
-        String installed = System.getProperty("vornalix.entitlements", "");
-        if (installed.isEmpty() || !Files.isRegularFile(Path.of(installed))) {
-            throw new BundleException("no installed entitlements file: give --entitlements FILE");
+
+        static Request from(Options.Parsed p, Installed installed) {
+            Path given = p.value("--entitlements").map(s -> Checks.inputFile("--entitlements", s)).orElse(null);
+            List<String> added = p.all(Entitlements.OPTION);
+            Entitlements.check(added);
+            if (given != null) {
+                // Read as signing will read it, wherever signing happens.
+                Entitlements.merged(given, added);
+            }
+            return new Request(p.value("--sign").orElse("-"), given, installed, added);
         }
-        return Path.of(installed);
+
+        /** The entitlements file to sign with: the base one, or a merged copy in {@code scratch}. */
+        Path entitlementsFile(Path scratch) {
+            Path base = given != null ? given : installed.entitlementsOrRefuse();
+            if (added.isEmpty()) {
+                return base;
+            }
+            Path merged = scratch.resolve("entitlements.plist");
+            FileOps.write(merged, Entitlements.merged(base, added));
+            return merged;
+        }
     }
 
     /**
@@ -48,17 +69,18 @@ final class Signing {
      * Mach-O file of the shipped content, the extra launchers and the launcher, the application
      * (which signs its main executable again, so the entitlements are given there too).
      */
-    static void sign(Inputs in, Path bundle, Path scratch) {
+    static void sign(Request request, String executable, Shipping shipping, Path bundle, Path scratch,
+            Output output) {
         Path codesign = codesign();
         if (codesign == null) {
-            Main.say("not signed: codesign is not on this system");
+            output.say("not signed: codesign is not on this system");
             return;
         }
-        Path entitlements = in.shipping().entitlementsFile(entitlements(in.entitlements()), scratch);
-        List<Path> content = in.appContent().items().stream()
+        Path entitlements = request.entitlementsFile(scratch);
+        List<Path> content = shipping.appContent().items().stream()
                 .map(item -> bundle.resolve("Contents/app").resolve(item.name())).toList();
-        List<String> launchers = in.shipping().launchers().stream().map(ExtraLauncher::name).toList();
-        sign(codesign, bundle, in.name(), launchers, content, in.signId(), entitlements, scratch);
+        List<String> launchers = shipping.launchers().stream().map(ExtraLauncher::name).toList();
+        sign(codesign, bundle, executable, launchers, content, request.identity(), entitlements, scratch, output);
     }
 
     /**
@@ -66,7 +88,7 @@ final class Signing {
      * launchers, with the Mach-O files at or below each of {@code content}, then verifies it.
      */
     static void sign(Path codesign, Path bundle, String executable, List<String> otherLaunchers,
-            List<Path> content, String identity, Path entitlements, Path scratch) {
+            List<Path> content, String identity, Path entitlements, Path scratch, Output output) {
         Signing s = new Signing(codesign, identity, entitlements, scratch.resolve("sign.log"));
         Path runtime = bundle.resolve("Contents/runtime");
         s.signMachO(runtime);
@@ -85,16 +107,17 @@ final class Signing {
             throw new BundleException("codesign --verify --deep --strict failed on " + bundle.getFileName() + ": "
                     + Logs.cause(s.log));
         }
-        Main.say("signed as " + identity);
+        output.say("signed as " + identity);
     }
 
     /**
      * Signs a disk image with the bundle's identity where codesign exists: no hardened runtime
-     * or entitlements, which only code has.
+     * or entitlements, which only code has. An ad hoc identity leaves the image unsigned.
      */
     static void signImage(Path image, String identity, Path scratch) {
         Path codesign = codesign();
-        if (codesign == null) {
+        // An image's signature tells Gatekeeper who made it; an ad hoc one tells it nothing.
+        if (codesign == null || identity.equals("-")) {
             return;
         }
         Path log = scratch.resolve("sign.log");

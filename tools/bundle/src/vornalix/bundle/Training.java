@@ -47,7 +47,11 @@ final class Training {
     private static final String STARTED = " sun.launcher.LauncherHelper ";
     private static final String JVM_LOG = "jvm.log";
 
-    private final Inputs in;
+    private final Application app;
+    private final TrainingPlan plan;
+    /** Whether the bundle is handed out zipped (--zip): the proof then starts it zipped and unzipped. */
+    private final boolean zipped;
+    private final Output output;
     private final Workspace ws;
     private final JavaRuntime runtime;
     private final BiConsumer<Path, List<String>> writeConfig;
@@ -62,12 +66,16 @@ final class Training {
     static final long INPUT_LIMIT = 256L << 20;
 
     /** {@code writeConfig} writes the configuration at a path with extra Java options last. */
-    Training(Inputs in, Workspace ws, JavaRuntime runtime, BiConsumer<Path, List<String>> writeConfig) {
-        this.in = in;
+    Training(Application app, TrainingPlan plan, boolean zipped, Workspace ws, JavaRuntime runtime,
+            BiConsumer<Path, List<String>> writeConfig, Output output) {
+        this.app = app;
+        this.plan = plan;
+        this.zipped = zipped;
+        this.output = output;
         this.ws = ws;
         this.runtime = runtime;
         this.writeConfig = writeConfig;
-        this.runDir = in.trainDir() != null ? in.trainDir() : ws.scratch.resolve("run");
+        this.runDir = plan.dir() != null ? plan.dir() : ws.scratch.resolve("run");
         this.home = ws.scratch.resolve("home");
         this.tmp = ws.scratch.resolve("tmp");
     }
@@ -101,7 +109,7 @@ final class Training {
     private void train() {
         Kind kind = kindOf(runtime, ws.scratch);
         if (kind == null) {
-            Main.say("not trained: this runtime (Java " + runtime.versionOr("unknown") + ") makes no application archive");
+            output.say("not trained: this runtime (Java " + runtime.versionOr("unknown") + ") makes no application archive");
             return;
         }
         FileOps.makeDirs(runDir);
@@ -109,9 +117,9 @@ final class Training {
         FileOps.makeDirs(tmp);
         input = copyOfInput();
         String base = ws.bundle.getFileName().toString();
-        String archive = in.name() + kind.suffix;
+        String archive = app.name() + kind.suffix;
         Path appDir = ws.bundle.resolve("Contents/app");
-        Path cfg = appDir.resolve(in.name() + ".cfg");
+        Path cfg = appDir.resolve(app.name() + ".cfg");
 
         // The training runs a copy: what the application writes into its bundle stays there.
         Path copyDir = ws.spare("training");
@@ -122,8 +130,8 @@ final class Training {
         List<String> training = new ArrayList<>(List.of(kind.make + "$APPDIR/" + archive,
                 "-Xlog:" + kind.logTags + ":file=" + quotedLogFile(jvmLog)));
         training.addAll(isolation());
-        writeConfig.accept(copy.resolve("Contents/app").resolve(in.name() + ".cfg"), training);
-        Processes.Result trained = start(copy.resolve("Contents/MacOS").resolve(in.name()),
+        writeConfig.accept(copy.resolve("Contents/app").resolve(app.name() + ".cfg"), training);
+        Processes.Result trained = start(copy.resolve("Contents/MacOS").resolve(app.name()),
                 ws.scratch.resolve("train.log"), () -> false);
         if (trained.timedOut()) {
             throw new BundleException(outlasted("the training run"));
@@ -149,7 +157,6 @@ final class Training {
         // is found where it was; the copy keeps the modification times, which the runtime checks.
         // With --zip, the copy is what users get: the bundle zipped and unzipped.
         Path movedDir = ws.spare("moved/elsewhere");
-        boolean zipped = in.shipping().zip() != null;
         Path moved;
         if (zipped) {
             moved = HandedOutCopy.of(ws.bundle, ws.spare("moved/" + base + ".zip"), movedDir, ws.scratch.resolve("unzip.log"));
@@ -163,14 +170,14 @@ final class Training {
         List<String> proving = new ArrayList<>(List.of(useOption, kind.strict,
                 "-Xlog:" + kind.logTags + ",class+load=info:file=" + quotedLogFile(jvmLog)));
         proving.addAll(isolation());
-        writeConfig.accept(moved.resolve("Contents/app").resolve(in.name() + ".cfg"), proving);
+        writeConfig.accept(moved.resolve("Contents/app").resolve(app.name() + ".cfg"), proving);
         Path away = ws.spare("away");
         FileOps.moveNoReplace(ws.bundle, away);
         Processes.Result proof;
         try {
             // An application that does not exit is ended once the JVM has started with the
             // archive: the JVM checks the archive before that, when it maps it and after.
-            proof = start(moved.resolve("Contents/MacOS").resolve(in.name()), ws.scratch.resolve("proof.log"),
+            proof = start(moved.resolve("Contents/MacOS").resolve(app.name()), ws.scratch.resolve("proof.log"),
                     Logs.holds(jvmLog, STARTED));
         } finally {
             FileOps.moveNoReplace(away, ws.bundle);
@@ -187,11 +194,11 @@ final class Training {
         if (problem != null) {
             FileOps.deleteTree(appDir.resolve(archive));
             writeConfig.accept(cfg, List.of());
-            Main.say("dropped the " + kind.what + ": the runtime (Java " + runtime.versionOr("unknown")
+            output.say("dropped the " + kind.what + ": the runtime (Java " + runtime.versionOr("unknown")
                     + ") refuses it once the bundle " + (zipped ? "is unzipped elsewhere" : "moves") + ": " + problem);
             return;
         }
-        Main.say("trained: " + kind.what + " Contents/app/" + archive + ", accepted " + after + exited(trained));
+        output.say("trained: " + kind.what + " Contents/app/" + archive + ", accepted " + after + exited(trained));
     }
 
     /**
@@ -204,12 +211,12 @@ final class Training {
         }
         String last = r.lastError().isEmpty() ? "; it wrote nothing to standard error"
                 : "; its last line on standard error: " + r.lastError();
-        if (in.trainFor() > 0) {
+        if (plan.trainFor() > 0) {
             throw new BundleException("the training run ended by itself after "
                     + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before --train-for "
-                    + in.trainFor() + " (exit status " + r.exitCode() + ")" + last);
+                    + plan.trainFor() + " (exit status " + r.exitCode() + ")" + last);
         }
-        if (r.exitCode() != 0 && !in.trainExits().contains(r.exitCode())) {
+        if (r.exitCode() != 0 && !plan.exits().contains(r.exitCode())) {
             throw new BundleException("the training run exited with status " + r.exitCode() + " (--train-exit "
                     + r.exitCode() + " accepts it)" + last);
         }
@@ -222,7 +229,7 @@ final class Training {
     private void refuseWithoutDisplay() {
         String display = System.getenv("DISPLAY");
         if (!System.getProperty("os.name", "").equals("Linux") || (display != null && !display.isEmpty())
-                || in.jvmOptions().contains("-Djava.awt.headless=true")
+                || app.jvmOptions().contains("-Djava.awt.headless=true")
                 || !RuntimeImage.locate(runtime.home()).modules().contains("java.desktop")) {
             return;
         }
@@ -233,7 +240,7 @@ final class Training {
 
     /** The runs' output, bounded as it was kept, where --train-log says. */
     private void keepLog() {
-        if (in.trainLog() == null) {
+        if (plan.log() == null) {
             return;
         }
         StringBuilder text = new StringBuilder();
@@ -245,21 +252,21 @@ final class Training {
                 Logs.lines(log).forEach(l -> text.append(l).append('\n'));
             }
         }
-        FileOps.write(in.trainLog(), text.toString());
+        FileOps.write(plan.log(), text.toString());
     }
 
     private String exited(Processes.Result r) {
         if (r.stopped()) {
-            return ", the application was ended after " + in.trainFor() + " seconds (--train-for)";
+            return ", the application was ended after " + plan.trainFor() + " seconds (--train-for)";
         }
         return r.exitCode() == 0 ? "" : ", the application exited with " + r.exitCode();
     }
 
     private String outlasted(String run) {
-        if (in.trainFor() > 0) {
-            return run + " did not end within " + in.trainTimeout() + " seconds of SIGTERM (--train-timeout)";
+        if (plan.trainFor() > 0) {
+            return run + " did not end within " + plan.timeout() + " seconds of SIGTERM (--train-timeout)";
         }
-        return run + " took longer than " + in.trainTimeout() + " seconds (--train-timeout);"
+        return run + " took longer than " + plan.timeout() + " seconds (--train-timeout);"
                 + " an application that does not exit by itself needs --train-for SECS";
     }
 
@@ -270,12 +277,12 @@ final class Training {
     private Processes.Result start(Path exe, Path log, BooleanSupplier enough) {
         List<String> command = new ArrayList<>();
         command.add(exe.toString());
-        command.addAll(in.trainArgs());
-        if (in.trainFor() > 0) {
-            return Processes.runFor(command, runDir, log, input, environment(), in.trainFor(), in.trainTimeout(),
+        command.addAll(plan.args());
+        if (plan.trainFor() > 0) {
+            return Processes.runFor(command, runDir, log, input, environment(), plan.trainFor(), plan.timeout(),
                     enough);
         }
-        return Processes.run(command, runDir, log, input, environment(), in.trainTimeout());
+        return Processes.run(command, runDir, log, input, environment(), plan.timeout());
     }
 
     /** What the runs find instead of the packager's home and temporary directory. */
@@ -311,16 +318,16 @@ final class Training {
      * ends). A program of its own reads it, so that a read that never returns is ended.
      */
     private Path copyOfInput() {
-        if (in.trainStdin() == null) {
+        if (plan.stdin() == null) {
             return null;
         }
         Path copy = ws.scratch.resolve("train-stdin");
         Processes.Result r = Processes.read(List.of("/bin/sh", "-c", "exec head -c \"$0\" -- \"$1\"",
-                Long.toString(INPUT_LIMIT + 1), in.trainStdin().toAbsolutePath().toString()), copy, INPUT_LIMIT + 1,
-                in.trainTimeout());
-        String what = "--train-stdin " + in.trainStdin();
+                Long.toString(INPUT_LIMIT + 1), plan.stdin().toAbsolutePath().toString()), copy, INPUT_LIMIT + 1,
+                plan.timeout());
+        String what = "--train-stdin " + plan.stdin();
         if (r.timedOut()) {
-            throw new BundleException(what + ": not read to its end within " + in.trainTimeout()
+            throw new BundleException(what + ": not read to its end within " + plan.timeout()
                     + " seconds (--train-timeout)");
         }
         if (r.exitCode() != 0) {

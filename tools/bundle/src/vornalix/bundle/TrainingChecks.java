@@ -102,7 +102,7 @@ final class TrainingChecks {
                 throw new BundleException(what + ": inside OUT");
             }
             for (Path input : inputs) {
-                if (Files.exists(f) && Files.isSameFile(f, input)) {
+                if (Files.exists(f) && Files.exists(input) && Files.isSameFile(f, input)) {
                     throw new BundleException(what + ": that is the input " + Checks.printable(input.toString()));
                 }
                 if (Files.isDirectory(input) && realParent.resolve(f.getFileName()).startsWith(input.toRealPath())) {

@@ -87,7 +87,7 @@ final class Workspace implements AutoCloseable {
         Path old = work.resolve("replaced");
         boolean moved = false;
         if (replace && Files.exists(out, LinkOption.NOFOLLOW_LINKS)) {
-            Inputs.replaceable(out.toString(), out);
+            Destination.replaceable(out.toString(), out);
             FileOps.moveNoReplace(out, old);
             moved = true;
         }

@@ -1,0 +1,223 @@
+// What the bundle holds of the application: its names, its jars and how it starts, checked
+// against the runtime it gets before anything is made.
+package vornalix.bundle;
+
+import java.lang.module.FindException;
+import java.lang.module.ModuleDescriptor;
+import java.lang.module.ModuleFinder;
+import java.lang.module.ModuleReference;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.LinkedHashSet;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+
+/**
+ * The application. {@code main} and {@code mainModule} are null when not given; {@code
+ * startClass} is the class the bundle starts: --main, or the main jar's Main-Class (null for a
+ * main module); {@code requiredModules} are the runtime's modules the module jars' descriptors
+ * and the start need; {@code splash} is null when not given, and {@code splashName} is the splash
+ * screen's file name in Contents/app, that of --splash or of the one made from the icon, null
+ * for none.
+ */
+record Application(String name, String id, String version, List<Path> jars, List<Path> moduleJars, String main,
+        String mainModule, String startClass, List<String> jvmOptions, List<String> args, Path splash,
+        String splashName, Set<String> requiredModules) {
+
+    Application {
+        jars = List.copyOf(jars);
+        moduleJars = List.copyOf(moduleJars);
+        jvmOptions = List.copyOf(jvmOptions);
+        args = List.copyOf(args);
+        requiredModules = java.util.Collections.unmodifiableSet(new LinkedHashSet<>(requiredModules));
+    }
+
+    /**
+     * The application as given, checked on its own; it has no start class and no required
+     * modules until {@link #started} checks it against its runtime.
+     */
+    static Application from(Options.Parsed p, Destination where) {
+        String name = p.value("--name").orElse(where.defaultName());
+        Checks.name(name);
+        String version = p.value("--version").orElse("1.0");
+        Checks.version(version);
+        String id = p.value("--id").orElse(null);
+        if (id != null) {
+            Checks.id(id);
+        } else {
+            id = Checks.idFrom(name);
+        }
+        String main = p.value("--main").orElse(null);
+        String mainModule = p.value("--main-module").orElse(null);
+        if (main != null && main.isEmpty()) {
+            throw new BundleException("--main is empty: give the main class");
+        }
+        if (main != null && !Checks.javaName(main)) {
+            throw new BundleException("--main " + main + ": not a class name");
+        }
+        if (mainModule != null && !mainModule.matches("[^/]+(/[^/]+)?")) {
+            throw new BundleException("--main-module " + mainModule + ": not MODULE or MODULE/CLASS");
+        }
+        if (main != null) {
+            Checks.noMacro("--main " + main, main);
+        }
+        if (mainModule != null) {
+            Checks.noMacro("--main-module " + mainModule, mainModule);
+        }
+        for (String o : p.all("--jvm-option")) {
+            if (!o.startsWith("-")) {
+                throw new BundleException("--jvm-option " + o + ": a Java option begins with '-'");
+            }
+        }
+        List<Path> jars = inputJars("--jar", p.all("--jar"));
+        List<Path> moduleJars = inputJars("--module-jar", p.all("--module-jar"));
+        Path splash = p.value("--splash").map(s -> Checks.inputFile("--splash", s)).orElse(null);
+        if (splash != null) {
+            Splash.check("--splash " + splash, splash);
+        }
+        if (jars.isEmpty() && mainModule == null) {
+            throw new BundleException("nothing to start: give --jar, or --main-module");
+        }
+        return new Application(name, id, version, jars, moduleJars, main, mainModule, null,
+                p.all("--jvm-option"), p.all("--arg"), splash, splash == null ? null : splash.getFileName().toString(),
+                Set.of());
+    }
+
+    /**
+     * The application with the class it starts and the modules it needs from {@code runtime},
+     * refused when the runtime cannot run its jars or has no module or class it or one of the
+     * extra launchers of {@code shipping} names; with the splash screen made from the icon, if any.
+     */
+    Application started(RuntimePlan runtime, Shipping shipping) {
+        RuntimeImage image = runtime.image();
+        Set<String> jdkModules = runtime.jdkModules();
+        int feature = runtime.feature();
+        // What the jars hold, as the runtime will see them.
+        List<JarFacts> facts = new ArrayList<>();
+        for (Path j : jars) {
+            facts.add(JarFacts.read("--jar", j, feature));
+        }
+        for (Path j : moduleJars) {
+            facts.add(JarFacts.read("--module-jar", j, feature));
+        }
+        if (feature > 0) {
+            for (JarFacts f : facts) {
+                int release = JarFacts.releaseOf(f.newestMajor());
+                if (release > feature) {
+                    throw new BundleException(f.file() + ": " + f.newestClass() + " is compiled for Java "
+                            + release + ", newer than the runtime's Java " + feature);
+                }
+            }
+        }
+
+        Set<String> required = new LinkedHashSet<>();
+        Map<String, ModuleDescriptor> appModules = descriptors(moduleJars);
+        EntryPoints entryPoints = new EntryPoints(jars, facts, appModules, jdkModules, image, runtime.jdk(), required);
+        String startClass = main;
+        if (mainModule != null) {
+            entryPoints.requireModule("--main-module " + mainModule, mainModule);
+        } else {
+            if (startClass == null) {
+                startClass = entryPoints.manifestMain("--jar " + jars.get(0), jars.get(0), "--main CLASS");
+            }
+            entryPoints.requireClass((main != null ? "--main " : "Main-Class ") + startClass, startClass);
+        }
+        entryPoints.requireLaunchers(shipping.launchers());
+        // A modular application needs every JDK module its descriptors require, transitively
+        // through its own modules (the runtime's resolver follows the JDK's own requires).
+        for (ModuleDescriptor d : appModules.values()) {
+            for (ModuleDescriptor.Requires r : d.requires()) {
+                if (appModules.containsKey(r.name()) || r.modifiers().contains(ModuleDescriptor.Requires.Modifier.STATIC)) {
+                    continue;
+                }
+                if (jdkModules.contains(r.name())) {
+                    required.add(r.name());
+                } else if (image != null) {
+                    throw new BundleException("--module-jar: the module " + d.name() + " requires " + r.name()
+                            + ", which the " + image.describe() + " does not have");
+                }
+            }
+        }
+        String splashShown = splash == null && !shipping.splashFiles().isEmpty() ? IconSplash.fileName(name) : splashName;
+        return new Application(name, id, version, jars, moduleJars, main, mainModule, startClass, jvmOptions,
+                args, splash, splashShown, required);
+    }
+
+    private static List<Path> inputJars(String option, List<String> given) {
+        List<Path> files = new ArrayList<>();
+        for (String s : given) {
+            Path f = Checks.inputFile(option, s);
+            String fileName = f.getFileName().toString();
+            if (fileName.contains(":")) {
+                throw new BundleException(option + " " + s + ": the name holds ':', which separates the entries of a path list");
+            }
+            Checks.noMacro(option + " " + s, fileName);
+            String bad = Checks.badCharacter(fileName);
+            if (bad != null) {
+                throw new BundleException(option + " " + s + ": the name holds " + bad);
+            }
+            if (!JarFacts.isZip(f)) {
+                throw new BundleException(option + " " + s + ": not a jar (no zip archive)");
+            }
+            files.add(f);
+        }
+        return files;
+    }
+
+    private static Map<String, ModuleDescriptor> descriptors(List<Path> moduleJars) {
+        Map<String, ModuleDescriptor> found = new LinkedHashMap<>();
+        for (Path j : moduleJars) {
+            try {
+                for (ModuleReference r : ModuleFinder.of(j).findAll()) {
+                    found.put(r.descriptor().name(), r.descriptor());
+                }
+            } catch (FindException e) {
+                throw new BundleException("--module-jar " + j + ": not a module: "
+                        + (e.getCause() != null ? e.getCause().getMessage() : e.getMessage()));
+            }
+        }
+        return found;
+    }
+
+    /** The names the bundle gives the jars of the class path, in order. */
+    List<String> jarNames() {
+        return jarNames(jars);
+    }
+
+    static List<String> jarNames(List<Path> jars) {
+        List<String> names = new ArrayList<>();
+        jars.forEach(j -> names.add(j.getFileName().toString()));
+        return names;
+    }
+
+    /**
+     * The names of Contents/app: what the tool writes there itself, then the jars and the splash
+     * screen, each refused when it takes a name given already. The module jars' names are those
+     * of Contents/app/mods; {@code splashFiles} are those of the splash screen made from the icon.
+     */
+    BundleNames appNames(TrainingPlan training, List<ExtraLauncher> launchers, Set<String> splashFiles) {
+        BundleNames names = new BundleNames("Contents/app/");
+        names.own(name + ".cfg", "the configuration");
+        for (ExtraLauncher l : launchers) {
+            names.own(l.name() + ".cfg", "the configuration of the launcher " + l.name());
+        }
+        if (training.train()) {
+            for (Training.Kind k : Training.Kind.values()) {
+                names.own(name + k.suffix, "the " + k.what);
+            }
+        }
+        splashFiles.forEach(f -> names.own(f, "the splash screen made from the icon"));
+        if (!moduleJars.isEmpty()) {
+            names.own("mods", "the module jars' directory");
+            BundleNames mods = new BundleNames("Contents/app/mods/");
+            moduleJars.forEach(j -> mods.claim(j.getFileName().toString(), "--module-jar " + j, "the module jar " + j));
+        }
+        jars.forEach(j -> names.claim(j.getFileName().toString(), "--jar " + j, "the jar " + j));
+        if (splash != null) {
+            names.claim(splash.getFileName().toString(), "--splash " + splash, "the splash screen " + splash);
+        }
+        return names;
+    }
+}

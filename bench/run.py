@@ -27,11 +27,19 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BENCH = os.path.join(ROOT, "bench")
 BUILD = os.path.join(ROOT, "build", "bench")
 
-# Variables that would change what the launcher or a Java runtime does.
+
+def scrubbed_variables():
+    """What the bundle tool keeps from every process it starts, from the tool's own list."""
+    path = os.path.join(ROOT, "tools", "bundle", "resources", "vornalix", "bundle",
+                        "scrubbed-variables")
+    with open(path, encoding="utf-8") as f:
+        return [l.strip() for l in f if l.strip() and not l.startswith("#")]
+
+
+# Variables that would change what the launcher or a Java runtime does: those, and the library
+# paths of the launcher and of a Linux runtime.
 CLEAN_ENV = {k: v for k, v in os.environ.items()
-             if k not in ("VORNALIX_DEBUG", "DYLD_LIBRARY_PATH", "LD_LIBRARY_PATH",
-                          "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS",
-                          "VX_STANDIN_RECORD", "VX_STANDIN_RESULT", "VX_STANDIN_REENTER")}
+             if k not in scrubbed_variables() + ["DYLD_LIBRARY_PATH", "LD_LIBRARY_PATH"]}
 
 TYPICAL_CFG = """[Application]
 app.classpath=$APPDIR/app.jar

@@ -85,7 +85,10 @@ done
 # universal archive per library.
 sdk=$made/sdk
 mkdir -p "$sdk/usr/lib" "$sdk/System/Library/Frameworks/Cocoa.framework"
-cp "$made/lib/libc/darwin/libSystem.11.tbd" "$sdk/usr/lib/libSystem.tbd"
+# Zig ships a stub for each macOS major version it knows: the minimum's.
+system_stub=$made/lib/libc/darwin/libSystem.${min_macos%%.*}.tbd
+[ -f "$system_stub" ] || die "Zig $zig_version has no libSystem stub for macOS $min_macos"
+cp "$system_stub" "$sdk/usr/lib/libSystem.tbd"
 tbd_targets=
 for arch; do
   tbd_targets="${tbd_targets:+$tbd_targets, }$arch-macos"

@@ -2,8 +2,9 @@
 # Zig's clang for macOS, installed as cc and c++ in the cross toolchain's bin directory.
 #
 # CMake describes an Apple target with -arch and -mmacosx-version-min; Zig knows only -target, so
-# the two become one -target (the last of each wins, as with Apple's clang). One architecture per
-# call: a universal file is joined from thin ones. Zig refuses linker options it does not know
+# the two become one -target (the last -mmacosx-version-min wins, as with Apple's clang). One
+# architecture per call, given any number of times: two different ones are refused, a universal
+# file is joined from thin ones. Zig refuses linker options it does not know
 # even when it only compiles (CMake's compiler checks pass -Wl,-v with -c); no linker runs then,
 # so they go. Everything is found from this script's own place, so the toolchain can move.
 set -eu

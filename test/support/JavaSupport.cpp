@@ -1,6 +1,8 @@
 // Test support for runs on the real Java runtimes of the machine.
 #include "JavaSupport.h"
 
+#include "RuntimeLayout.h"
+
 #include <dirent.h>
 
 #include <algorithm>
@@ -10,7 +12,7 @@
 
 namespace testsupport {
 
-const char* const kLauncherLibrary = "lib/libjli.dylib";
+const char* const kLauncherLibrary = kRuntimeLauncherLibraryInHome;
 const char* const kNoJavaHome = "none";
 
 std::vector<std::string> javaHomes(const std::vector<std::string>& required) {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildControl.h"
+#include "RuntimeLayout.h"
 
 namespace testsupport {
 
@@ -257,8 +258,8 @@ std::string currentDir() {
     return buf.data();
 }
 
-const char* const kFirstJliCandidate = "Contents/Home/lib/libjli.dylib";
-const char* const kSecondJliCandidate = "Contents/Home/lib/jli/libjli.dylib";
+const char* const kFirstJliCandidate = kRuntimeLauncherLibraries[0];
+const char* const kSecondJliCandidate = kRuntimeLauncherLibraries[1];
 
 Bundle makeBundle(const std::string& parent, const std::string& name, const std::string& cfg) {
     Bundle b;
@@ -285,13 +286,19 @@ Bundle makeStandinBundle(const std::string& parent, const std::string& name,
 }
 
 const std::vector<std::string>& inheritedVariables() {
-    static const std::vector<std::string> names = {
-        // The launcher's
-        "VORNALIX_DEBUG", "DYLD_LIBRARY_PATH",
-        // the stand-in's
-        "VX_STANDIN_RECORD", "VX_STANDIN_RESULT", "VX_STANDIN_REENTER",
-        // and a Java runtime's; a library path makes the Linux runtime start the process anew.
-        "LD_LIBRARY_PATH", "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS"};
+    static const std::vector<std::string> names = [] {
+        // What the bundle tool keeps from its children (the Java runtimes' options, the
+        // launcher's trace), from the tool's list; the launcher's library path, the stand-in's
+        // and a Linux runtime's, whose library path makes it start the process anew.
+        std::vector<std::string> all = {"DYLD_LIBRARY_PATH", "VX_STANDIN_RECORD",
+                                        "VX_STANDIN_RESULT", "VX_STANDIN_REENTER",
+                                        "LD_LIBRARY_PATH"};
+        std::istringstream scrubbed(VX_SCRUBBED_VARIABLES);
+        for (std::string name; scrubbed >> name;) {
+            all.push_back(name);
+        }
+        return all;
+    }();
     return names;
 }
 

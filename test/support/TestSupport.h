@@ -96,8 +96,9 @@ std::string currentDir();
 
 // Where the launcher looks for the runtime's launcher library below a runtime directory, in the
 // order it looks.
-extern const char* const kFirstJliCandidate;   // Contents/Home/lib/libjli.dylib
-extern const char* const kSecondJliCandidate;  // Contents/Home/lib/jli/libjli.dylib
+// (the launcher's RuntimeLayout.h, written by the build from cmake/macos-target.cmake).
+extern const char* const kFirstJliCandidate;
+extern const char* const kSecondJliCandidate;
 
 // <parent>/<name>.app laid out as the launcher expects it: a copy of the built
 // launcher in Contents/MacOS and its configuration in Contents/app; no runtime.

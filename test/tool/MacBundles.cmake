@@ -3,7 +3,7 @@
 #
 #   cmake -DTOOL=<front end> -DLAUNCHER=<universal launcher> -DRUNTIMES=<stand-in runtimes>
 #         -DJDK=<host JDK> -DJAVA_DIR=<test program jars> -DOBJDUMP=<llvm-objdump> -DNM=<llvm-nm>
-#         -DWORK=<scratch directory> -P MacBundles.cmake
+#         -DMACOS_MIN=<the build's minimum macOS> -DWORK=<scratch directory> -P MacBundles.cmake
 #
 # For each runtime the bundle's launcher must hold exactly the runtime's slices and pass the
 # launcher's Mach-O check, Info.plist must give the minimum macOS, the configuration and the
@@ -13,7 +13,7 @@
 # fact that does not hold is reported ("mac bundles: ..."), then the script fails.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var TOOL LAUNCHER RUNTIMES JDK JAVA_DIR OBJDUMP NM WORK)
+foreach(var TOOL LAUNCHER RUNTIMES JDK JAVA_DIR OBJDUMP NM WORK MACOS_MIN)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "mac bundles: ${var} not given")
   endif()
@@ -66,11 +66,12 @@ function(split_plist text out_rest out_minimum)
 endfunction()
 split_plist("${host_plist}" host_plist_rest host_minimum)
 
-# <variant>|<slices>|<LSMinimumSystemVersion>
+# <variant>|<slices>|<LSMinimumSystemVersion>: the build's minimum macOS, but where the runtime
+# needs a later one.
 set(variants
-  "arm64|arm64|11.0"
-  "x86_64|x86_64|11.0"
-  "universal|arm64,x86_64|11.0"
+  "arm64|arm64|${MACOS_MIN}"
+  "x86_64|x86_64|${MACOS_MIN}"
+  "universal|arm64,x86_64|${MACOS_MIN}"
   "arm64-macos12|arm64|12.0")
 foreach(row IN LISTS variants)
   string(REPLACE "|" ";" fields "${row}")

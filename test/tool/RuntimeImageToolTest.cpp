@@ -265,8 +265,8 @@ TEST_F(RuntimeImageTool, SignOnly) {
          "--sign-only " + tmp / "Other.app" + ": no launcher Contents/MacOS/Other"},
         {"an option of bundle making",
          {"--sign-only", "--jar", "x.jar", root},
-         "--jar cannot be given with --sign-only (only --sign, --entitlements and "
-         "--entitlement)",
+         "--jar cannot be given with --sign-only (only --sign, --entitlements, --entitlement and "
+         "--jdk)",
          2},
         {"no bundle", {"--sign-only"}, "--sign-only needs one bundle, Name.app (see --help)", 2},
     };

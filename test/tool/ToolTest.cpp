@@ -330,11 +330,16 @@ TEST_P(ToolE2E, ClassPathApplication) {
     const plistcheck::Plist plist = plistcheck::readPlist(plistText);
     ASSERT_TRUE(plist.ok) << plist.error << "\n" << plistText;
     const std::map<std::string, std::string> keys = {
-        {"CFBundleDevelopmentRegion", "en"},     {"CFBundleExecutable", "Tool & <Co>"},
-        {"CFBundleIdentifier", "Tool-Co"},       {"CFBundleInfoDictionaryVersion", "6.0"},
-        {"CFBundleName", "Tool & <Co>"},         {"CFBundlePackageType", "APPL"},
-        {"CFBundleShortVersionString", "2.5.1"}, {"CFBundleVersion", "2.5.1"},
-        {"LSMinimumSystemVersion", "11.0"},      {"NSHighResolutionCapable", "true"},
+        {"CFBundleDevelopmentRegion", "en"},
+        {"CFBundleExecutable", "Tool & <Co>"},
+        {"CFBundleIdentifier", "Tool-Co"},
+        {"CFBundleInfoDictionaryVersion", "6.0"},
+        {"CFBundleName", "Tool & <Co>"},
+        {"CFBundlePackageType", "APPL"},
+        {"CFBundleShortVersionString", "2.5.1"},
+        {"CFBundleVersion", "2.5.1"},
+        {"LSMinimumSystemVersion", VX_MACOS_MIN_VERSION},
+        {"NSHighResolutionCapable", "true"},
     };
     EXPECT_EQ(keys, plist.entries);
     EXPECT_TRUE(contains(plistText, "<string>Tool &amp; &lt;Co&gt;</string>")) << plistText;

@@ -5,6 +5,7 @@
 #include "AppLauncher.h"
 #include "FileUtils.h"
 #include "JvmLauncher.h"
+#include "RuntimeLayout.h"
 #include "SysInfo.h"
 #include "app.h"
 
@@ -23,8 +24,8 @@ void initJvmLauncher() {
     // The AppLauncher is a temporary: it is gone before the JVM starts.
     jvmLauncher = AppLauncher()
                       .setRootDir(rootDir)
-                      .addJvmLibName("Contents/Home/lib/libjli.dylib")
-                      .addJvmLibName("Contents/Home/lib/jli/libjli.dylib")
+                      .addJvmLibName(kRuntimeLauncherLibraries[0])
+                      .addJvmLibName(kRuntimeLauncherLibraries[1])
                       .setApplicationDir(FileUtils::mkpath() << rootDir << "Contents/app")
                       .setLibSearchVarName("DYLD_LIBRARY_PATH")
                       .setFallbackRuntimeDir(FileUtils::mkpath() << rootDir << "Contents/runtime")

@@ -211,7 +211,8 @@ public:
         if (currentSection == UnknownSection) {
             return;
         }
-        // A '=' in the first column splits; a backslash hides the one after it.
+        // The first '=' that no backslash precedes splits the name from the value (one in the
+        // first column too, leaving an empty name).
         std::string::size_type split = line.find('=');
         while (split != std::string::npos && split > 0 && line[split - 1] == '\\') {
             split = line.find('=', split + 1);

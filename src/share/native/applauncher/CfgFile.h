@@ -48,7 +48,7 @@ public:
     // Parses configuration bytes; `path` only names the file in messages.
     static CfgFile parse(const std::string& bytes, const std::string& path);
 
-    // REQUIRES: the property has at least one value (an empty list reads as "").
+    // The property's last value; "" when it has none.
     static std::string asString(const SectionProperties::value_type& property);
     static std::string asPathList(const SectionProperties::value_type& property);
 

@@ -8,7 +8,8 @@
 
 #include "tstrings.h"
 
-// Platform part of a log record; empty on this platform.
+// The platform's part of a log record: empty, no platform adds to it (MacLog.cpp's hooks do
+// nothing).
 class PlatformLogEvent {};
 
 class LogEvent : public PlatformLogEvent {

@@ -162,6 +162,11 @@ final class Binaries {
         }
     }
 
+    /** This machine's system and architecture as the build saw them: "Linux x86_64". */
+    static String host() {
+        return System.getProperty("vx.host");
+    }
+
     /** The cross build's launcher, when the check is given one (-Dvx.macos.launcher=FILE). */
     static Optional<Path> macosLauncher() {
         return Optional.ofNullable(System.getProperty("vx.macos.launcher")).map(Path::of)

@@ -133,7 +133,7 @@ public final class BinaryInfoTest {
         for (Path jdk : Binaries.machineJdks()) {
             Check.run("the libjli.so of " + jdk, () -> {
                 BinaryInfo info = BinaryInfo.read(jdk.resolve("lib/libjli.so"));
-                Check.eq("Linux x86_64", info.describe(), jdk + ": libjli.so");
+                Check.eq(Binaries.host(), info.describe(), jdk + ": libjli.so");
             });
         }
         Optional<Path> launcher = Binaries.macosLauncher();
@@ -141,8 +141,9 @@ public final class BinaryInfoTest {
             BinaryInfo info = BinaryInfo.read(file);
             Check.eq(BinaryInfo.Os.MACOS, info.os(), "the launcher is a macOS binary");
             Check.isTrue(info.architectures().contains("arm64"), "the launcher has arm64");
-            Check.eq(Optional.of(new MacOsVersion(11, 0, 0)), info.slice("arm64").get()
-                    .minimumMacOs(), "the launcher's arm64 slice needs macOS 11.0");
+            String minimum = System.getProperty("vx.macos.minimum");
+            Check.eq(Optional.of(minimum), info.slice("arm64").get().minimumMacOs()
+                    .map(MacOsVersion::toString), "the launcher's arm64 slice needs the build's macOS " + minimum);
         }));
         if (launcher.isEmpty()) {
             System.out.println("no cross-built launcher given (-Dvx.macos.launcher): not read");

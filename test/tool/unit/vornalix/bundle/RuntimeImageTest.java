@@ -179,7 +179,7 @@ public final class RuntimeImageTest {
             }
             Check.run("the JDK " + jdk, () -> {
                 RuntimeImage image = RuntimeImage.locate(jdk);
-                Check.eq("Linux x86_64", image.binary().describe(), jdk + ": from libjli.so");
+                Check.eq(Binaries.host(), image.binary().describe(), jdk + ": from libjli.so");
                 Check.isTrue(image.modules().contains("java.base"), jdk + ": its modules");
                 Check.eq(Optional.empty(), image.minimumMacOs(), jdk + ": no macOS minimum");
             });

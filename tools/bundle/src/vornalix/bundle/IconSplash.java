@@ -71,7 +71,7 @@ final class IconSplash {
         }
         for (String type : PNG_ENTRIES) {
             byte[] data = entries.get(type);
-            if (data != null && data.length > 8 && data[0] == (byte) 0x89 && data[1] == 'P') {
+            if (data != null && ImageHeader.isPng(data)) {
                 try {
                     BufferedImage image = ImageIO.read(new ByteArrayInputStream(data));
                     if (image != null) {

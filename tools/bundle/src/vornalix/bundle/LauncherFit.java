@@ -2,9 +2,6 @@
 package vornalix.bundle;
 
 import java.io.IOException;
-import java.io.InputStream;
-import java.io.UncheckedIOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.PosixFilePermissions;
@@ -23,21 +20,10 @@ record LauncherFit(Path launcher, BinaryInfo binary, Set<String> architectures,
      * For a launcher and runtime that give no minimum (the Linux build): the macOS build's, which
      * the build writes into the jar.
      */
-    static final String DEFAULT_MINIMUM_SYSTEM_VERSION = builtMinimum();
+    static final String DEFAULT_MINIMUM_SYSTEM_VERSION = BuildFacts.text("macos-minimum");
 
     LauncherFit {
         architectures = Set.copyOf(architectures);
-    }
-
-    private static String builtMinimum() {
-        try (InputStream in = LauncherFit.class.getResourceAsStream("macos-minimum")) {
-            if (in == null) {
-                throw new IllegalStateException("the tool's jar lacks vornalix/bundle/macos-minimum");
-            }
-            return new String(in.readAllBytes(), StandardCharsets.UTF_8).strip();
-        } catch (IOException e) {
-            throw new UncheckedIOException(e);
-        }
     }
 
     /**

@@ -15,9 +15,15 @@ final class Options {
         }
     }
 
-    static final String USAGE = "usage: vornalix-bundle [options] OUT/Name.app\n"
-            + "       vornalix-bundle --sign-only [--sign IDENTITY] [--entitlements FILE]\n"
-            + "                       [--entitlement KEY]... Name.app";
+    /**
+     * The options that go with --sign-only: those of signing (the entitlements the bundle was
+     * made with are not in it, so they are given again); --jdk picks the runtime that runs the tool.
+     */
+    static final List<String> SIGN_ONLY = List.of("--sign-only", "--sign", "--entitlements", "--entitlement", "--jdk");
+
+    static final String USAGE = "usage: " + Main.PROGRAM + " [options] OUT/Name.app\n"
+            + "       " + Main.PROGRAM + " --sign-only [--sign IDENTITY] [--entitlements FILE]\n"
+            + "                       [--entitlement KEY]... [--jdk DIR] Name.app";
 
     static final List<Option> TABLE = List.of(
             new Option("--jar", "FILE", true,
@@ -74,13 +80,15 @@ final class Options {
                     "an argument of the training runs only, in place of the default\n"
                             + "arguments (repeatable; not written to the bundle)"),
             new Option("--train-timeout", "SECS", false,
-                    "bound of each training or proof run, 1 to 86400 (default 120); with\n"
+                    "bound of each training or proof run, 1 to " + TrainingPlan.MAX_SECONDS + " (default "
+                            + TrainingPlan.DEFAULT_TIMEOUT + "); with\n"
                             + "--train-for, of the time a run takes to end after SIGTERM"),
             new Option("--train-stdin", "FILE", false,
                     "standard input of the training and proof runs (default: empty)"),
             new Option("--train-for", "SECS", false,
                     "for an application that does not exit by itself (a desktop app): the\n"
-                            + "training run is ended with SIGTERM after SECS, 1 to 86400, and the\n"
+                            + "training run is ended with SIGTERM after SECS, 1 to " + TrainingPlan.MAX_SECONDS
+                            + ", and the\n"
                             + "proof run once the JVM has started with the archive"),
             new Option("--train-exit", "N", true,
                     "an exit status, 0 to 255, the training run may end with besides 0 (a\n"
@@ -99,7 +107,7 @@ final class Options {
                     "macOS: the signing identity (default \"-\", ad hoc)"),
             new Option("--sign-only", null, false,
                     "sign the bundle Name.app made elsewhere, inner to outer, and verify it\n"
-                            + "(macOS; with --sign, --entitlements and --entitlement only)"),
+                            + "(macOS; with " + signOnlyOthers() + " only)"),
             new Option("--icon", "FILE", false,
                     "the application's icon: an .icns file, or a square PNG of at least 512\n"
                             + "pixels (1024 is best) made into one; Contents/Resources/Name.icns"),
@@ -164,11 +172,11 @@ final class Options {
             new Rule("--splash", IconSplash.OPTION, false, "give --splash or " + IconSplash.OPTION + ", not both"),
             needs(DiskImage.VOLUME_OPTION, DiskImage.OPTION));
 
-    /**
-     * The options that go with --sign-only: those of signing (the entitlements the bundle was
-     * made with are not in it, so they are given again); --jdk picks the runtime that runs the tool.
-     */
-    static final List<String> SIGN_ONLY = List.of("--sign-only", "--sign", "--entitlements", "--entitlement", "--jdk");
+    /** The options that go with --sign-only, as the help and the refusal name them: "--a, --b and --c". */
+    private static String signOnlyOthers() {
+        List<String> others = SIGN_ONLY.subList(1, SIGN_ONLY.size());
+        return String.join(", ", others.subList(0, others.size() - 1)) + " and " + others.get(others.size() - 1);
+    }
 
     private static Rule needs(String option, String other) {
         return new Rule(option, other, true, option + " needs " + other);
@@ -184,8 +192,7 @@ final class Options {
         if (p.has("--sign-only")) {
             for (String name : p.values().keySet()) {
                 if (!SIGN_ONLY.contains(name)) {
-                    throw new UsageException(name + " cannot be given with --sign-only (only --sign, --entitlements and"
-                            + " --entitlement)");
+                    throw new UsageException(name + " cannot be given with --sign-only (only " + signOnlyOthers() + ")");
                 }
             }
             return;

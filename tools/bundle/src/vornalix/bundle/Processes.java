@@ -25,9 +25,11 @@ import java.util.concurrent.atomic.AtomicLong;
 import java.util.function.BooleanSupplier;
 
 final class Processes {
-    /** What changes how a JVM starts or what the launcher prints: never passed to a child. */
-    static final List<String> SCRUBBED =
-            List.of("JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS", "_JAVA_OPTIONS", "VORNALIX_DEBUG");
+    /**
+     * What changes how a JVM starts or what the launcher prints: never passed to a child. The list
+     * is tools/bundle/scrubbed-variables, which the build puts into the jar.
+     */
+    static final List<String> SCRUBBED = BuildFacts.lines("scrubbed-variables");
 
     /**
      * Every child gets this variable with a value of its own, which what it starts inherits:

@@ -26,9 +26,15 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
                     BinaryInfo binary, Optional<MacOsVersion> minimumMacOs) {
     static final String OPTION = "--runtime-image";
 
-    /** Where a runtime keeps the library the launcher loads, in the order the launcher looks. */
-    private static final List<String> LAUNCHER_LIBRARIES = List.of(
-            "lib/libjli.dylib", "lib/jli/libjli.dylib", "lib/libjli.so", "lib/jli/libjli.so");
+    /**
+     * Where a macOS runtime keeps the library the launcher loads, below its home, in the order the
+     * launcher looks (cmake/macos-target.cmake, written into the jar).
+     */
+    static final List<String> MACOS_LAUNCHER_LIBRARIES = BuildFacts.lines("launcher-libraries");
+
+    /** Those, then where a Linux runtime keeps its own. */
+    private static final List<String> LAUNCHER_LIBRARIES = Stream.concat(
+            MACOS_LAUNCHER_LIBRARIES.stream(), Stream.of("lib/libjli.so", "lib/jli/libjli.so")).toList();
 
     RuntimeImage {
         release = Map.copyOf(release);

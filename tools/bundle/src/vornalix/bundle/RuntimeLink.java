@@ -43,22 +43,24 @@ final class RuntimeLink {
     }
 
     /**
-     * The launcher loads lib/libjli.dylib; a Linux runtime names it libjli.so and finds its home
-     * from where that file really lies, so a relative link serves.
+     * The launcher loads a macOS runtime's launcher library; a Linux runtime names it libjli.so and
+     * finds its home from where that file really lies, so a relative link at the first place the
+     * launcher looks serves.
      */
     static void linkLauncherLibrary(Path home) {
-        Path lib = home.resolve("lib");
-        if (Files.exists(lib.resolve("libjli.dylib"), LinkOption.NOFOLLOW_LINKS)
-                || Files.exists(lib.resolve("jli/libjli.dylib"), LinkOption.NOFOLLOW_LINKS)) {
+        List<String> places = RuntimeImage.MACOS_LAUNCHER_LIBRARIES;
+        if (places.stream().anyMatch(p -> Files.exists(home.resolve(p), LinkOption.NOFOLLOW_LINKS))) {
             return;
         }
-        if (!Files.exists(lib.resolve("libjli.so"))) {
-            throw new BundleException("the runtime made by jlink has no launcher library (lib/libjli.dylib)");
+        Path first = home.resolve(places.get(0));
+        Path own = home.resolve("lib/libjli.so");
+        if (!Files.exists(own)) {
+            throw new BundleException("the runtime made by jlink has no launcher library (" + places.get(0) + ")");
         }
         try {
-            Files.createSymbolicLink(lib.resolve("libjli.dylib"), Path.of("libjli.so"));
+            Files.createSymbolicLink(first, first.getParent().relativize(own));
         } catch (IOException e) {
-            throw new BundleException("cannot link " + lib.resolve("libjli.dylib") + ": " + FileOps.reason(e));
+            throw new BundleException("cannot link " + first + ": " + FileOps.reason(e));
         }
     }
 }

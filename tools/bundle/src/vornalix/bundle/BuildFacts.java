@@ -1,0 +1,29 @@
+// Facts the build writes into the tool's jar from their one source in the repository.
+package vornalix.bundle;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.UncheckedIOException;
+import java.nio.charset.StandardCharsets;
+import java.util.List;
+
+final class BuildFacts {
+    private BuildFacts() {}
+
+    /** The text of the resource {@code vornalix/bundle/<name>}, stripped. */
+    static String text(String name) {
+        try (InputStream in = BuildFacts.class.getResourceAsStream(name)) {
+            if (in == null) {
+                throw new IllegalStateException("the tool's jar lacks vornalix/bundle/" + name);
+            }
+            return new String(in.readAllBytes(), StandardCharsets.UTF_8).strip();
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        }
+    }
+
+    /** The lines of that resource that are neither empty nor comments ("# ..."). */
+    static List<String> lines(String name) {
+        return text(name).lines().map(String::strip).filter(l -> !l.isEmpty() && !l.startsWith("#")).toList();
+    }
+}

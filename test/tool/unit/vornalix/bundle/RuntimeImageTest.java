@@ -26,9 +26,21 @@ public final class RuntimeImageTest {
             locate(tmp, arm11, jvm12);
             refusals(tmp, arm11);
             copies(tmp, arm11);
+            releaseValues(tmp);
         }
         machineRuntimes();
         Check.done();
+    }
+
+    /** A release file's values, quoted or not, read alike for a JDK and a runtime used as it is. */
+    private static void releaseValues(TempDir tmp) throws Exception {
+        Path home = tmp.resolve("release-values");
+        Files.createDirectories(home);
+        Files.writeString(home.resolve("release"), "# a comment\nJAVA_VERSION=17.0.2\nMODULES=\"java.base java.sql\"\n"
+                + "IMPLEMENTOR=\"\"\nNOT A VALUE\n");
+        Check.eq("17.0.2", Jdk.releaseVersion(home), "an unquoted JAVA_VERSION, as the JDK's version");
+        Check.eq(java.util.Map.of("JAVA_VERSION", "17.0.2", "MODULES", "java.base java.sql", "IMPLEMENTOR", ""),
+                Release.read(home), "the release file's values");
     }
 
     /** The layouts a runtime comes in, and what is read from each. */

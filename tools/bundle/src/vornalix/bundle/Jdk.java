@@ -93,11 +93,8 @@ record Jdk(Path home, String version, int feature) {
 
     /** JAVA_VERSION of a Java home's release file, "" when it has none. */
     static String releaseVersion(Path home) {
-        try (Stream<String> lines = Files.lines(home.resolve("release"))) {
-            return lines.filter(l -> l.startsWith("JAVA_VERSION=\""))
-                    .map(l -> l.substring("JAVA_VERSION=\"".length(), l.length() - 1))
-                    .findFirst()
-                    .orElse("");
+        try {
+            return Release.read(home).getOrDefault("JAVA_VERSION", "");
         } catch (IOException | RuntimeException e) {
             return "";
         }

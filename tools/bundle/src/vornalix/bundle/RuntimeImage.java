@@ -132,19 +132,7 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
         } catch (IOException e) {
             throw new BundleException(what + ": cannot read its release file: " + FileOps.reason(e));
         }
-        Map<String, String> values = new LinkedHashMap<>();
-        for (String line : lines) {
-            int eq = line.indexOf('=');
-            if (eq <= 0 || line.startsWith("#")) {
-                continue;
-            }
-            String value = line.substring(eq + 1).trim();
-            if (value.length() >= 2 && value.startsWith("\"") && value.endsWith("\"")) {
-                value = value.substring(1, value.length() - 1);
-            }
-            values.put(line.substring(0, eq).trim(), value);
-        }
-        return values;
+        return Release.parse(lines);
     }
 
     /**

@@ -6,8 +6,8 @@ import java.io.PrintWriter;
 import java.util.Locale;
 
 /**
- * The output of one run: informational lines on {@code out} unless {@code quiet}, errors and
- * tools' reports on {@code err}.
+ * The output of one run: informational lines on {@code out} unless {@code quiet}, the error line
+ * and tools' reports on {@code err}.
  */
 final class Output {
     private final PrintWriter out;
@@ -52,19 +52,27 @@ final class Output {
         }
     }
 
-    /** The one line of a failure, "vornalix-bundle: LINE", escaped as an informational line is. */
-    void error(String line) {
-        synchronized (err) {
-            err.println(Main.PROGRAM + ": " + Checks.printable(line));
-            err.flush();
-        }
-    }
+    /** Set once "interrupted" is said: the tool's one line once a signal stops it. */
+    private static boolean interrupted;
 
-    /** Text on the error output as it is: what a failed tool printed, before the failure's line. */
-    void report(String text) {
-        synchronized (err) {
-            err.print(text);
-            err.flush();
+    /**
+     * The one line of a failure, "vornalix-bundle: LINE", escaped as an informational line is.
+     * Once a signal stops the tool, whatever fails because of it is reported as "interrupted",
+     * once.
+     */
+    void error(String line) {
+        synchronized (Output.class) {
+            if (interrupted) {
+                return;
+            }
+            if (Processes.stopping()) {
+                interrupted = true;
+                line = "interrupted";
+            }
+            synchronized (err) {
+                err.println(Main.PROGRAM + ": " + Checks.printable(line));
+                err.flush();
+            }
         }
     }
 

@@ -37,7 +37,7 @@ final class Options {
             new Option("--main-module", "MODULE[/CLASS]", false,
                     "main module, from --module-jar or the JDK"),
             new Option("--jvm-option", "OPT", true,
-                    "a java-options line (repeatable; $APPDIR, $ROOTDIR, $BINDIR allowed)"),
+                    "a java-options line (repeatable; " + String.join(", ", Checks.MACROS) + " allowed)"),
             new Option("--arg", "ARG", true,
                     "a default argument (repeatable; the same macros allowed)"),
             new Option("--splash", "FILE", false,

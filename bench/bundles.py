@@ -16,6 +16,11 @@ removed, as a user installs an application; the benchmark starts the moved copy:
    otherwise (JDK 17) at most 1.05 times; on every JDK nothing at all on standard error.
 3. Where Groovy is installed (/usr/share/groovy/lib), Groovy running one script (Script.groovy)
    from its jars, trained on that script: no goal for the time, nothing on standard error.
+4. What a packager hands out, where the runtime has an AOT cache and there is a display (run the
+   script under xvfb-run -a on Linux) and unzip: a trained desktop application (Window.java opens
+   a window and exits) and a trained command-line one (javac, as in 2), each made with --zip and
+   started from the moved bundle and from its zip unpacked elsewhere by unzip under TZ=Asia/Tokyo,
+   next to the JDK's java. Goal: the unzipped copy's cache is used, nothing on standard error.
 
 Each row gives the sizes of the runtime and of the whole bundle and the base class-data archives
 the runtime holds, and what a packager hands out: the size of the bundle's zip and of its disk
@@ -285,13 +290,18 @@ def beside_note(made, times, ta):
               % (" ".join(BESIDE), times[-1] * 1e3, ta / times[-1], "; ".join(sizes)))
 
 
-def javac(jdk, launcher, tmp, runs, aot):
-    work = os.path.join(tmp, "javac")
+def sample_args(work):
+    """javac's arguments that compile a copy of Sample.java in work into work/out."""
     out = os.path.join(work, "out")
     os.makedirs(out)
     source = os.path.join(work, "Sample.java")
     shutil.copy2(os.path.join(BENCH, "Sample.java"), source)
-    args = ["-d", out, source]
+    return ["-d", out, source]
+
+
+def javac(jdk, launcher, tmp, runs, aot):
+    work = os.path.join(tmp, "javac")
+    args = sample_args(work)
     options = ["--main-module", JAVAC_MAIN, "--modules", "jdk.compiler", "--train"]
     for a in args:
         options += ["--train-arg", a]
@@ -358,6 +368,56 @@ def groovy(jdk, launcher, tmp, runs, jars):
     return ok
 
 
+def unzip_elsewhere(zip_file, tmp):
+    """The bundle of zip_file unpacked by unzip in another time zone, in a directory of its own;
+    returns its executable."""
+    into = tempfile.mkdtemp(prefix="unzipped.", dir=tmp)
+    subprocess.run(["unzip", "-q", zip_file, "-d", into], check=True, env=dict(CLEAN_ENV, TZ="Asia/Tokyo"))
+    (app,) = [a for a in os.listdir(into) if a.endswith(".app")]
+    return os.path.join(into, app, "Contents", "MacOS", app[:-len(".app")])
+
+
+def window_jar(jdk, tmp):
+    classes = os.path.join(tmp, "window-classes")
+    jar = os.path.join(tmp, "window.jar")
+    subprocess.run([os.path.join(jdk, "bin", "javac"), "-d", classes,
+                    os.path.join(BENCH, "Window.java")], check=True, env=CLEAN_ENV)
+    subprocess.run([os.path.join(jdk, "bin", "jar"), "--create", "--file", jar, "--main-class", "Window",
+                    "-C", classes, "."], check=True, env=CLEAN_ENV)
+    return jar
+
+
+def handed_out(jdk, launcher, tmp, runs):
+    """What a packager hands out, trained: a desktop application (Window.java, on the display)
+    and a command-line one (javac on Sample.java), each started from the bundle (a moved copy)
+    and from its zip unpacked elsewhere under another time zone, next to the JDK's java."""
+    work = os.path.join(tmp, "handed-out")
+    javac_args = sample_args(work)
+    rows = [("desktop", ["--jar", window_jar(jdk, tmp), "--train"], []),
+            ("command line", ["--main-module", JAVAC_MAIN, "--modules", "jdk.compiler", "--train"]
+             + [o for a in javac_args for o in ("--train-arg", a)], javac_args)]
+    ok = True
+    for label, options, args in rows:
+        name = "Desktop" if label == "desktop" else "Javac"
+        zip_file = os.path.join(work, name + ".zip")
+        exe, notes = make_bundle(jdk, launcher, os.path.join(work, name + ".app"),
+                                 options + ["--zip", zip_file], tmp)
+        unzipped = unzip_elsewhere(zip_file, tmp)
+        java = plain_java(jdk, exe, args)
+        runner = Runner(tmp)
+        ta, tu, tb = runner.rotated([[exe] + args, [unzipped] + args, java], runs)
+        used = archive_used([unzipped] + args, launch_argv(unzipped, args))
+        ok = ok and used and not runner.bundle_stderr
+        print("     %-14s bundle %8.2f ms  unzipped %8.2f ms  java %8.2f ms  ratios %5.3f %5.3f"
+              "  (the unzipped copy's archive used, nothing on stderr: %s)"
+              % (label, ta * 1e3, tu * 1e3, tb * 1e3, ta / tb, tu / tb, verdict(used and not runner.bundle_stderr)))
+        print("       java %s" % shown(java, exe, tmp))
+        print("       %s; %s" % (stderr_note(runner), archives_note(exe, java, args)))
+        for n in notes:
+            print("       tool: %s" % n)
+    return ok
+
+
 def load_average():
     """Other work on the machine shows in the medians; the load says how much there was."""
     return "%.1f %.1f %.1f" % os.getloadavg()
@@ -367,7 +427,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--quick", action="store_true", help="fewer runs, rougher medians")
     parser.add_argument("--tool", help="the bundle tool to measure (default: the one built here)")
-    parser.add_argument("--only", choices=("hello", "javac", "groovy"), action="append",
+    parser.add_argument("--only", choices=("hello", "javac", "groovy", "handed-out"), action="append",
                         help="measure only these rows (repeatable)")
     parser.add_argument("--beside", action="append", default=[], metavar="OPTION",
                         help="a tool option of a second bundle beside each trained javac and Groovy"
@@ -412,6 +472,11 @@ def main():
             jars = groovy_jars()
             if jars and wanted("groovy"):
                 results.append(("groovy, Java %s" % version, groovy(jdk, launcher, tmp, runs, jars)))
+            if wanted("handed-out") and aot:
+                if os.environ.get("DISPLAY") and shutil.which("unzip"):
+                    results.append(("handed out, Java %s" % version, handed_out(jdk, launcher, tmp, runs)))
+                else:
+                    print("     handed out: skipped, it needs a display (xvfb-run -a) and unzip")
     print("load average at the end: %s" % load_average())
     print("summary: " + ", ".join("%s %s" % (label, verdict(ok)) for label, ok in results))
 

@@ -54,13 +54,15 @@ endif()
 file(READ ${WORK}/host/App.app/Contents/app/App.cfg host_cfg)
 file(READ ${WORK}/host/App.app/Contents/Info.plist host_plist)
 
-# Info.plist with LSMinimumSystemVersion's value taken out, and that value.
+# Info.plist with LSMinimumSystemVersion taken out, and its value.
 function(split_plist text out_rest out_minimum)
   set(minimum "")
   if(text MATCHES "<key>LSMinimumSystemVersion</key>[ \n]*<string>([^<]*)</string>")
     set(minimum "${CMAKE_MATCH_1}")
   endif()
-  string(REGEX REPLACE "(<key>LSMinimumSystemVersion</key>[ \n]*<string>)[^<]*" "\\1" rest "${text}")
+  # A bundle for this host claims no macOS version at all.
+  string(REGEX REPLACE "[ \t\n]*<key>LSMinimumSystemVersion</key>[ \t\n]*<string>[^<]*</string>" "" rest
+         "${text}")
   set(${out_rest} "${rest}" PARENT_SCOPE)
   set(${out_minimum} "${minimum}" PARENT_SCOPE)
 endfunction()
@@ -98,6 +100,10 @@ foreach(row IN LISTS variants)
   endif()
   if(NOT made_out MATCHES "vornalix-bundle: not signed: ")
     fail("${variant}: no line says the bundle is not signed: ${made_out}")
+  endif()
+  string(REPLACE ";" ", " slice_list "${slices}")
+  if(NOT made_out MATCHES "vornalix-bundle: made [^\n]*/App.app for macOS ${slice_list} \\(not signed\\)\n")
+    fail("${variant}: the result line does not say macOS ${slice_list} (not signed): ${made_out}")
   endif()
   if(EXISTS ${mark})
     fail("${variant}: the runtime's bin/java was run")

@@ -26,14 +26,18 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 // A macOS runtime in the layout of a .jdk bundle: executables, libraries (one reached through
-// a link as well) and files that are no Mach-O at all.
-std::string macRuntime(const std::string& root) {
+// a link as well) and files that are no Mach-O at all. With `universal`, each Mach-O file has an
+// x86_64 slice beside the arm64 one (the libraries are executables then, which a runtime that is
+// never run may have).
+std::string macRuntime(const std::string& root, bool universal = false) {
+    const std::string executable = universal ? "universal-executable" : "arm64-executable";
+    const std::string dylib = universal ? "universal-executable" : "arm64-dylib";
     const std::string home = root + "/Contents/Home";
     writeFile(home + "/release", "JAVA_VERSION=\"25.0.1\"\nMODULES=\"java.base\"\n");
-    writeFile(home + "/bin/java", machOFile("arm64-executable"));
+    writeFile(home + "/bin/java", machOFile(executable));
     chmod((home + "/bin/java").c_str(), 0755);
-    writeFile(home + "/lib/libjli.dylib", machOFile("arm64-dylib"));
-    writeFile(home + "/lib/server/libjvm.dylib", machOFile("arm64-dylib"));
+    writeFile(home + "/lib/libjli.dylib", machOFile(dylib));
+    writeFile(home + "/lib/server/libjvm.dylib", machOFile(dylib));
     makeSymlink("server/libjvm.dylib", home + "/lib/libjvm.dylib");
     writeFile(home + "/lib/modules", "not a binary");
     return root;
@@ -187,6 +191,19 @@ TEST_F(RuntimeImageTool, MacBundleSignedInsideOut) {
     EXPECT_TRUE(contains(r.out, "vornalix-bundle: signed as -\n")) << r.out;
     EXPECT_EQ(insideOut("-"), calls(log));
     EXPECT_EQ(machOFile("arm64-executable"), readFile(root + "/Contents/MacOS/App"));
+    EXPECT_EQ("vornalix-bundle: made " + root + " for macOS arm64 (signed as -)", splitLines(r.out).back());
+    EXPECT_TRUE(contains(readFile(root + "/Contents/Info.plist"), "<key>LSMinimumSystemVersion</key>"));
+
+    // A universal runtime where nothing signs: the result line says both and that it is unsigned.
+    const std::string unsignedRoot = tmp / "unsigned/App.app";
+    args = app();
+    args.insert(args.end(), {"--launcher", macLauncher(tmp / "launcher"), "--runtime-image",
+                             macRuntime(tmp / "Universal.jdk", true), "--entitlements", kEntitlements,
+                             unsignedRoot});
+    const ProcessResult u = tool(args, false);
+    ASSERT_EQ(0, u.exitCode) << u.out << u.err;
+    EXPECT_EQ("vornalix-bundle: made " + unsignedRoot + " for macOS arm64, x86_64 (not signed)",
+              splitLines(u.out).back());
 }
 
 // A signing step that fails ends the tool with one line and leaves nothing at OUT.
@@ -330,6 +347,13 @@ TEST_F(RuntimeImageTool, RefusedBeforeAnythingIsMade) {
         {"a class only the runtime could have",
          {"--runtime-image", runtime, "--main", "java.lang.Object"},
          "--main java.lang.Object: no such class in the jars"},
+        {"a signing identity where nothing signs",
+         {"--runtime-image", runtime, "--sign", "Developer ID Application: Vornalix"},
+         "--sign Developer ID Application: Vornalix: codesign is not on this system, so nothing can be "
+         "signed here (sign the bundle on a Mac with --sign-only)"},
+        {"locales of a runtime used as it is",
+         {"--runtime-image", runtime, "--locales", "ja"},
+         "--locales cannot be given with --runtime-image: that runtime is used as it is"},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);

@@ -89,6 +89,22 @@ std::string signingLine() {
                     : "vornalix-bundle: not signed: codesign is not on this system\n";
 }
 
+// What the result line says a bundle made for this machine runs on: " for Linux x86_64 (this
+// machine)", or on a Mac also whether it is signed.
+std::string runsHere() {
+    const std::string os = runProcess("/bin/sh", {"-c", "uname -s"}).out;
+    std::string arch = runProcess("/bin/sh", {"-c", "uname -m"}).out;
+    arch = arch.substr(0, arch.find('\n'));
+    if (arch == "aarch64") {
+        arch = "arm64";
+    }
+    if (os == "Darwin\n") {
+        const bool codesign = runProcess("/bin/sh", {"-c", "command -v codesign"}).exitCode == 0;
+        return " for macOS " + arch + " (this machine, " + (codesign ? "signed as -" : "not signed") + ")";
+    }
+    return " for Linux " + arch + " (this machine)";
+}
+
 std::string lastLine(const std::string& text) {
     const std::vector<std::string> lines = splitLines(text);
     return lines.empty() ? std::string() : lines.back();
@@ -188,11 +204,20 @@ protected:
         return runTool(run);
     }
 
+    // A run refused in one line, `line`, with exit status 1; nothing made.
+    void expectRefused(std::vector<std::string> args, const std::string& line) {
+        args.push_back(tmp / "made/by/tool/App.app");
+        const ProcessResult r = tool(args);
+        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(line + "\n", r.err);
+        EXPECT_FALSE(fileExists(tmp / "made")) << listDir(tmp / "made/by/tool").size();
+    }
+
     // A made bundle: exit 0, no error output, the one line about signing, nothing left behind.
     void expectMade(const ProcessResult& r, const Made& m) {
         EXPECT_EQ(0, r.exitCode) << r.out << r.err;
         EXPECT_EQ("", r.err);
-        EXPECT_EQ("vornalix-bundle: made " + m.root, lastLine(r.out));
+        EXPECT_EQ("vornalix-bundle: made " + m.root + runsHere(), lastLine(r.out));
         EXPECT_TRUE(contains(r.out, signingLine())) << r.out;
         const std::string parent = m.root.substr(0, m.root.rfind('/'));
         EXPECT_EQ(std::vector<std::string>{m.root.substr(parent.size() + 1)}, listDir(parent));
@@ -337,10 +362,20 @@ TEST_P(ToolE2E, ClassPathApplication) {
         {"CFBundlePackageType", "APPL"},
         {"CFBundleShortVersionString", "2.5.1"},
         {"CFBundleVersion", "2.5.1"},
-        {"LSMinimumSystemVersion", VX_MACOS_MIN_VERSION},
         {"NSHighResolutionCapable", "true"},
     };
-    EXPECT_EQ(keys, plist.entries);
+    // A bundle for Linux claims no macOS version.
+    std::map<std::string, std::string> entries = plist.entries;
+    if (contains(runsHere(), " for macOS ")) {
+        EXPECT_EQ(VX_MACOS_MIN_VERSION, entries["LSMinimumSystemVersion"]);
+        entries.erase("LSMinimumSystemVersion");
+    }
+    EXPECT_EQ(keys, entries);
+    EXPECT_TRUE(contains(r.out,
+                         "vornalix-bundle: CFBundleIdentifier Tool-Co is the bare name, which other "
+                         "applications may have too: give --id with your reverse domain name "
+                         "(com.example.Tool-Co)\n"))
+        << r.out;
     EXPECT_TRUE(contains(plistText, "<string>Tool &amp; &lt;Co&gt;</string>")) << plistText;
 
     const std::string runtimePlistText = readFile(m.root + "/Contents/runtime/Contents/Info.plist");
@@ -1001,12 +1036,7 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
-        std::vector<std::string> args = tc.args;
-        args.push_back(tmp / "made/by/tool/App.app");
-        const ProcessResult r = tool(args);
-        EXPECT_EQ(1, r.exitCode);
-        EXPECT_EQ(tc.error + "\n", r.err);
-        EXPECT_FALSE(fileExists(tmp / "made")) << listDir(tmp / "made/by/tool").size();
+        expectRefused(tc.args, tc.error);
     }
 }
 
@@ -1095,6 +1125,113 @@ TEST_P(ToolE2E, InterruptedRunLeavesNothing) {
         EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
         EXPECT_TRUE(waitFor([&] { return !runningBelow(parent); })) << processes();
     }
+}
+
+// A jar's manifest Class-Path is followed by the JVM from the jar's place: an entry that leads
+// out of Contents/app is refused (or, with --rewrite-class-path, pointed at the bundle's jar of
+// that name), one that names nothing is skipped with a line; the main jar's Add-Opens reach a
+// start on the class path as java -jar would apply them.
+TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
+    const std::string shared = tmp / "shared";
+    makeDirs(shared);
+    // The program's jar with a manifest of its own, built with this test's JDK.
+    const auto jarWith = [&](const std::string& name, const std::string& classes, const std::string& manifest,
+                             const std::string& more = "") {
+        const std::string file = tmp / ("jars/" + name);
+        makeDirs(tmp / "jars");
+        writeFile(file + ".mf", manifest);
+        std::vector<std::string> args = {"--create", "--file", file, "--manifest", file + ".mf", "-C", classes, "."};
+        if (!more.empty()) {
+            args.insert(args.end(), {"-C", more, "."});
+        }
+        const ProcessResult made = runProcess(GetParam() + "/bin/jar", args);
+        EXPECT_EQ(0, made.exitCode) << made.err;
+        return file;
+    };
+    const std::string app = javaDir() + "/classes/app";
+    const std::string elsewhere = shared + "/lib.jar";
+    const std::string absolute = jarWith("absolute.jar", app, "Main-Class: vx.tool.Main\nClass-Path: " + elsewhere + "\n");
+    const std::string climbing = jarWith("climbing.jar", app, "Main-Class: vx.tool.Main\nClass-Path: ../../lib.jar\n");
+    const std::string optional =
+        jarWith("optional.jar", app, "Main-Class: vx.tool.Main\nClass-Path: lib.jar extras/optional.jar\n");
+
+    // A signature file is what marks a jar as signed.
+    writeFile(tmp / "signature/META-INF/KEY.SF", "Signature-Version: 1.0\n");
+    const std::string signedJar = jarWith("signed.jar", app, "Main-Class: vx.tool.Main\nClass-Path: " + elsewhere + "\n",
+                                          tmp / "signature");
+    const std::string agent =
+        jarWith("agent.jar", app, "Main-Class: vx.tool.Main\nLauncher-Agent-Class: vx.tool.Main\n");
+
+    struct Refusal {
+        const char* name;
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const std::string outside = " leads out of the bundle, to ";
+    const std::string loads =
+        ", which the JVM loads on this machine and does not find on a Mac (--rewrite-class-path points "
+        "it at the bundle's jar of that name, given with --jar)";
+    const std::vector<Refusal> refusals = {
+        {"an absolute entry",
+         {"--jar", absolute, "--jar", jar("lib.jar")},
+         "--jar " + absolute + ": its manifest's Class-Path entry " + elsewhere + outside + elsewhere + loads},
+        {"a relative entry that climbs out of Contents/app",
+         {"--jar", climbing, "--jar", jar("lib.jar")},
+         "--jar " + climbing + ": its manifest's Class-Path entry ../../lib.jar" + outside +
+             "lib.jar in the bundle, outside Contents/app" + loads},
+        {"a rewrite to a jar not given",
+         {"--rewrite-class-path", "--jar", absolute},
+         "--rewrite-class-path: the Class-Path entry " + elsewhere + " of --jar " + absolute +
+             " names lib.jar, which no --jar gives"},
+        {"a rewrite of a signed jar",
+         {"--rewrite-class-path", "--jar", signedJar, "--jar", jar("lib.jar")},
+         "--rewrite-class-path: --jar " + signedJar + " is signed: its manifest's Class-Path (entry " + elsewhere +
+             ") cannot be rewritten without breaking the signature"},
+        {"an agent that only a start of the jar alone runs",
+         {"--jar", agent, "--jar", jar("lib.jar")},
+         "--jar " + agent + ": its manifest's Launcher-Agent-Class vx.tool.Main is started only when the jar "
+                            "starts alone, which several --jar without --main do not: give it as the only --jar, "
+                            "its manifest's Class-Path naming the others"},
+    };
+    for (const Refusal& tc : refusals) {
+        SCOPED_TRACE(tc.name);
+        expectRefused(tc.args, "vornalix-bundle: " + tc.line);
+    }
+
+    // Rewritten: the bundle's copy names the bundle's lib.jar; the given jar is as it was.
+    const std::string given = readFile(absolute);
+    const Made rewritten(tmp / "rewritten", "Rewritten");
+    expectMade(tool({"--rewrite-class-path", "--jar", absolute, "--jar", jar("lib.jar"), rewritten.root}), rewritten);
+    EXPECT_TRUE(given == readFile(absolute));
+    const ProcessResult manifest =
+        runProcess("/bin/sh", {"-c", "exec unzip -p \"$0\" META-INF/MANIFEST.MF", rewritten.appDir + "/absolute.jar"});
+    EXPECT_TRUE(contains(manifest.out, "Class-Path: lib.jar\r\n")) << manifest.out;
+    expectClean(start(rewritten.exe));
+
+    // An entry that stays inside and names nothing: one line, and the bundle starts.
+    const Made skipped(tmp / "skipped", "Optional");
+    const ProcessResult r = tool({"--jar", optional, "--jar", jar("lib.jar"), skipped.root});
+    expectMade(r, skipped);
+    EXPECT_TRUE(contains(r.out,
+                         "vornalix-bundle: Class-Path entries that name nothing in the bundle, which the JVM "
+                         "skips: optional.jar: extras/optional.jar\n"))
+        << r.out;
+    expectClean(start(skipped.exe));
+
+    // The main jar opens java.lang; another jar beside it: the start on the class path gets it.
+    // The runtime keeps the Japanese locale data only (and English, always).
+    const std::string reaches = jarWith("reaches.jar", std::string(VX_TRAIN_JAVA_DIR) + "/classes/ReachesInside",
+                                        "Main-Class: vx.train.ReachesInside\nAdd-Opens: java.base/java.lang\n");
+    const Made opened(tmp / "opened", "Opened");
+    expectMade(tool({"--jar", reaches, "--jar", jar("lib.jar"), "--locales", "ja", opened.root}), opened);
+    const ProcessResult locales = runProcess(opened.home + "/bin/java", {"-XshowSettings:locale", "-version"});
+    EXPECT_TRUE(contains(locales.err, " ja_JP")) << locales.err;
+    EXPECT_FALSE(contains(locales.err, " de_DE")) << locales.err;
+    EXPECT_TRUE(contains(readFile(opened.cfg), "java-options=--add-opens=java.base/java.lang=ALL-UNNAMED\n"))
+        << readFile(opened.cfg);
+    const ProcessResult run = start(opened.exe);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ("reached=value\n", run.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jdks, ToolE2E, ::testing::ValuesIn(jdks()), javaHomeName);

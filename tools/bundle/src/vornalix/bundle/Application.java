@@ -20,13 +20,18 @@ import java.util.Set;
  * main module); {@code requiredModules} are the runtime's modules the module jars' descriptors
  * and the start need; {@code splash} is null when not given, and {@code splashName} is the splash
  * screen's file name in Contents/app, that of --splash or of the one made from the icon, null
- * for none.
+ * for none. {@code startOptions} are the Java options that give a start on the class path the
+ * main jar's manifest attributes; {@code classPath} the checked Class-Path entries of the jars
+ * (null until started); {@code notices} the informational lines for the start of the build.
  */
 record Application(String name, String id, String version, List<Path> jars, List<Path> moduleJars, String main,
         String mainModule, String startClass, List<String> jvmOptions, List<String> args, Path splash,
-        String splashName, Set<String> requiredModules) {
+        String splashName, Set<String> requiredModules, List<String> startOptions, ManifestClassPath classPath,
+        List<String> notices) {
 
     Application {
+        startOptions = List.copyOf(startOptions);
+        notices = List.copyOf(notices);
         jars = List.copyOf(jars);
         moduleJars = List.copyOf(moduleJars);
         jvmOptions = List.copyOf(jvmOptions);
@@ -43,11 +48,16 @@ record Application(String name, String id, String version, List<Path> jars, List
         Checks.name(name);
         String version = p.value("--version").orElse("1.0");
         Checks.version(version);
+        List<String> notices = new ArrayList<>();
         String id = p.value("--id").orElse(null);
         if (id != null) {
             Checks.id(id);
         } else {
             id = Checks.idFrom(name);
+            if (!id.contains(".")) {
+                notices.add("CFBundleIdentifier " + id + " is the bare name, which other applications may have too:"
+                        + " give --id with your reverse domain name (com.example." + id + ")");
+            }
         }
         String main = p.value("--main").orElse(null);
         String mainModule = p.value("--main-module").orElse(null);
@@ -82,7 +92,7 @@ record Application(String name, String id, String version, List<Path> jars, List
         }
         return new Application(name, id, version, jars, moduleJars, main, mainModule, null,
                 p.all("--jvm-option"), p.all("--arg"), splash, splash == null ? null : splash.getFileName().toString(),
-                Set.of());
+                Set.of(), List.of(), null, notices);
     }
 
     /**
@@ -140,10 +150,59 @@ record Application(String name, String id, String version, List<Path> jars, List
                 }
             }
         }
+        // The main jar's manifest attributes that java -jar applies: a start on the class path
+        // gets them as options, and the runtime the modules they open to reflection.
+        List<String> startOptions = List.of();
+        if (main == null && mainModule == null) {
+            JarFacts mainJar = facts.get(0);
+            mainJar.startModules().stream().filter(jdkModules::contains).forEach(required::add);
+            if (jars.size() > 1) {
+                startOptions = mainJar.startOptions(feature,
+                        runtime.modules() != null ? Set.copyOf(runtime.modules()) : jdkModules);
+            }
+        }
+        ManifestClassPath classPath = ManifestClassPath.check(facts.subList(0, jars.size()),
+                inApp(shipping.appContent()), jarNames(jars), runtime.rewriteClassPath());
+        List<String> all = new ArrayList<>(notices);
+        if (classPath.absentLine() != null) {
+            all.add(classPath.absentLine());
+        }
         String splashShown = splash == null && !shipping.splashFiles().isEmpty() ? IconSplash.fileName(name) : splashName;
         return new Application(name, id, version, jars, moduleJars, main, mainModule, startClass, jvmOptions,
-                args, splash, splashShown, required);
+                args, splash, splashShown, required, startOptions, classPath, all);
     }
+
+    /**
+     * Whether a path below Contents/app ("" for Contents/app itself) will be a file or directory
+     * of the bundle: a jar, the module jars' directory and its jars, the splash screen, shipped
+     * content and what it holds.
+     */
+    private java.util.function.Predicate<String> inApp(AppContent content) {
+        List<String> jarNames = jarNames(jars);
+        List<String> moduleNames = jarNames(moduleJars);
+        return relative -> {
+            if (relative.isEmpty()) {
+                return true;
+            }
+            Path r = Path.of(relative);
+            String first = r.getName(0).toString();
+            String rest = r.getNameCount() > 1 ? r.subpath(1, r.getNameCount()).toString() : null;
+            if (rest == null && (jarNames.contains(first) || first.equals(splashName))) {
+                return true;
+            }
+            if (first.equals("mods") && !moduleJars.isEmpty()) {
+                return rest == null || moduleNames.contains(rest);
+            }
+            for (AppContent.Item item : content.items()) {
+                if (item.name().equals(first)) {
+                    return rest == null || java.nio.file.Files.exists(item.source().resolve(rest),
+                            java.nio.file.LinkOption.NOFOLLOW_LINKS);
+                }
+            }
+            return false;
+        };
+    }
+
 
     private static List<Path> inputJars(String option, List<String> given) {
         List<Path> files = new ArrayList<>();

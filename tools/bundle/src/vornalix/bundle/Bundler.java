@@ -18,6 +18,7 @@ final class Bundler {
     }
 
     void make() {
+        app.notices().forEach(output::say);
         try (Workspace ws = Workspace.open(in.where().out())) {
             Path contents = ws.bundle.resolve("Contents");
             Path appDir = contents.resolve("app");
@@ -31,7 +32,8 @@ final class Bundler {
             in.shipping().writeIcons(contents);
             JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
             Path exe = contents.resolve("MacOS").resolve(app.name());
-            String minimumSystem = installLauncher(exe, home);
+            LauncherFit fit = installLauncher(exe, home);
+            boolean forMac = fit.binary().os() == BinaryInfo.Os.MACOS;
 
             Path cfg = appDir.resolve(app.name() + ".cfg");
             writeConfig(cfg, List.of());
@@ -40,7 +42,7 @@ final class Bundler {
                 FileOps.copyFile(exe, contents.resolve("MacOS").resolve(l.name()));
                 FileOps.write(appDir.resolve(l.name() + ".cfg"), LauncherConfig.text(app, l));
             }
-            FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(app, in.shipping(), minimumSystem));
+            FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(app, in.shipping(), forMac ? fit.minimumSystemVersion() : null));
             FileOps.write(contents.resolve("runtime/Contents/Info.plist"), InfoPlist.runtime(app, runtime));
             // The archive records the jars' times: they are the ones the zip restores.
             BundleTimes.stamp(ws.bundle, time);
@@ -48,7 +50,7 @@ final class Bundler {
                 new Training(app, in.training(), in.shipping().zip() != null, ws, runtime, this::writeConfig, output)
                         .run();
             }
-            Signing.sign(in.signing(), app.name(), in.shipping(), ws.bundle, ws.scratch, output);
+            boolean signed = Signing.sign(in.signing(), app.name(), in.shipping(), ws.bundle, ws.scratch, output);
             BundleTimes.stamp(ws.bundle, time);
             Path dmg = in.shipping().stageDmg(ws, in.signing().identity(), output);
             if (dmg != null) {
@@ -57,7 +59,7 @@ final class Bundler {
             }
             Path zip = in.shipping().stageZip(ws, app.name(), time, output);
             ws.place(in.where().force());
-            output.say("made " + ws.out);
+            output.say("made " + ws.out + " for " + runsOn(fit, signed));
             in.shipping().placeZip(zip, output);
             in.shipping().placeDmg(dmg, output);
         }
@@ -65,13 +67,26 @@ final class Bundler {
 
     /**
      * The launcher as Contents/MacOS/Name, only its slices of the runtime's architectures;
-     * returns the oldest macOS the bundle runs on.
+     * returns its fit, which gives the oldest macOS the bundle runs on.
      */
-    String installLauncher(Path exe, Path home) {
+    LauncherFit installLauncher(Path exe, Path home) {
         RuntimePlan plan = in.runtime();
         LauncherFit fit = plan.launcherFit() != null ? plan.launcherFit() : plan.launcherFit(RuntimeImage.locate(home));
         fit.write(exe);
-        return fit.minimumSystemVersion();
+        return fit;
+    }
+
+    /** What the bundle runs on: "macOS arm64, x86_64 (not signed)", "Linux x86_64 (this machine)". */
+    private String runsOn(LauncherFit fit, boolean signed) {
+        List<String> notes = new java.util.ArrayList<>();
+        if (in.runtime().image() == null || in.runtime().image().runsHere()) {
+            notes.add("this machine");
+        }
+        if (fit.binary().os() == BinaryInfo.Os.MACOS) {
+            notes.add(signed ? "signed as " + in.signing().identity() : "not signed");
+        }
+        return fit.binary().os() + " " + String.join(", ", new java.util.TreeSet<>(fit.architectures()))
+                + (notes.isEmpty() ? "" : " (" + String.join(", ", notes) + ")");
     }
 
     /**
@@ -80,7 +95,12 @@ final class Bundler {
      */
     void copyApplication(Path appDir) {
         for (Path j : app.jars()) {
-            FileOps.copyFile(j, appDir.resolve(j.getFileName().toString()));
+            String classPath = app.classPath().rewrites().get(j);
+            if (classPath != null) {
+                ManifestClassPath.rewrite(j, appDir.resolve(j.getFileName().toString()), classPath);
+            } else {
+                FileOps.copyFile(j, appDir.resolve(j.getFileName().toString()));
+            }
         }
         if (!app.moduleJars().isEmpty()) {
             FileOps.makeDirs(appDir.resolve("mods"));

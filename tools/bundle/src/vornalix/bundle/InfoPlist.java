@@ -21,7 +21,10 @@ final class InfoPlist {
             "CFBundleIdentifier", "CFBundleInfoDictionaryVersion", "CFBundleName", "CFBundlePackageType",
             "CFBundleShortVersionString", "CFBundleVersion", "LSMinimumSystemVersion", "NSHighResolutionCapable");
 
-    /** The application's Info.plist; {@code minimumSystem} is the oldest macOS it starts on. */
+    /**
+     * The application's Info.plist; {@code minimumSystem} is the oldest macOS it starts on, null
+     * for a bundle that does not run on macOS.
+     */
     static String application(Application app, Shipping shipping, String minimumSystem) {
         Map<String, Object> keys = new LinkedHashMap<>();
         keys.put("CFBundleDevelopmentRegion", "en");
@@ -32,7 +35,9 @@ final class InfoPlist {
         keys.put("CFBundlePackageType", "APPL");
         keys.put("CFBundleShortVersionString", app.version());
         keys.put("CFBundleVersion", app.version());
-        keys.put("LSMinimumSystemVersion", minimumSystem);
+        if (minimumSystem != null) {
+            keys.put("LSMinimumSystemVersion", minimumSystem);
+        }
         keys.put("NSHighResolutionCapable", Boolean.TRUE);
         keys.putAll(shipping.plistEntries(app.id()));
         return document(keys);

@@ -18,6 +18,7 @@ record Inputs(Destination where, Application app, RuntimePlan runtime, TrainingP
         Shipping shipping = Shipping.from(p, where, given, training, env);
         RuntimePlan runtime = RuntimePlan.from(p, env, installed, training);
         Signing.Request signing = Signing.Request.from(p, installed);
+        signing.refuseWhereNothingSigns();
         Application app = given.started(runtime, shipping);
         return new Inputs(where, app, runtime, training, shipping, signing);
     }

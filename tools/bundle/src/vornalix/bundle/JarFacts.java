@@ -1,5 +1,6 @@
-// What the tool reads from a jar before it builds anything: its manifest's main class, the
-// classes it holds and the newest class file version among them.
+// What the tool reads from a jar before it builds anything: its manifest's main class, class
+// path and the attributes a main jar's start applies, whether it is signed, the classes it holds
+// and the newest class file version among them.
 package vornalix.bundle;
 
 import java.io.IOException;
@@ -7,6 +8,9 @@ import java.io.InputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Enumeration;
+import java.util.List;
+import java.util.Objects;
+import java.util.regex.Pattern;
 import java.util.jar.Attributes;
 import java.util.jar.JarFile;
 import java.util.jar.Manifest;
@@ -16,9 +20,17 @@ import java.util.zip.ZipException;
 /**
  * A jar's facts. {@code newestClass} is the entry with the highest class file version that a
  * runtime of {@code feature} would load ("" when none), {@code newestMajor} its version.
+ * {@code classPath} is the manifest's Class-Path ("" when none); {@code startAttributes} holds
+ * those of {@link #START_ATTRIBUTES} the manifest has, by name; {@code signed} is true when the
+ * jar holds a signature file.
  */
-record JarFacts(Path file, String mainClass, java.util.Set<String> classes, String newestClass, int newestMajor) {
+record JarFacts(Path file, String mainClass, java.util.Set<String> classes, String newestClass, int newestMajor,
+        String classPath, java.util.Map<String, String> startAttributes, boolean signed) {
     private static final String VERSIONS = "META-INF/versions/";
+    /** The manifest attributes that {@code java -jar} applies to the start of a main jar. */
+    static final List<String> START_ATTRIBUTES =
+            List.of("Add-Opens", "Add-Exports", "Enable-Native-Access", "Launcher-Agent-Class");
+    private static final Pattern SIGNATURE = Pattern.compile("META-INF/[^/]+\\.(SF|RSA|DSA|EC)", Pattern.CASE_INSENSITIVE);
 
     JarFacts {
         classes = java.util.Set.copyOf(classes);
@@ -41,14 +53,26 @@ record JarFacts(Path file, String mainClass, java.util.Set<String> classes, Stri
         String newest = "";
         int newestMajor = 0;
         String main = null;
-        try (JarFile jar = new JarFile(file.toFile())) {
+        String classPath = "";
+        java.util.Map<String, String> start = new java.util.LinkedHashMap<>();
+        boolean signed = false;
+        try (JarFile jar = new JarFile(file.toFile(), false)) {
             Manifest m = jar.getManifest();
             if (m != null) {
-                main = m.getMainAttributes().getValue(Attributes.Name.MAIN_CLASS);
+                Attributes a = m.getMainAttributes();
+                main = a.getValue(Attributes.Name.MAIN_CLASS);
+                classPath = Objects.requireNonNullElse(a.getValue(Attributes.Name.CLASS_PATH), "").strip();
+                for (String name : START_ATTRIBUTES) {
+                    String value = a.getValue(name);
+                    if (value != null && !value.isBlank()) {
+                        start.put(name, value.strip());
+                    }
+                }
             }
             for (Enumeration<? extends ZipEntry> e = jar.entries(); e.hasMoreElements(); ) {
                 ZipEntry entry = e.nextElement();
                 String name = entry.getName();
+                signed |= SIGNATURE.matcher(name).matches();
                 if (!name.endsWith(".class") || entry.isDirectory()) {
                     continue;
                 }
@@ -74,7 +98,68 @@ record JarFacts(Path file, String mainClass, java.util.Set<String> classes, Stri
         } catch (IOException | SecurityException e) {
             throw new BundleException(option + " " + file + ": cannot read it as a jar: " + e.getMessage());
         }
-        return new JarFacts(file, main == null ? null : main.strip(), classes, newest, newestMajor);
+        return new JarFacts(file, main == null ? null : main.strip(), classes, newest, newestMajor, classPath,
+                java.util.Collections.unmodifiableMap(start), signed);
+    }
+
+    /**
+     * The Java options that give a start on the class path what {@code java -jar} applies from
+     * this jar's manifest, on a runtime of Java {@code feature} whose modules are {@code modules}:
+     * what a runtime without the module would ignore is left out.
+     */
+    List<String> startOptions(int feature, java.util.Set<String> modules) {
+        List<String> options = new java.util.ArrayList<>();
+        for (String[] a : new String[][] {{"Add-Exports", "--add-exports="}, {"Add-Opens", "--add-opens="}}) {
+            for (String target : targets(a[0])) {
+                if (modules.contains(target.substring(0, target.indexOf('/')))) {
+                    options.add(a[1] + target + "=ALL-UNNAMED");
+                }
+            }
+        }
+        String nativeAccess = startAttributes.get("Enable-Native-Access");
+        if (nativeAccess != null) {
+            if (!nativeAccess.equals("ALL-UNNAMED")) {
+                throw new BundleException("--jar " + file + ": its manifest's Enable-Native-Access is " + nativeAccess
+                        + "; java -jar takes only ALL-UNNAMED");
+            }
+            // The attribute is read by java -jar from Java 22 on.
+            if (feature >= 22) {
+                options.add("--enable-native-access=ALL-UNNAMED");
+            }
+        }
+        String agent = startAttributes.get("Launcher-Agent-Class");
+        if (agent != null) {
+            throw new BundleException("--jar " + file + ": its manifest's Launcher-Agent-Class " + agent
+                    + " is started only when the jar starts alone, which several --jar without --main do not:"
+                    + " give it as the only --jar, its manifest's Class-Path naming the others");
+        }
+        return options;
+    }
+
+    /** The modules the manifest's Add-Exports and Add-Opens name, which the application reaches by reflection. */
+    java.util.Set<String> startModules() {
+        java.util.Set<String> modules = new java.util.LinkedHashSet<>();
+        for (String name : List.of("Add-Exports", "Add-Opens")) {
+            targets(name).forEach(t -> modules.add(t.substring(0, t.indexOf('/'))));
+        }
+        return modules;
+    }
+
+    /** The MODULE/PACKAGE entries of an attribute, checked as java -jar checks them. */
+    private List<String> targets(String attribute) {
+        String value = startAttributes.get(attribute);
+        if (value == null) {
+            return List.of();
+        }
+        List<String> targets = new java.util.ArrayList<>();
+        for (String t : value.split("\\s+")) {
+            if (!t.matches("[^/=,]+/[^/=,]+")) {
+                throw new BundleException("--jar " + file + ": its manifest's " + attribute + " entry " + t
+                        + " is not MODULE/PACKAGE");
+            }
+            targets.add(t);
+        }
+        return targets;
     }
 
     private static int major(JarFile jar, ZipEntry entry) throws IOException {

@@ -8,8 +8,8 @@ final class LauncherConfig {
 
     /** The configuration, with {@code extraOptions} as the last Java options (an archive's). */
     static String text(Application app, List<String> extraOptions) {
-        return text(app, app.mainModule(), appMainJar(app), app.startClass(), concat(app.jvmOptions(), extraOptions),
-                app.args());
+        return text(app, app.mainModule(), appMainJar(app), app.startClass(),
+                concat(concat(app.startOptions(), app.jvmOptions()), extraOptions), app.args());
     }
 
     /**
@@ -18,7 +18,8 @@ final class LauncherConfig {
      */
     static String text(Application app, ExtraLauncher l) {
         if (l.mainClass().isEmpty() && l.mainModule().isEmpty() && l.mainJar().isEmpty()) {
-            return text(app, app.mainModule(), appMainJar(app), app.startClass(), l.javaOptions(), l.arguments());
+            return text(app, app.mainModule(), appMainJar(app), app.startClass(), concat(app.startOptions(), l.javaOptions()),
+                    l.arguments());
         }
         return text(app, l.mainModule().orElse(null), l.mainJarIn(app.jarNames()).orElse(null),
                 l.mainClass().orElse(null), l.javaOptions(), l.arguments());

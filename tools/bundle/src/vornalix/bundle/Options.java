@@ -28,6 +28,10 @@ final class Options {
     static final List<Option> TABLE = List.of(
             new Option("--jar", "FILE", true,
                     "class path jar, copied to Contents/app (repeatable, in order)"),
+            new Option("--rewrite-class-path", null, false,
+                    "a --jar whose manifest's Class-Path leads out of the bundle gets a copy\n"
+                            + "whose Class-Path names the bundle's jars of the same names instead\n"
+                            + "(each given with --jar; not for a signed jar)"),
             new Option("--module-jar", "FILE", true,
                     "module path entry, copied to Contents/app/mods (repeatable)"),
             new Option("--main", "CLASS", false,
@@ -60,6 +64,9 @@ final class Options {
                     "jlink's compression of the runtime's modules, zip-0 (none) to zip-9\n"
                             + "(default: zip-6 for a bundle trained with an AOT cache, Java 24 and\n"
                             + "later, whose classes come from the cache; else zip-0)"),
+            new Option("--locales", "LIST", false,
+                    "only these locales' data in the runtime, comma-separated language tags or\n"
+                            + "ranges (en,ja,fr-*), by jlink's include-locales plugin; English stays"),
             new Option("--runtime-image", "DIR", false,
                     "a Java runtime used as it is instead of jlink's: a JDK or JRE home, a\n"
                             + "jlinked image or a macOS .jdk/.jre bundle; the launcher keeps only its\n"

@@ -22,6 +22,9 @@ final class RuntimeLink {
                 home.toString(), "--strip-debug", "--no-header-files", "--no-man-pages"));
         args.addAll(plan.compression().jlinkArgs(plan.jdk().feature()));
         try {
+            if (plan.locales() != null) {
+                args.add("--include-locales=" + String.join(",", plan.locales()));
+            }
             tools.run("jlink", args);
         } catch (JdkTools.ToolFailure f) {
             throw new BundleException("jlink failed to make the runtime: " + f.cause());

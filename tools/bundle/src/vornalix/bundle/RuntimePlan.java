@@ -17,7 +17,8 @@ import java.util.Set;
  * jlink compresses its modules.
  */
 record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherGiven, LauncherFit launcherFit,
-        List<String> modules, List<String> addModules, Compression compression) {
+        List<String> modules, List<String> addModules, Compression compression, List<String> locales,
+        boolean rewriteClassPath) {
 
     RuntimePlan {
         modules = modules == null ? null : List.copyOf(modules);
@@ -59,8 +60,30 @@ record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherG
                 throw new BundleException("--add-modules " + m + ": the JDK " + jdk.home() + " has no such module");
             }
         }
+        List<String> locales = p.value("--locales").map(l -> locales(l, image, modules)).orElse(null);
         return new RuntimePlan(jdk, image, launcher, given, fit, modules, addModules,
-                Compression.from(p.value(Compression.OPTION), training.train(), feature));
+                Compression.from(p.value(Compression.OPTION), training.train(), feature), locales,
+                p.has(ManifestClassPath.OPTION));
+    }
+
+    /** The language tags or ranges of --locales, which jlink's locale plugin keeps. */
+    private static List<String> locales(String list, RuntimeImage image, List<String> modules) {
+        if (image != null) {
+            throw new BundleException("--locales cannot be given with --runtime-image: that runtime is used as it is");
+        }
+        if (modules != null && !modules.contains("jdk.localedata")) {
+            throw new BundleException("--locales keeps locale data of the module jdk.localedata, which --modules leaves out");
+        }
+        List<String> tags = moduleList(list);
+        if (tags.isEmpty()) {
+            throw new BundleException("--locales is empty: give language tags, such as en,ja,fr-*");
+        }
+        for (String t : tags) {
+            if (!t.matches("[A-Za-z0-9*]{1,8}(-[A-Za-z0-9*]{1,8})*")) {
+                throw new BundleException("--locales " + Checks.printable(t) + ": not a language tag or range (en, ja-JP, fr-*)");
+            }
+        }
+        return tags;
     }
 
     /** The modules the runtime has, or the JDK can link. */

@@ -51,6 +51,14 @@ final class Signing {
             return new Request(p.value("--sign").orElse("-"), given, installed, added);
         }
 
+        /** Refuses an identity other than ad hoc where the bundle being made cannot be signed. */
+        void refuseWhereNothingSigns() {
+            if (!identity.equals("-") && codesign() == null) {
+                throw new BundleException("--sign " + identity + ": codesign is not on this system, so nothing can be"
+                        + " signed here (sign the bundle on a Mac with --sign-only)");
+            }
+        }
+
         /** The entitlements file to sign with: the base one, or a merged copy in {@code scratch}. */
         Path entitlementsFile(Path scratch) {
             Path base = given != null ? given : installed.entitlementsOrRefuse();
@@ -67,20 +75,22 @@ final class Signing {
      * Signs the bundle: each Mach-O file of the runtime (executables with the launcher's
      * entitlements and the added ones, since they run a JVM too), the runtime bundle, each
      * Mach-O file of the shipped content, the extra launchers and the launcher, the application
-     * (which signs its main executable again, so the entitlements are given there too).
+     * (which signs its main executable again, so the entitlements are given there too). False
+     * where the system has no codesign.
      */
-    static void sign(Request request, String executable, Shipping shipping, Path bundle, Path scratch,
+    static boolean sign(Request request, String executable, Shipping shipping, Path bundle, Path scratch,
             Output output) {
         Path codesign = codesign();
         if (codesign == null) {
             output.say("not signed: codesign is not on this system");
-            return;
+            return false;
         }
         Path entitlements = request.entitlementsFile(scratch);
         List<Path> content = shipping.appContent().items().stream()
                 .map(item -> bundle.resolve("Contents/app").resolve(item.name())).toList();
         List<String> launchers = shipping.launchers().stream().map(ExtraLauncher::name).toList();
         sign(codesign, bundle, executable, launchers, content, request.identity(), entitlements, scratch, output);
+        return true;
     }
 
     /**

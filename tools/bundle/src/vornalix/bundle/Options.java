@@ -146,8 +146,8 @@ final class Options {
                             + "service with the notarytool keychain profile, staple the ticket to it\n"
                             + "and to the bundle, and zip the bundle again"),
             new Option("--force", null, false,
-                    "replace OUT if it is a bundle (a directory with Contents/Info.plist), and\n"
-                            + "the --zip and --dmg files"),
+                    "replace OUT if it is an application bundle (its Info.plist says APPL and\n"
+                            + "names its executable), and the --zip and --dmg files"),
             new Option("--help", null, false, "this text (also -h)"));
 
     /** A rule of how options go together: {@code option} needs {@code other}, or is refused with it. */

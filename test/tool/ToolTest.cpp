@@ -101,7 +101,8 @@ std::string runsHere() {
     }
     if (os == "Darwin\n") {
         const bool codesign = runProcess("/bin/sh", {"-c", "command -v codesign"}).exitCode == 0;
-        return " for macOS " + arch + " (this machine, " + (codesign ? "signed as -" : "not signed") + ")";
+        return " for macOS " + arch + " (this machine, " +
+               (codesign ? "signed as -" : "not signed") + ")";
     }
     return " for Linux " + arch + " (this machine)";
 }
@@ -355,14 +356,10 @@ TEST_P(ToolE2E, ClassPathApplication) {
     const plistcheck::Plist plist = plistcheck::readPlist(plistText);
     ASSERT_TRUE(plist.ok) << plist.error << "\n" << plistText;
     const std::map<std::string, std::string> keys = {
-        {"CFBundleDevelopmentRegion", "en"},
-        {"CFBundleExecutable", "Tool & <Co>"},
-        {"CFBundleIdentifier", "Tool-Co"},
-        {"CFBundleInfoDictionaryVersion", "6.0"},
-        {"CFBundleName", "Tool & <Co>"},
-        {"CFBundlePackageType", "APPL"},
-        {"CFBundleShortVersionString", "2.5.1"},
-        {"CFBundleVersion", "2.5.1"},
+        {"CFBundleDevelopmentRegion", "en"},     {"CFBundleExecutable", "Tool & <Co>"},
+        {"CFBundleIdentifier", "Tool-Co"},       {"CFBundleInfoDictionaryVersion", "6.0"},
+        {"CFBundleName", "Tool & <Co>"},         {"CFBundlePackageType", "APPL"},
+        {"CFBundleShortVersionString", "2.5.1"}, {"CFBundleVersion", "2.5.1"},
         {"NSHighResolutionCapable", "true"},
     };
     // A bundle for Linux claims no macOS version.
@@ -372,10 +369,11 @@ TEST_P(ToolE2E, ClassPathApplication) {
         entries.erase("LSMinimumSystemVersion");
     }
     EXPECT_EQ(keys, entries);
-    EXPECT_TRUE(contains(r.out,
-                         "vornalix-bundle: CFBundleIdentifier Tool-Co is the bare name, which other "
-                         "applications may have too: give --id with your reverse domain name "
-                         "(com.example.Tool-Co)\n"))
+    EXPECT_TRUE(
+        contains(r.out,
+                 "vornalix-bundle: CFBundleIdentifier Tool-Co is the bare name, which other "
+                 "applications may have too: give --id with your reverse domain name "
+                 "(com.example.Tool-Co)\n"))
         << r.out;
     EXPECT_TRUE(contains(plistText, "<string>Tool &amp; &lt;Co&gt;</string>")) << plistText;
 
@@ -1203,12 +1201,13 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
     const std::string shared = tmp / "shared";
     makeDirs(shared);
     // The program's jar with a manifest of its own, built with this test's JDK.
-    const auto jarWith = [&](const std::string& name, const std::string& classes, const std::string& manifest,
-                             const std::string& more = "") {
+    const auto jarWith = [&](const std::string& name, const std::string& classes,
+                             const std::string& manifest, const std::string& more = "") {
         const std::string file = tmp / ("jars/" + name);
         makeDirs(tmp / "jars");
         writeFile(file + ".mf", manifest);
-        std::vector<std::string> args = {"--create", "--file", file, "--manifest", file + ".mf", "-C", classes, "."};
+        std::vector<std::string> args = {"--create",   "--file", file,    "--manifest",
+                                         file + ".mf", "-C",     classes, "."};
         if (!more.empty()) {
             args.insert(args.end(), {"-C", more, "."});
         }
@@ -1218,15 +1217,18 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
     };
     const std::string app = javaDir() + "/classes/app";
     const std::string elsewhere = shared + "/lib.jar";
-    const std::string absolute = jarWith("absolute.jar", app, "Main-Class: vx.tool.Main\nClass-Path: " + elsewhere + "\n");
-    const std::string climbing = jarWith("climbing.jar", app, "Main-Class: vx.tool.Main\nClass-Path: ../../lib.jar\n");
-    const std::string optional =
-        jarWith("optional.jar", app, "Main-Class: vx.tool.Main\nClass-Path: lib.jar extras/optional.jar\n");
+    const std::string absolute =
+        jarWith("absolute.jar", app, "Main-Class: vx.tool.Main\nClass-Path: " + elsewhere + "\n");
+    const std::string climbing =
+        jarWith("climbing.jar", app, "Main-Class: vx.tool.Main\nClass-Path: ../../lib.jar\n");
+    const std::string optional = jarWith(
+        "optional.jar", app, "Main-Class: vx.tool.Main\nClass-Path: lib.jar extras/optional.jar\n");
 
     // A signature file is what marks a jar as signed.
     writeFile(tmp / "signature/META-INF/KEY.SF", "Signature-Version: 1.0\n");
-    const std::string signedJar = jarWith("signed.jar", app, "Main-Class: vx.tool.Main\nClass-Path: " + elsewhere + "\n",
-                                          tmp / "signature");
+    const std::string signedJar =
+        jarWith("signed.jar", app, "Main-Class: vx.tool.Main\nClass-Path: " + elsewhere + "\n",
+                tmp / "signature");
     const std::string agent =
         jarWith("agent.jar", app, "Main-Class: vx.tool.Main\nLauncher-Agent-Class: vx.tool.Main\n");
 
@@ -1237,12 +1239,14 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
     };
     const std::string outside = " leads out of the bundle, to ";
     const std::string loads =
-        ", which the JVM loads on this machine and does not find on a Mac (--rewrite-class-path points "
+        ", which the JVM loads on this machine and does not find on a Mac (--rewrite-class-path "
+        "points "
         "it at the bundle's jar of that name, given with --jar)";
     const std::vector<Refusal> refusals = {
         {"an absolute entry",
          {"--jar", absolute, "--jar", jar("lib.jar")},
-         "--jar " + absolute + ": its manifest's Class-Path entry " + elsewhere + outside + elsewhere + loads},
+         "--jar " + absolute + ": its manifest's Class-Path entry " + elsewhere + outside +
+             elsewhere + loads},
         {"a relative entry that climbs out of Contents/app",
          {"--jar", climbing, "--jar", jar("lib.jar")},
          "--jar " + climbing + ": its manifest's Class-Path entry ../../lib.jar" + outside +
@@ -1253,13 +1257,15 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
              " names lib.jar, which no --jar gives"},
         {"a rewrite of a signed jar",
          {"--rewrite-class-path", "--jar", signedJar, "--jar", jar("lib.jar")},
-         "--rewrite-class-path: --jar " + signedJar + " is signed: its manifest's Class-Path (entry " + elsewhere +
+         "--rewrite-class-path: --jar " + signedJar +
+             " is signed: its manifest's Class-Path (entry " + elsewhere +
              ") cannot be rewritten without breaking the signature"},
         {"an agent that only a start of the jar alone runs",
          {"--jar", agent, "--jar", jar("lib.jar")},
-         "--jar " + agent + ": its manifest's Launcher-Agent-Class vx.tool.Main is started only when the jar "
-                            "starts alone, which several --jar without --main do not: give it as the only --jar, "
-                            "its manifest's Class-Path naming the others"},
+         "--jar " + agent +
+             ": its manifest's Launcher-Agent-Class vx.tool.Main is started only when the jar "
+             "starts alone, which several --jar without --main do not: give it as the only --jar, "
+             "its manifest's Class-Path naming the others"},
     };
     for (const Refusal& tc : refusals) {
         SCOPED_TRACE(tc.name);
@@ -1269,10 +1275,13 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
     // Rewritten: the bundle's copy names the bundle's lib.jar; the given jar is as it was.
     const std::string given = readFile(absolute);
     const Made rewritten(tmp / "rewritten", "Rewritten");
-    expectMade(tool({"--rewrite-class-path", "--jar", absolute, "--jar", jar("lib.jar"), rewritten.root}), rewritten);
+    expectMade(
+        tool({"--rewrite-class-path", "--jar", absolute, "--jar", jar("lib.jar"), rewritten.root}),
+        rewritten);
     EXPECT_TRUE(given == readFile(absolute));
-    const ProcessResult manifest =
-        runProcess("/bin/sh", {"-c", "exec unzip -p \"$0\" META-INF/MANIFEST.MF", rewritten.appDir + "/absolute.jar"});
+    const ProcessResult manifest = runProcess(
+        "/bin/sh",
+        {"-c", "exec unzip -p \"$0\" META-INF/MANIFEST.MF", rewritten.appDir + "/absolute.jar"});
     EXPECT_TRUE(contains(manifest.out, "Class-Path: lib.jar\r\n")) << manifest.out;
     expectClean(start(rewritten.exe));
 
@@ -1280,22 +1289,27 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
     const Made skipped(tmp / "skipped", "Optional");
     const ProcessResult r = tool({"--jar", optional, "--jar", jar("lib.jar"), skipped.root});
     expectMade(r, skipped);
-    EXPECT_TRUE(contains(r.out,
-                         "vornalix-bundle: Class-Path entries that name nothing in the bundle, which the JVM "
-                         "skips: optional.jar: extras/optional.jar\n"))
+    EXPECT_TRUE(contains(
+        r.out,
+        "vornalix-bundle: Class-Path entries that name nothing in the bundle, which the JVM "
+        "skips: optional.jar: extras/optional.jar\n"))
         << r.out;
     expectClean(start(skipped.exe));
 
     // The main jar opens java.lang; another jar beside it: the start on the class path gets it.
     // The runtime keeps the Japanese locale data only (and English, always).
-    const std::string reaches = jarWith("reaches.jar", std::string(VX_TRAIN_JAVA_DIR) + "/classes/ReachesInside",
-                                        "Main-Class: vx.train.ReachesInside\nAdd-Opens: java.base/java.lang\n");
+    const std::string reaches =
+        jarWith("reaches.jar", std::string(VX_TRAIN_JAVA_DIR) + "/classes/ReachesInside",
+                "Main-Class: vx.train.ReachesInside\nAdd-Opens: java.base/java.lang\n");
     const Made opened(tmp / "opened", "Opened");
-    expectMade(tool({"--jar", reaches, "--jar", jar("lib.jar"), "--locales", "ja", opened.root}), opened);
-    const ProcessResult locales = runProcess(opened.home + "/bin/java", {"-XshowSettings:locale", "-version"});
+    expectMade(tool({"--jar", reaches, "--jar", jar("lib.jar"), "--locales", "ja", opened.root}),
+               opened);
+    const ProcessResult locales =
+        runProcess(opened.home + "/bin/java", {"-XshowSettings:locale", "-version"});
     EXPECT_TRUE(contains(locales.err, " ja_JP")) << locales.err;
     EXPECT_FALSE(contains(locales.err, " de_DE")) << locales.err;
-    EXPECT_TRUE(contains(readFile(opened.cfg), "java-options=--add-opens=java.base/java.lang=ALL-UNNAMED\n"))
+    EXPECT_TRUE(contains(readFile(opened.cfg),
+                         "java-options=--add-opens=java.base/java.lang=ALL-UNNAMED\n"))
         << readFile(opened.cfg);
     const ProcessResult run = start(opened.exe);
     EXPECT_EQ(0, run.exitCode) << run.err;
@@ -2030,6 +2044,13 @@ TEST(ToolInstalled, MakesABundleThatRuns) {
         EXPECT_EQ(0, help.exitCode) << help.err;
         EXPECT_EQ("", help.err);
         EXPECT_EQ(0u, help.out.find("usage: vornalix-bundle ")) << help.out;
+        // The start-up choices a packager makes: the runtime's compression, the splash made
+        // from the icon, the levers that are options rather than defaults.
+        for (const char* named :
+             {"--compress zip-N", "--splash-from-icon", "-XX:TieredStopAtLevel=1",
+              "-XX:+UseSerialGC", "-XX:-UsePerfData"}) {
+            EXPECT_TRUE(contains(help.out, named)) << named;
+        }
     }
 
     const std::vector<std::string> found = jdks();

@@ -12,6 +12,7 @@
 
 #include "JavaSupport.h"
 #include "TestSupport.h"
+#include "TreeListing.h"
 #include "ToolSupport.h"
 
 using namespace testsupport;
@@ -270,16 +271,50 @@ TEST_F(RuntimeImageTool, SignOnly) {
     };
     writeFile(tmp / "plain/file", "x");
     writeFile(tmp / "Other.app/Contents/Info.plist",
-              "<plist><dict><key>CFBundleExecutable</key><string>Other</string></dict></plist>");
+              "<plist><dict><key>CFBundlePackageType</key><string>APPL</string>"
+              "<key>CFBundleExecutable</key><string>Other</string></dict></plist>");
+    // Copies of the bundle whose signed directories lead elsewhere: a user's directory of
+    // executables, a runtime outside; one with a link out among its files.
+    const std::string userBin = tmp / "user/bin";
+    copyFile(machOFile("arm64-executable"), userBin + "/tool", true);
+    auto copyOf = [&](const std::string& name) {
+        const std::string copy = tmp / name;
+        EXPECT_EQ(0, runProcess("/bin/cp", {"-a", root, copy}).exitCode);
+        return copy;
+    };
+    const std::string linkedMacOs = copyOf("LinkedMacOS.app");
+    EXPECT_EQ(0,
+              runProcess("/bin/cp", {"-a", linkedMacOs + "/Contents/MacOS/.", userBin}).exitCode);
+    EXPECT_EQ(0, runProcess("/bin/rm", {"-r", linkedMacOs + "/Contents/MacOS"}).exitCode);
+    makeSymlink(userBin, linkedMacOs + "/Contents/MacOS");
+    const std::string linkedRuntime = copyOf("LinkedRuntime.app");
+    EXPECT_EQ(
+        0, std::rename((linkedRuntime + "/Contents/runtime").c_str(), (tmp / "runtime").c_str()));
+    makeSymlink(tmp / "runtime", linkedRuntime + "/Contents/runtime");
+    const std::string linkOut = copyOf("LinkOut.app");
+    makeSymlink("../../../user/bin", linkOut + "/Contents/app/bin");
+    const Untouched untouched({userBin, tmp / "runtime"});
     const std::vector<Case> cases = {
         {"a plain directory",
          {"--sign-only", tmp / "plain"},
          "--sign-only " + tmp / "plain" +
-             ": not a bundle (a directory "
-             "with Contents/Info.plist)"},
+             ": not an application bundle (no file Contents/Info.plist)"},
         {"no launcher",
          {"--sign-only", tmp / "Other.app"},
-         "--sign-only " + tmp / "Other.app" + ": no launcher Contents/MacOS/Other"},
+         "--sign-only " + tmp / "Other.app" +
+             ": not an application bundle (no executable file Contents/MacOS/Other, as its "
+             "Info.plist's CFBundleExecutable names)"},
+        {"a linked Contents/MacOS",
+         {"--sign-only", linkedMacOs},
+         "--sign-only " + linkedMacOs + ": not an application bundle (Contents/MacOS is a link)"},
+        {"a linked runtime",
+         {"--sign-only", linkedRuntime},
+         "cannot sign LinkedRuntime.app: its Contents/runtime is a link, so its files are not "
+         "the bundle's own"},
+        {"a link that leads out",
+         {"--sign-only", linkOut},
+         "cannot sign LinkOut.app: the link Contents/app/bin -> ../../../user/bin leads out of "
+         "the bundle"},
         {"an option of bundle making",
          {"--sign-only", "--jar", "x.jar", root},
          "--jar cannot be given with --sign-only (only --sign, --entitlements, --entitlement and "
@@ -291,10 +326,28 @@ TEST_F(RuntimeImageTool, SignOnly) {
         SCOPED_TRACE(tc.name);
         const ProcessResult bad = tool(tc.args);
         EXPECT_EQ(tc.status, bad.exitCode);
-        EXPECT_EQ(1u, splitLines(bad.err).size()) << bad.err;
-        EXPECT_TRUE(contains(bad.err, "vornalix-bundle: " + tc.line)) << bad.err;
+        EXPECT_EQ("vornalix-bundle: " + tc.line + "\n", bad.err);
     }
     EXPECT_EQ(expected.size(), calls(log).size());
+    EXPECT_EQ("", untouched.changes());
+
+    // A bundle whose name looks like an option reaches codesign by its absolute path.
+    const std::string dashed = copyOf("-x.app");
+    ToolRun run;
+    run.args = {"--sign-only", "--", "-x.app"};
+    run.standins = stubs;
+    run.cwd = tmp.path();
+    run.env = {{"JAVA_HOME", jdk}};
+    const ProcessResult signedDashed = runTool(run);
+    EXPECT_EQ(0, signedDashed.exitCode) << signedDashed.err;
+    const std::vector<std::string> dashedCalls = splitLines(readFile(log));
+    ASSERT_LT(expected.size(), dashedCalls.size());
+    for (size_t i = expected.size(); i < dashedCalls.size(); ++i) {
+        const std::string& line = dashedCalls[i];
+        EXPECT_EQ(tmp.path() + "/-x.app", line.substr(line.rfind('|') + 1, tmp.path().size() + 7))
+            << line;
+    }
+    std::remove(log.c_str());
 
     // Entitlements added when the bundle was made are given again, merged into the launcher's.
     const ProcessResult added = tool({"--sign-only", "--entitlements", kEntitlements,

@@ -21,6 +21,7 @@
 #include "JavaSupport.h"
 #include "PlistCheck.h"
 #include "TestSupport.h"
+#include "TreeListing.h"
 #include "ToolSupport.h"
 
 using namespace testsupport;
@@ -78,47 +79,10 @@ std::vector<std::string> linesOf(const std::string& file) {
     return fileExists(file) ? splitLines(readFile(file)) : std::vector<std::string>{};
 }
 
-// Every path below root: its kind, mode and content (a link's target), links not followed; with
-// `times`, a file's and a directory's modification time to the second too.
-std::map<std::string, std::string> tree(const std::string& root, bool times = false) {
-    std::map<std::string, std::string> found;
-    std::function<void(const std::string&)> walk = [&](const std::string& rel) {
-        const std::string path = rel.empty() ? root : root + "/" + rel;
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) {
-            found[rel] = "unreadable";
-            return;
-        }
-        const std::string mode =
-            std::to_string(st.st_mode & 07777) + (times ? " @" + std::to_string(st.st_mtime) : "");
-        if (S_ISLNK(st.st_mode)) {
-            char buf[PATH_MAX];
-            const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
-            found[rel] = "link " + std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
-        } else if (S_ISDIR(st.st_mode)) {
-            found[rel] = "dir " + mode;
-            if (DIR* d = opendir(path.c_str())) {
-                while (dirent* e = readdir(d)) {
-                    const std::string n = e->d_name;
-                    if (n != "." && n != "..") {
-                        walk(rel.empty() ? n : rel + "/" + n);
-                    }
-                }
-                closedir(d);
-            }
-        } else {
-            found[rel] =
-                "file " + mode + " " + std::to_string(std::hash<std::string>()(readFile(path)));
-        }
-    };
-    walk("");
-    return found;
-}
-
 // The names directly in a directory, sorted.
 std::vector<std::string> topNames(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& e : tree(dir)) {
+    for (const auto& e : treeListing(dir)) {
         if (!e.first.empty() && e.first.find('/') == std::string::npos) {
             names.push_back(e.first);
         }
@@ -327,7 +291,7 @@ TEST_P(ShippingE2E, OneRunWithEverything) {
             runProcess("/bin/sh", {"-c", "exec unzip -q \"$0\" -d \"$1\"", zip, unzipped});
         ASSERT_EQ(0, u.exitCode) << u.out << u.err;
         EXPECT_EQ(std::vector<std::string>{"App.app"}, topNames(unzipped));
-        EXPECT_EQ(tree(app), tree(unzipped + "/App.app"));  // links, modes, contents
+        EXPECT_EQ(treeListing(app), treeListing(unzipped + "/App.app"));  // links, modes, contents
     } else {
         ADD_FAILURE() << "no unzip on PATH: the zip is not unpacked";
     }
@@ -404,6 +368,7 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
     ASSERT_EQ(0, fixture({"png", in + "wide.png", "700", "600"}).exitCode);
     ASSERT_EQ(0, fixture({"png", in + "small.png", "256", "256"}).exitCode);
     writeFile(in + "notes.txt", "not an image\n");
+    ASSERT_EQ(0, fixture({"png", in + "icon.png", "512", "512"}).exitCode);
     // A few bytes that claim 16000x16000 pixels; a file over 2 GB (sparse) that starts as a PNG.
     const std::string pngHead = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
     writeFile(in + "huge.png", pngHead + std::string("\0\0\x3e\x80\0\0\x3e\x80\x08\x06\0\0\0", 13));
@@ -506,14 +471,21 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
          "--zip " + tmp.path() + "/out/Old.zip already exists (--force replaces it)"},
         {{"--zip", tmp / "out/Dir.zip"}, "--zip " + tmp.path() + "/out/Dir.zip: a directory"},
         {{"--zip", out + "/App.zip"},
-         "--zip " + out + "/App.zip: inside the bundle it is the zip of"},
+         "--zip " + out + "/App.zip: it lies inside the bundle " + out},
+        {{"--zip", out}, "--zip " + out + ": it is the bundle " + out},
+        {{"--zip", in + "icon.png", "--icon", in + "icon.png", "--force"},
+         "--zip " + in + "icon.png: it is --icon " + in + "icon.png, which the tool never writes"},
+        {{"--zip", in + "icon.png", "--file-type", "ext=a,name=A,icon=" + in + "icon.png",
+          "--force"},
+         "--zip " + in + "icon.png: it is --file-type ext=a,name=A,icon=" + in +
+             "icon.png, which the tool never writes"},
         {{"--notarize", "profile"},
          "--notarize needs macOS with the Xcode command-line tools: there is no xcrun on PATH"},
         {{"--dmg", tmp / "out/Old.zip"},
          "--dmg " + tmp.path() + "/out/Old.zip already exists (--force replaces it)"},
         {{"--dmg", tmp / "out/Dir.zip"}, "--dmg " + tmp.path() + "/out/Dir.zip: a directory"},
         {{"--dmg", out + "/App.dmg"},
-         "--dmg " + out + "/App.dmg: inside the bundle it is the disk image of"},
+         "--dmg " + out + "/App.dmg: it lies inside the bundle " + out},
         {{"--zip", tmp / "out/App.zip", "--dmg", tmp / "out/App.zip"},
          "--dmg " + tmp.path() + "/out/App.zip: the file of --zip too",
          2},
@@ -528,11 +500,13 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
         run.args = {"--launcher", launcherPath(), "--jar", jar, "--main-module", "java.base"};
         run.args.insert(run.args.end(), tc.args.begin(), tc.args.end());
         run.args.push_back(out);
+        const Untouched untouched({tmp.path()});
         const ProcessResult r = runTool(run);
         EXPECT_EQ(tc.status, r.exitCode);
         EXPECT_EQ(p + tc.error + "\n", r.err);
         EXPECT_EQ("", r.out);
         EXPECT_EQ((std::vector<std::string>{"Dir.zip", "Old.zip"}), topNames(tmp / "out"));
+        EXPECT_EQ("", untouched.changes());
     }
 }
 
@@ -659,13 +633,13 @@ TEST_F(DiskImageE2E, MadeHereReadByOthers) {
             return;
         }
     }
-    const std::map<std::string, std::string> bundle = tree(app);
+    const std::map<std::string, std::string> bundle = treeListing(app);
 
     const std::string by7z = tmp / "7z";
     const ProcessResult x = reader("exec 7z x -snld -o\"$1\" \"$0\" >/dev/null", {dmg, by7z});
     ASSERT_EQ(0, x.exitCode) << x.out << x.err;
     EXPECT_EQ((std::vector<std::string>{"App.app", "Applications"}), topNames(by7z));
-    EXPECT_EQ(bundle, tree(by7z + "/App.app"));
+    EXPECT_EQ(bundle, treeListing(by7z + "/App.app"));
     // 7z keeps links to absolute paths inside where it extracts; its listing has the link as it is.
     const ProcessResult listed = reader("exec 7z l -slt \"$0\"", {dmg});
     EXPECT_NE(std::string::npos,
@@ -687,8 +661,9 @@ TEST_F(DiskImageE2E, MadeHereReadByOthers) {
     makeDirs(byBsdtar);
     const ProcessResult b = reader("exec bsdtar -xpf \"$0\" -C \"$1\"", {unwrapped, byBsdtar});
     ASSERT_EQ(0, b.exitCode) << b.err;
-    EXPECT_EQ(tree(app, true), tree(byBsdtar + "/App.app", true));  // and every time
-    EXPECT_EQ("link /Applications", tree(byBsdtar)["Applications"]);
+    EXPECT_EQ(treeListing(app, Detail::kTimes),
+              treeListing(byBsdtar + "/App.app", Detail::kTimes));  // and every time
+    EXPECT_EQ("link /Applications", treeListing(byBsdtar)["Applications"]);
     const ProcessResult names = reader("exec bsdtar -tf \"$0\"", {unwrapped});
     std::vector<std::string> expected = {".", "App.app", "Applications"};
     for (const auto& e : bundle) {
@@ -756,7 +731,7 @@ TEST_F(DiskImageE2E, LongNamesAndLinks) {
     makeDirs(out);
     const ProcessResult b = reader("exec bsdtar -xpf \"$0\" -C \"$1\"", {iso, out});
     ASSERT_EQ(0, b.exitCode) << b.err;
-    EXPECT_EQ(tree(data, true), tree(out + "/Long.app", true));
+    EXPECT_EQ(treeListing(data, Detail::kTimes), treeListing(out + "/Long.app", Detail::kTimes));
     const ProcessResult info = reader("exec isoinfo -d -i \"$0\"", {iso});
     EXPECT_NE(std::string::npos, info.out.find("Volume id: Long Names\n")) << info.out;
     const ProcessResult listed = reader("exec isoinfo -R -l -i \"$0\"", {iso});
@@ -797,10 +772,12 @@ TEST_F(DiskImageE2E, MadeOnAMacByHdiutilSignedAndNotarized) {
     EXPECT_EQ(0u, (first - 1)->rfind("codesign --verify --deep --strict ", 0)) << *(first - 1);
     std::vector<std::string> after(first, calls.end());
     ASSERT_EQ(5u, after.size()) << readFile(bin + "/calls");
-    // The workspace's paths: the folder imaged, the image made there and moved to --dmg.
+    // The folder imaged in the workspace; the image made beside --dmg (in a directory named as
+    // the workspace is, by the tool's process id) and renamed to it.
     const std::string folder = after[0].substr(after[0].find("-srcfolder ") + 11);
     const std::string workspace = folder.substr(0, folder.find("/dmg-folder "));
-    const std::string staged = workspace + "/dmg/App.dmg";
+    const std::string staged = dmg.substr(0, dmg.rfind('/')) + "/.App.dmg.tmp." +
+                               workspace.substr(workspace.rfind('.') + 1) + "/App.dmg";
     EXPECT_EQ("hdiutil create -srcfolder " + workspace +
                   "/dmg-folder -volname My App -fs HFS+ -format UDZO " + staged,
               after[0]);

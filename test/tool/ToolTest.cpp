@@ -18,6 +18,7 @@
 #include "JavaSupport.h"
 #include "PlistCheck.h"
 #include "TestSupport.h"
+#include "TreeListing.h"
 #include "ToolSupport.h"
 
 using namespace testsupport;
@@ -100,7 +101,8 @@ std::string runsHere() {
     }
     if (os == "Darwin\n") {
         const bool codesign = runProcess("/bin/sh", {"-c", "command -v codesign"}).exitCode == 0;
-        return " for macOS " + arch + " (this machine, " + (codesign ? "signed as -" : "not signed") + ")";
+        return " for macOS " + arch + " (this machine, " +
+               (codesign ? "signed as -" : "not signed") + ")";
     }
     return " for Linux " + arch + " (this machine)";
 }
@@ -354,14 +356,10 @@ TEST_P(ToolE2E, ClassPathApplication) {
     const plistcheck::Plist plist = plistcheck::readPlist(plistText);
     ASSERT_TRUE(plist.ok) << plist.error << "\n" << plistText;
     const std::map<std::string, std::string> keys = {
-        {"CFBundleDevelopmentRegion", "en"},
-        {"CFBundleExecutable", "Tool & <Co>"},
-        {"CFBundleIdentifier", "Tool-Co"},
-        {"CFBundleInfoDictionaryVersion", "6.0"},
-        {"CFBundleName", "Tool & <Co>"},
-        {"CFBundlePackageType", "APPL"},
-        {"CFBundleShortVersionString", "2.5.1"},
-        {"CFBundleVersion", "2.5.1"},
+        {"CFBundleDevelopmentRegion", "en"},     {"CFBundleExecutable", "Tool & <Co>"},
+        {"CFBundleIdentifier", "Tool-Co"},       {"CFBundleInfoDictionaryVersion", "6.0"},
+        {"CFBundleName", "Tool & <Co>"},         {"CFBundlePackageType", "APPL"},
+        {"CFBundleShortVersionString", "2.5.1"}, {"CFBundleVersion", "2.5.1"},
         {"NSHighResolutionCapable", "true"},
     };
     // A bundle for Linux claims no macOS version.
@@ -371,10 +369,11 @@ TEST_P(ToolE2E, ClassPathApplication) {
         entries.erase("LSMinimumSystemVersion");
     }
     EXPECT_EQ(keys, entries);
-    EXPECT_TRUE(contains(r.out,
-                         "vornalix-bundle: CFBundleIdentifier Tool-Co is the bare name, which other "
-                         "applications may have too: give --id with your reverse domain name "
-                         "(com.example.Tool-Co)\n"))
+    EXPECT_TRUE(
+        contains(r.out,
+                 "vornalix-bundle: CFBundleIdentifier Tool-Co is the bare name, which other "
+                 "applications may have too: give --id with your reverse domain name "
+                 "(com.example.Tool-Co)\n"))
         << r.out;
     EXPECT_TRUE(contains(plistText, "<string>Tool &amp; &lt;Co&gt;</string>")) << plistText;
 
@@ -460,7 +459,12 @@ TEST_P(ToolE2E, MainJarAndMainModule) {
         SCOPED_TRACE(tc.name);
         const Made m(tmp / tc.name, tc.name);
         writeFile(m.root + "/old", "an earlier bundle");
-        writeFile(m.root + "/Contents/Info.plist", "<plist/>");
+        writeFile(m.root + "/Contents/Info.plist",
+                  std::string("<plist><dict><key>CFBundlePackageType</key><string>APPL</string>"
+                              "<key>CFBundleExecutable</key><string>") +
+                      tc.name + "</string></dict></plist>");
+        writeFile(m.exe, "the earlier launcher");
+        chmod(m.exe.c_str(), 0755);
         // What a killed run to the same OUT left, removed by this one.
         writeFile(tmp / (std::string(tc.name) + "/." + tc.name + ".app.tmp.999999999/x"), "");
         std::vector<std::string> args = tc.args;
@@ -910,7 +914,7 @@ TEST_P(ToolE2E, ShippedContent) {
     EXPECT_EQ("greeting.txt", target);
     struct stat st;
     ASSERT_EQ(0, stat((m.appDir + "/data/bin/run.sh").c_str(), &st));
-    EXPECT_EQ(0750u, st.st_mode & 07777);
+    EXPECT_EQ(0755u, st.st_mode & 07777);
 
     const Made moved = move(m, "data");
     const ProcessResult run = start(moved.exe);
@@ -918,6 +922,68 @@ TEST_P(ToolE2E, ShippedContent) {
     EXPECT_EQ("", run.err);
     EXPECT_EQ("file=hello from the data\ndata=the notes\n", run.out);
     EXPECT_EQ("shipped script\n", runProcess(moved.appDir + "/data/bin/run.sh", {}).out);
+}
+
+// Whatever the umask and the inputs' modes, a bundle and its zip have the modes a bundle needs:
+// directories and executables 0755, other files 0644; special bits are dropped with a line.
+TEST_P(ToolE2E, ModesWhateverTheUmask) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The modes do not depend on the runtime: shown on one JDK";
+    }
+    const std::string in = tmp / "in";
+    copyFile(jar("main.jar"), in + "/main.jar", false);
+    chmod((in + "/main.jar").c_str(), 0666);
+    writeFile(in + "/content/open.txt", "anyone may write this\n");
+    chmod((in + "/content/open.txt").c_str(), 0666);
+    writeFile(in + "/content/private.txt", "only its owner reads this\n");
+    chmod((in + "/content/private.txt").c_str(), 0600);
+    writeFile(in + "/content/tool", "#!/bin/sh\n");
+    chmod((in + "/content/tool").c_str(), 04750);
+    chmod((in + "/content").c_str(), 0777);
+    const Untouched untouched({in});
+    std::map<std::string, std::string> zipModes;
+    for (const char* mask : {"000", "077"}) {
+        SCOPED_TRACE(mask);
+        const std::string wrapper = tmp / (std::string("umask-") + mask);
+        writeFile(wrapper, std::string("#!/bin/sh\numask ") + mask + "\nexec \"$@\"\n");
+        chmod(wrapper.c_str(), 0755);
+        const Made m(tmp / (std::string("out-") + mask), "App");
+        const std::string zip = tmp / (std::string("zip-") + mask + "/App.zip");
+        const ProcessResult r =
+            tool({"--jar", in + "/main.jar", "--jar", jar("lib.jar"), "--app-content",
+                  in + "/content", "--zip", zip, "--modules", "java.base", m.root},
+                 wrapper);
+        EXPECT_EQ(0, r.exitCode) << r.err;
+        EXPECT_TRUE(contains(r.out,
+                             "vornalix-bundle: dropped the setuid, setgid and sticky bits of "
+                             "Contents/app/content/tool: a bundle's files have none\n"))
+            << r.out;
+        for (const auto& e : treeListing(m.root)) {
+            const std::string& kind = e.second;
+            EXPECT_TRUE(kind == "dir 493" || kind.compare(0, 9, "file 420 ") == 0 ||
+                        kind.compare(0, 9, "file 493 ") == 0 || kind.compare(0, 5, "link ") == 0)
+                << e.first << ": " << kind;
+        }
+        EXPECT_EQ("file 493", treeListing(m.appDir + "/content/tool")[""].substr(0, 8));
+        EXPECT_EQ("file 420", treeListing(m.cfg)[""].substr(0, 8));
+        EXPECT_EQ("file 420", treeListing(zip)[""].substr(0, 8));
+        // The zip's entries: a mode column and a name each, the same whatever the umask.
+        std::map<std::string, std::string> modes;
+        for (const std::string& line : splitLines(runProcess("/usr/bin/zipinfo", {zip}).out)) {
+            if (line.size() > 10 && (line[0] == '-' || line[0] == 'd' || line[0] == 'l')) {
+                modes[line.substr(line.rfind(' ') + 1)] = line.substr(0, 10);
+            }
+        }
+        EXPECT_EQ("-rwxr-xr-x", modes["App.app/Contents/app/content/tool"]);
+        EXPECT_EQ("-rw-r--r--", modes["App.app/Contents/app/App.cfg"]);
+        EXPECT_EQ("drwxr-xr-x", modes["App.app/Contents/app/content/"]);
+        if (zipModes.empty()) {
+            zipModes = modes;
+        } else {
+            EXPECT_EQ(zipModes, modes);
+        }
+    }
+    EXPECT_EQ("", untouched.changes());
 }
 
 // Where codesign exists, the content's Mach-O files are signed like the runtime's, executables
@@ -1135,12 +1201,13 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
     const std::string shared = tmp / "shared";
     makeDirs(shared);
     // The program's jar with a manifest of its own, built with this test's JDK.
-    const auto jarWith = [&](const std::string& name, const std::string& classes, const std::string& manifest,
-                             const std::string& more = "") {
+    const auto jarWith = [&](const std::string& name, const std::string& classes,
+                             const std::string& manifest, const std::string& more = "") {
         const std::string file = tmp / ("jars/" + name);
         makeDirs(tmp / "jars");
         writeFile(file + ".mf", manifest);
-        std::vector<std::string> args = {"--create", "--file", file, "--manifest", file + ".mf", "-C", classes, "."};
+        std::vector<std::string> args = {"--create",   "--file", file,    "--manifest",
+                                         file + ".mf", "-C",     classes, "."};
         if (!more.empty()) {
             args.insert(args.end(), {"-C", more, "."});
         }
@@ -1150,15 +1217,18 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
     };
     const std::string app = javaDir() + "/classes/app";
     const std::string elsewhere = shared + "/lib.jar";
-    const std::string absolute = jarWith("absolute.jar", app, "Main-Class: vx.tool.Main\nClass-Path: " + elsewhere + "\n");
-    const std::string climbing = jarWith("climbing.jar", app, "Main-Class: vx.tool.Main\nClass-Path: ../../lib.jar\n");
-    const std::string optional =
-        jarWith("optional.jar", app, "Main-Class: vx.tool.Main\nClass-Path: lib.jar extras/optional.jar\n");
+    const std::string absolute =
+        jarWith("absolute.jar", app, "Main-Class: vx.tool.Main\nClass-Path: " + elsewhere + "\n");
+    const std::string climbing =
+        jarWith("climbing.jar", app, "Main-Class: vx.tool.Main\nClass-Path: ../../lib.jar\n");
+    const std::string optional = jarWith(
+        "optional.jar", app, "Main-Class: vx.tool.Main\nClass-Path: lib.jar extras/optional.jar\n");
 
     // A signature file is what marks a jar as signed.
     writeFile(tmp / "signature/META-INF/KEY.SF", "Signature-Version: 1.0\n");
-    const std::string signedJar = jarWith("signed.jar", app, "Main-Class: vx.tool.Main\nClass-Path: " + elsewhere + "\n",
-                                          tmp / "signature");
+    const std::string signedJar =
+        jarWith("signed.jar", app, "Main-Class: vx.tool.Main\nClass-Path: " + elsewhere + "\n",
+                tmp / "signature");
     const std::string agent =
         jarWith("agent.jar", app, "Main-Class: vx.tool.Main\nLauncher-Agent-Class: vx.tool.Main\n");
 
@@ -1169,12 +1239,14 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
     };
     const std::string outside = " leads out of the bundle, to ";
     const std::string loads =
-        ", which the JVM loads on this machine and does not find on a Mac (--rewrite-class-path points "
+        ", which the JVM loads on this machine and does not find on a Mac (--rewrite-class-path "
+        "points "
         "it at the bundle's jar of that name, given with --jar)";
     const std::vector<Refusal> refusals = {
         {"an absolute entry",
          {"--jar", absolute, "--jar", jar("lib.jar")},
-         "--jar " + absolute + ": its manifest's Class-Path entry " + elsewhere + outside + elsewhere + loads},
+         "--jar " + absolute + ": its manifest's Class-Path entry " + elsewhere + outside +
+             elsewhere + loads},
         {"a relative entry that climbs out of Contents/app",
          {"--jar", climbing, "--jar", jar("lib.jar")},
          "--jar " + climbing + ": its manifest's Class-Path entry ../../lib.jar" + outside +
@@ -1185,13 +1257,15 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
              " names lib.jar, which no --jar gives"},
         {"a rewrite of a signed jar",
          {"--rewrite-class-path", "--jar", signedJar, "--jar", jar("lib.jar")},
-         "--rewrite-class-path: --jar " + signedJar + " is signed: its manifest's Class-Path (entry " + elsewhere +
+         "--rewrite-class-path: --jar " + signedJar +
+             " is signed: its manifest's Class-Path (entry " + elsewhere +
              ") cannot be rewritten without breaking the signature"},
         {"an agent that only a start of the jar alone runs",
          {"--jar", agent, "--jar", jar("lib.jar")},
-         "--jar " + agent + ": its manifest's Launcher-Agent-Class vx.tool.Main is started only when the jar "
-                            "starts alone, which several --jar without --main do not: give it as the only --jar, "
-                            "its manifest's Class-Path naming the others"},
+         "--jar " + agent +
+             ": its manifest's Launcher-Agent-Class vx.tool.Main is started only when the jar "
+             "starts alone, which several --jar without --main do not: give it as the only --jar, "
+             "its manifest's Class-Path naming the others"},
     };
     for (const Refusal& tc : refusals) {
         SCOPED_TRACE(tc.name);
@@ -1201,10 +1275,13 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
     // Rewritten: the bundle's copy names the bundle's lib.jar; the given jar is as it was.
     const std::string given = readFile(absolute);
     const Made rewritten(tmp / "rewritten", "Rewritten");
-    expectMade(tool({"--rewrite-class-path", "--jar", absolute, "--jar", jar("lib.jar"), rewritten.root}), rewritten);
+    expectMade(
+        tool({"--rewrite-class-path", "--jar", absolute, "--jar", jar("lib.jar"), rewritten.root}),
+        rewritten);
     EXPECT_TRUE(given == readFile(absolute));
-    const ProcessResult manifest =
-        runProcess("/bin/sh", {"-c", "exec unzip -p \"$0\" META-INF/MANIFEST.MF", rewritten.appDir + "/absolute.jar"});
+    const ProcessResult manifest = runProcess(
+        "/bin/sh",
+        {"-c", "exec unzip -p \"$0\" META-INF/MANIFEST.MF", rewritten.appDir + "/absolute.jar"});
     EXPECT_TRUE(contains(manifest.out, "Class-Path: lib.jar\r\n")) << manifest.out;
     expectClean(start(rewritten.exe));
 
@@ -1212,22 +1289,27 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
     const Made skipped(tmp / "skipped", "Optional");
     const ProcessResult r = tool({"--jar", optional, "--jar", jar("lib.jar"), skipped.root});
     expectMade(r, skipped);
-    EXPECT_TRUE(contains(r.out,
-                         "vornalix-bundle: Class-Path entries that name nothing in the bundle, which the JVM "
-                         "skips: optional.jar: extras/optional.jar\n"))
+    EXPECT_TRUE(contains(
+        r.out,
+        "vornalix-bundle: Class-Path entries that name nothing in the bundle, which the JVM "
+        "skips: optional.jar: extras/optional.jar\n"))
         << r.out;
     expectClean(start(skipped.exe));
 
     // The main jar opens java.lang; another jar beside it: the start on the class path gets it.
     // The runtime keeps the Japanese locale data only (and English, always).
-    const std::string reaches = jarWith("reaches.jar", std::string(VX_TRAIN_JAVA_DIR) + "/classes/ReachesInside",
-                                        "Main-Class: vx.train.ReachesInside\nAdd-Opens: java.base/java.lang\n");
+    const std::string reaches =
+        jarWith("reaches.jar", std::string(VX_TRAIN_JAVA_DIR) + "/classes/ReachesInside",
+                "Main-Class: vx.train.ReachesInside\nAdd-Opens: java.base/java.lang\n");
     const Made opened(tmp / "opened", "Opened");
-    expectMade(tool({"--jar", reaches, "--jar", jar("lib.jar"), "--locales", "ja", opened.root}), opened);
-    const ProcessResult locales = runProcess(opened.home + "/bin/java", {"-XshowSettings:locale", "-version"});
+    expectMade(tool({"--jar", reaches, "--jar", jar("lib.jar"), "--locales", "ja", opened.root}),
+               opened);
+    const ProcessResult locales =
+        runProcess(opened.home + "/bin/java", {"-XshowSettings:locale", "-version"});
     EXPECT_TRUE(contains(locales.err, " ja_JP")) << locales.err;
     EXPECT_FALSE(contains(locales.err, " de_DE")) << locales.err;
-    EXPECT_TRUE(contains(readFile(opened.cfg), "java-options=--add-opens=java.base/java.lang=ALL-UNNAMED\n"))
+    EXPECT_TRUE(contains(readFile(opened.cfg),
+                         "java-options=--add-opens=java.base/java.lang=ALL-UNNAMED\n"))
         << readFile(opened.cfg);
     const ProcessResult run = start(opened.exe);
     EXPECT_EQ(0, run.exitCode) << run.err;
@@ -1263,11 +1345,39 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
     const std::string unreadable = tmp / "in/unreadable.jar";
     writeFile(unreadable, "");
     chmod(unreadable.c_str(), 0);
-    // What --force must not replace: a plain directory, a file, an input jar.
-    const std::string dist = tmp / "in/dist";
+    // What --force must not replace: a project folder with a Contents/Info.plist, a file, a link
+    // to a bundle, what is not an application bundle in each way, a bundle holding an input.
+    const std::string dist = tmp / "in/dist.app";
     writeFile(dist + "/Main.java", "sources");
-    const std::string file = tmp / "in/notes.txt";
+    writeFile(dist + "/Contents/Info.plist", "<plist/>");
+    const std::string file = tmp / "in/notes.app";
     writeFile(file, "notes");
+    const std::string launcher = tmp / "in/launcher";
+    copyFile(launcherPath(), launcher, true);
+    // An application bundle by every rule but one.
+    auto bundle = [&](const std::string& root, const std::string& type, const std::string& exe,
+                      mode_t mode) {
+        writeFile(root + "/Contents/Info.plist",
+                  "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>"
+                  "<key>CFBundlePackageType</key><string>" +
+                      type + "</string><key>CFBundleExecutable</key><string>" + exe +
+                      "</string></dict></plist>\n");
+        writeFile(root + "/Contents/MacOS/App", "launcher");
+        chmod((root + "/Contents/MacOS/App").c_str(), mode);
+        writeFile(root + "/Contents/app/app.jar", emptyZip);
+    };
+    bundle(tmp / "in/Plugin.app", "BNDL", "App", 0755);
+    bundle(tmp / "in/NoExe.app", "APPL", "Other", 0755);
+    bundle(tmp / "in/NotExe.app", "APPL", "App", 0644);
+    bundle(tmp / "in/Old.app", "APPL", "App", 0755);
+    makeSymlink(tmp / "in/Old.app", tmp / "in/Link.app");
+    // Where a path written reaches through links: a link to a directory beside the input jar,
+    // and one to OUT's parent.
+    makeDirs(tmp / "in/sub");
+    makeSymlink(tmp / "in/sub", tmp / "dl");
+    makeSymlink(tmp / "out", tmp / "outdir");
+    writeFile(tmp / "rt/release", "JAVA_VERSION=\"17\"\n");
+    const std::string longName = std::string(232, 'a') + ".app";
     // Jars whose names would change the path list or the macros of the configuration, a jar
     // that is no zip, a splash screen that is no image.
     const std::string colonJar = tmp / "in/a:b.jar";
@@ -1399,26 +1509,138 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
          out,
          p + "the application's name is empty",
          {}},
-        {"--force on a plain directory",
+        {"--force on a folder with a Contents/Info.plist",
          {"--jar", jar, "--force"},
          dist,
          p + dist +
-             " is not a bundle (a directory with Contents/Info.plist): not replaced, with "
-             "--force or without",
+             ": not an application bundle (its Info.plist holds no dict); --force replaces "
+             "only an application bundle",
          {}},
         {"--force on a file",
          {"--jar", jar, "--force"},
          file,
          p + file +
-             " is not a bundle (a directory with Contents/Info.plist): not replaced, with "
-             "--force or without",
+             ": not an application bundle (a file); --force replaces only an application "
+             "bundle",
          {}},
-        {"--force on the input jar",
+        {"--force on a link to a bundle",
+         {"--jar", jar, "--force"},
+         tmp / "in/Link.app",
+         p + tmp.path() +
+             "/in/Link.app: not an application bundle (a link); --force replaces only an "
+             "application bundle",
+         {}},
+        {"--force on a bundle of another type",
+         {"--jar", jar, "--force"},
+         tmp / "in/Plugin.app",
+         p + tmp.path() +
+             "/in/Plugin.app: not an application bundle (its CFBundlePackageType is BNDL, not "
+             "APPL); --force replaces only an application bundle",
+         {}},
+        {"--force on a bundle without its executable",
+         {"--jar", jar, "--force"},
+         tmp / "in/NoExe.app",
+         p + tmp.path() +
+             "/in/NoExe.app: not an application bundle (no executable file Contents/MacOS/Other, "
+             "as its Info.plist's CFBundleExecutable names); --force replaces only an "
+             "application bundle",
+         {}},
+        {"--force on a bundle whose executable is not executable",
+         {"--jar", jar, "--force"},
+         tmp / "in/NotExe.app",
+         p + tmp.path() +
+             "/in/NotExe.app: not an application bundle (no executable file Contents/MacOS/App, "
+             "as its Info.plist's CFBundleExecutable names); --force replaces only an "
+             "application bundle",
+         {}},
+        {"--force on a bundle holding an input",
+         {"--jar", tmp / "in/Old.app/Contents/app/app.jar", "--force"},
+         tmp / "in/Old.app",
+         p + "OUT " + tmp.path() + "/in/Old.app: it holds --jar " + tmp.path() +
+             "/in/Old.app/Contents/app/app.jar, which the tool never writes",
+         {}},
+        {"OUT without .app",
+         {"--jar", jar},
+         tmp / "out/App",
+         p + "OUT " + tmp.path() + "/out/App: the name must end in .app, as a bundle's does",
+         {}},
+        {"OUT named like the input jar",
          {"--jar", jar, "--main", "a.B", "--force"},
          jar,
-         p + jar +
-             " is not a bundle (a directory with Contents/Info.plist): not replaced, with "
-             "--force or without",
+         p + "OUT " + jar + ": the name must end in .app, as a bundle's does",
+         {}},
+        {"OUT's path holds a macro",
+         {"--jar", jar},
+         tmp / "$APPDIR/App.app",
+         p + "OUT " + tmp.path() +
+             "/$APPDIR/App.app: its path holds $APPDIR, which the launcher expands; the bundle "
+             "could not start there",
+         {}},
+        {"OUT's path holds ':'",
+         {"--jar", jar},
+         tmp / "a:b/App.app",
+         p + "OUT " + tmp.path() +
+             "/a:b/App.app: its path holds ':', which separates the entries of the JVM's path "
+             "lists; the bundle could not start there",
+         {}},
+        {"OUT's name too long for its workspace",
+         {"--jar", jar},
+         tmp / ("out/" + longName),
+         p + "OUT " + tmp.path() + "/out/" + longName +
+             ": the name is 236 bytes long; at most 235 fit beside the 20 the tool adds while it "
+             "works",
+         {}},
+        {"OUT inside the runtime image",
+         {"--jar", jar, "--runtime-image", tmp / "rt"},
+         tmp / "rt/out/App.app",
+         p + "OUT " + tmp.path() + "/rt/out/App.app: it lies inside --runtime-image " + tmp.path() +
+             "/rt, which the tool never writes",
+         {}},
+        {"zip that is the input jar",
+         {"--jar", jar, "--zip", jar, "--force"},
+         out,
+         p + "--zip " + jar + ": it is --jar " + jar + ", which the tool never writes",
+         {}},
+        {"zip that is the launcher",
+         {"--jar", jar, "--launcher", launcher, "--zip", launcher, "--force"},
+         out,
+         p + "--zip " + launcher + ": it is --launcher " + launcher +
+             ", which the tool never writes",
+         {}},
+        {"zip that is a file of the runtime image",
+         {"--jar", jar, "--runtime-image", tmp / "rt", "--zip", tmp / "rt/release", "--force"},
+         out,
+         p + "--zip " + tmp.path() + "/rt/release: it lies inside --runtime-image " + tmp.path() +
+             "/rt, which the tool never writes",
+         {}},
+        {"zip through a link and up, onto the input jar",
+         {"--jar", jar, "--zip", tmp / "dl/../app.jar", "--force"},
+         out,
+         p + "--zip " + tmp.path() + "/dl/../app.jar (at " + jar + "): it is --jar " + jar +
+             ", which the tool never writes",
+         {}},
+        {"zip through a linked directory into the bundle",
+         {"--jar", jar, "--zip", tmp / "outdir/App.app/App.zip"},
+         out,
+         p + "--zip " + tmp.path() + "/outdir/App.app/App.zip (at " + out +
+             "/App.zip): it lies inside the bundle " + out,
+         {}},
+        {"zip in a directory that is a file",
+         {"--jar", jar, "--zip", tmp / "in/app.jar/App.zip"},
+         out,
+         p + "--zip " + tmp.path() + "/in/app.jar/App.zip: " + jar + " is not a directory",
+         {}},
+        {"zip that is a link",
+         {"--jar", jar, "--zip", tmp / "dl", "--force"},
+         out,
+         p + "--zip " + tmp.path() + "/dl: a link (not replaced, with --force or without)",
+         {}},
+        {"zip name too long for its workspace",
+         {"--jar", jar, "--zip", tmp / ("out/" + longName)},
+         out,
+         p + "--zip " + tmp.path() + "/out/" + longName +
+             ": the name is 236 bytes long; at most 235 fit beside the 20 the tool adds while it "
+             "works",
          {}},
         {"OUT is ..",
          {"--jar", jar},
@@ -1741,16 +1963,55 @@ TEST(ToolBadInput, OneLineAndNothingMade) {
             run.args.push_back(tc.out);
         }
         run.env = tc.env;
+        const Untouched untouched({tmp.path()});
         const ProcessResult r = runTool(run);
         EXPECT_EQ(tc.status, r.exitCode);
         EXPECT_EQ(tc.error + "\n", r.err);
         EXPECT_EQ("", r.out);
-        EXPECT_EQ((std::vector<std::string>{"Exists.app"}), listDir(tmp / "out"));
-        EXPECT_EQ(std::vector<std::string>{}, listDir(tmp / "out/Exists.app"));
-        EXPECT_EQ(emptyZip, readFile(jar));
-        EXPECT_EQ("sources", readFile(dist + "/Main.java"));
-        EXPECT_EQ("notes", readFile(file));
-        EXPECT_EQ((std::vector<std::string>{"Main.java"}), listDir(dist));
+        EXPECT_EQ("", untouched.changes());
+    }
+}
+
+// The front end runs the tool with the runtime of an option --jdk of its own, never one named
+// inside another option's value.
+TEST(ToolFrontEnd, FindsItsRuntime) {
+    if (toolPath().empty()) {
+        GTEST_SKIP() << "No javac was found when the tests were configured: no tool was built";
+    }
+    TempDir tmp;
+    // A runtime that says it was run, and fails.
+    const std::string fake = tmp / "fake";
+    writeFile(fake + "/release", "JAVA_VERSION=\"17.0.1\"\n");
+    writeFile(fake + "/bin/java", "#!/bin/sh\necho 'the fake runtime ran'\nexit 3\n");
+    chmod((fake + "/bin/java").c_str(), 0755);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after --help
+        bool fakeRuns;
+    };
+    const std::vector<Case> cases = {
+        {"--jdk DIR", {"--jdk", fake}, true},
+        {"--jdk=DIR", {"--jdk=" + fake}, true},
+        {"the later --jdk", {"--jdk", "/nonexistent", "--jdk", fake}, true},
+        {"--jdk=DIR as the value of --arg", {"--arg", "--jdk=" + fake}, false},
+        {"--jdk as the value of --arg", {"--arg", "--jdk", fake}, false},
+        {"--jdk as the value of --jvm-option=", {"--jvm-option=--jdk", fake}, false},
+        {"--jdk=DIR as the value of --train-arg", {"--train-arg", "--jdk=" + fake}, false},
+        {"--jdk=DIR after --", {"--", "--jdk=" + fake}, false},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ToolRun run;
+        run.args = tc.args;
+        run.args.insert(run.args.begin(), "--help");
+        const ProcessResult r = runTool(run);
+        if (tc.fakeRuns) {
+            EXPECT_EQ(3, r.exitCode);
+            EXPECT_EQ("the fake runtime ran\n", r.out);
+        } else {
+            EXPECT_EQ(0, r.exitCode) << r.err;
+            EXPECT_EQ(0u, r.out.find("usage: vornalix-bundle ")) << r.out;
+        }
     }
 }
 
@@ -1772,6 +2033,25 @@ TEST(ToolInstalled, MakesABundleThatRuns) {
     }
     EXPECT_TRUE(fileExists(prefix + "/share/vornalix/vornalix-bundle.jar"));
     EXPECT_EQ(0, access((prefix + "/bin/vornalix-bundle").c_str(), X_OK));
+    {
+        // Started by a relative path with CDPATH exported: its own directory all the same.
+        ToolRun run;
+        run.frontEnd = "bin/vornalix-bundle";
+        run.cwd = prefix;
+        run.args = {"--help"};
+        run.env = {{"CDPATH", ".:/usr"}};
+        const ProcessResult help = runTool(run);
+        EXPECT_EQ(0, help.exitCode) << help.err;
+        EXPECT_EQ("", help.err);
+        EXPECT_EQ(0u, help.out.find("usage: vornalix-bundle ")) << help.out;
+        // The start-up choices a packager makes: the runtime's compression, the splash made
+        // from the icon, the levers that are options rather than defaults.
+        for (const char* named :
+             {"--compress zip-N", "--splash-from-icon", "-XX:TieredStopAtLevel=1",
+              "-XX:+UseSerialGC", "-XX:-UsePerfData"}) {
+            EXPECT_TRUE(contains(help.out, named)) << named;
+        }
+    }
 
     const std::vector<std::string> found = jdks();
     if (found.front() == kNoJavaHome || javaDir().empty()) {

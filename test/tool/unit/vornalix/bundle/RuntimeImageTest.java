@@ -121,6 +121,8 @@ public final class RuntimeImageTest {
         Files.createSymbolicLink(home.resolve("lib/libjli.so"), Path.of("libjli.dylib"));
         Files.createSymbolicLink(home.resolve("legal"), Path.of("lib"));
         Files.createSymbolicLink(home.resolve("bin/java-abs"), java);
+        // Out of the home and back in by the names above it, which the copy does not have.
+        Files.createSymbolicLink(home.resolve("lib/back"), Path.of("../../../../src.jdk/Contents/Home/release"));
         Path sealed = Files.createDirectories(home.resolve("conf/sealed"));
         Files.writeString(sealed.resolve("java.security"), "x=1\n");
         Files.setPosixFilePermissions(sealed, PosixFilePermissions.fromString("r-xr-xr-x"));
@@ -147,6 +149,9 @@ public final class RuntimeImageTest {
                     "a link to a directory stays a link");
             Check.eq(Path.of("java"), Files.readSymbolicLink(copy.resolve("bin/java-abs")),
                     "an absolute link into the runtime becomes relative");
+            Check.eq(Path.of("../release"), Files.readSymbolicLink(copy.resolve("lib/back")),
+                    "a link that leaves the runtime and comes back leads there within it");
+            Check.isTrue(Files.isRegularFile(copy.resolve("lib/back")), "and reaches its file in the copy");
         });
         Check.fails(BundleException.class, "cannot copy it to " + copy, "a target that exists",
                 () -> RuntimeImage.locate(home).copyTo(copy));

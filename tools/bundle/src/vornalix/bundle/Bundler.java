@@ -4,6 +4,7 @@ package vornalix.bundle;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.FileTime;
+import java.util.ArrayList;
 import java.util.List;
 
 final class Bundler {
@@ -19,7 +20,10 @@ final class Bundler {
 
     void make() {
         app.notices().forEach(output::say);
-        try (Workspace ws = Workspace.open(in.where().out())) {
+        try (Workspace ws = Workspace.open(in.placement(), output)) {
+            if (in.where().recovered() != null) {
+                output.say(in.where().recovered());
+            }
             Path contents = ws.bundle.resolve("Contents");
             Path appDir = contents.resolve("app");
             Path home = contents.resolve("runtime/Contents/Home");
@@ -52,16 +56,18 @@ final class Bundler {
             }
             boolean signed = Signing.sign(in.signing(), app.name(), in.shipping(), ws.bundle, ws.scratch, output);
             BundleTimes.stamp(ws.bundle, time);
-            Path dmg = in.shipping().stageDmg(ws, in.signing().identity(), output);
-            if (dmg != null) {
+            settleModes(ws.bundle);
+            List<Workspace.Staged> dmg = in.shipping().stageDmg(ws, in.signing().identity(), output);
+            if (!dmg.isEmpty()) {
                 // Again for the ticket a notarized disk image stapled to the bundle.
                 BundleTimes.stamp(ws.bundle, time);
+                FileOps.settleModes(ws.bundle);
             }
-            Path zip = in.shipping().stageZip(ws, app.name(), time, output);
-            ws.place(in.where().force());
+            List<Workspace.Staged> files = new ArrayList<>(in.shipping().stageZip(ws, app.name(), time, output));
+            files.addAll(dmg);
+            ws.place(in.where().force(), files);
             output.say("made " + ws.out + " for " + runsOn(fit, signed));
-            in.shipping().placeZip(zip, output);
-            in.shipping().placeDmg(dmg, output);
+            files.forEach(f -> output.say(f.done()));
         }
     }
 
@@ -138,6 +144,20 @@ final class Bundler {
             BaseArchives.dump(runtime, app.jvmOptions(), scratch);
         }
         return runtime;
+    }
+
+    /**
+     * The modes a bundle needs, whatever the umask and the inputs' modes: a world-writable
+     * configuration would let anyone add Java options. Special bits are dropped, not refused:
+     * they come with files from shared directories and mean nothing inside a bundle.
+     */
+    private void settleModes(Path bundle) {
+        List<Path> special = FileOps.settleModes(bundle);
+        if (!special.isEmpty()) {
+            output.say("dropped the setuid, setgid and sticky bits of " + bundle.relativize(special.get(0))
+                    + (special.size() > 1 ? " and " + (special.size() - 1) + " more" : "")
+                    + ": a bundle's files have none");
+        }
     }
 
     void writeConfig(Path cfg, List<String> extraOptions) {

@@ -23,12 +23,12 @@ record DiskImage(Path file, String volume, Path hdiutil) {
     private static final long SECONDS = 3600;
 
     /** The request of --dmg and --dmg-volume, or null; {@code name} is the application's. */
-    static DiskImage from(Options.Parsed p, Path out, String name, Path zip, Map<String, String> env) {
+    static DiskImage from(Options.Parsed p, String name, Path zip, Map<String, String> env) {
         if (!p.has(OPTION)) {
             return null;
         }
         String given = p.value(OPTION).get();
-        Path file = Shipping.target(OPTION, "the disk image", given, out, p.has("--force"));
+        Path file = Placement.fileTarget(OPTION, given, p.has("--force"));
         if (file.equals(zip)) {
             throw new UsageException(OPTION + " " + given + ": the file of --zip too");
         }
@@ -45,14 +45,14 @@ record DiskImage(Path file, String volume, Path hdiutil) {
     }
 
     /**
-     * Makes the image of the signed {@code bundle} in the workspace and signs it as the bundle
+     * Makes the image of the signed {@code bundle} beside its place and signs it as the bundle
      * is; with {@code notary}, submits it and staples the ticket to it and to the bundle.
      * Returns where it was made.
      */
     Path stage(Workspace ws, String identity, Notary notary, Output output) {
         // hdiutil adds .dmg to a name without it.
         String name = file.getFileName().toString();
-        Path staged = ws.spare("dmg").resolve(name.endsWith(".dmg") ? name : name + ".dmg");
+        Path staged = ws.stageBeside(file).resolveSibling(name.endsWith(".dmg") ? name : name + ".dmg");
         FileOps.makeDirs(staged.getParent());
         if (hdiutil != null) {
             withHdiutil(ws, staged);

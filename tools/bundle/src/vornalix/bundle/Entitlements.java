@@ -13,14 +13,9 @@ import java.util.List;
 import java.util.Map;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
-import javax.xml.XMLConstants;
-import javax.xml.parsers.DocumentBuilder;
-import javax.xml.parsers.DocumentBuilderFactory;
-import javax.xml.parsers.ParserConfigurationException;
 import org.w3c.dom.Element;
 import org.w3c.dom.Node;
 import org.xml.sax.SAXException;
-import org.xml.sax.helpers.DefaultHandler;
 
 /**
  * Merges entitlements into a property list. The file's own text is kept (it may hold any
@@ -108,20 +103,10 @@ final class Entitlements {
     private static Map<String, String> topLevel(Path base, String text) {
         Element dict;
         try {
-            DocumentBuilderFactory factory = DocumentBuilderFactory.newInstance();
-            // The DOCTYPE names Apple's DTD on the web: nothing outside the file is read.
-            factory.setFeature("http://apache.org/xml/features/nonvalidating/load-external-dtd", false);
-            factory.setFeature("http://xml.org/sax/features/external-general-entities", false);
-            factory.setFeature("http://xml.org/sax/features/external-parameter-entities", false);
-            factory.setAttribute(XMLConstants.ACCESS_EXTERNAL_DTD, "");
-            factory.setAttribute(XMLConstants.ACCESS_EXTERNAL_SCHEMA, "");
-            factory.setExpandEntityReferences(false);
-            DocumentBuilder builder = factory.newDocumentBuilder();
-            builder.setErrorHandler(new DefaultHandler()); // fails, printing nothing
-            Element plist = builder.parse(new ByteArrayInputStream(text.getBytes(StandardCharsets.UTF_8)))
+            Element plist = PlistXml.builder().parse(new ByteArrayInputStream(text.getBytes(StandardCharsets.UTF_8)))
                                     .getDocumentElement();
             dict = plist.getTagName().equals("plist") ? onlyChild(plist) : null;
-        } catch (ParserConfigurationException | SAXException | IOException e) {
+        } catch (SAXException | IOException e) {
             throw new BundleException("the entitlements " + base + " are not a property list: "
                     + String.valueOf(e.getMessage()).lines().findFirst().orElse(""), e);
         }

@@ -3,19 +3,26 @@
 package vornalix.bundle;
 
 import java.io.IOException;
+import java.nio.file.AccessDeniedException;
 import java.nio.file.DirectoryNotEmptyException;
 import java.nio.file.FileAlreadyExistsException;
+import java.nio.file.FileSystemException;
+import java.nio.file.FileSystemLoopException;
 import java.nio.file.FileVisitResult;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
+import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
 import java.nio.file.SimpleFileVisitor;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.attribute.BasicFileAttributes;
-import java.nio.file.attribute.FileTime;
+import java.nio.file.attribute.PosixFilePermission;
+import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
+import java.util.Set;
 
 final class FileOps {
     private FileOps() {}
@@ -28,7 +35,7 @@ final class FileOps {
         try {
             Files.copy(from, to, StandardCopyOption.COPY_ATTRIBUTES);
         } catch (IOException e) {
-            throw new BundleException("cannot copy " + from + " to " + to + ": " + reason(e));
+            throw new BundleException("cannot copy " + from + " to " + to + ": " + reason(e, from, to));
         }
     }
 
@@ -40,7 +47,7 @@ final class FileOps {
         try {
             copyTree(from, to, Files::readSymbolicLink);
         } catch (IOException e) {
-            throw new BundleException("cannot copy " + from + " to " + to + ": " + reason(e));
+            throw new BundleException("cannot copy " + from + " to " + to + ": " + reason(e, from, to));
         }
     }
 
@@ -123,7 +130,7 @@ final class FileOps {
         } catch (NoSuchFileException e) {
             // Removed meanwhile.
         } catch (IOException e) {
-            throw new BundleException("cannot remove " + path + ": " + reason(e));
+            throw new BundleException("cannot remove " + path + ": " + reason(e, path));
         }
     }
 
@@ -141,7 +148,96 @@ final class FileOps {
         } catch (FileAlreadyExistsException | DirectoryNotEmptyException e) {
             throw new BundleException(to + " appeared while the bundle was made: left as it is");
         } catch (IOException e) {
-            throw new BundleException("cannot move " + from + " to " + to + ": " + reason(e));
+            throw new BundleException("cannot move " + from + " to " + to + ": " + reason(e, from, to));
+        }
+    }
+
+    /**
+     * Puts the file {@code staged} at {@code target} in one step, in the same directory or file
+     * system: replacing what is there when {@code replace} (a rename, which refuses a
+     * directory), else refusing anything there, at that moment (a hard link, which never
+     * replaces; where the file system has none, a check just before the rename).
+     */
+    static void placeFile(Path staged, Path target, boolean replace) {
+        try {
+            if (replace) {
+                Files.move(staged, target, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+                return;
+            }
+            try {
+                Files.createLink(target, staged);
+            } catch (FileAlreadyExistsException e) {
+                throw e;
+            } catch (IOException | UnsupportedOperationException e) {
+                if (Files.exists(target, LinkOption.NOFOLLOW_LINKS)) {
+                    throw new FileAlreadyExistsException(target.toString());
+                }
+                Files.move(staged, target);
+                return;
+            }
+            Files.delete(staged);
+        } catch (FileAlreadyExistsException e) {
+            throw new BundleException(target + " appeared while the bundle was made: left as it is");
+        } catch (IOException e) {
+            throw new BundleException("cannot put " + target + " in place: " + reason(e, staged, target));
+        }
+    }
+
+    /** What a bundle's files and directories get, whatever the umask and the inputs' modes. */
+    static final Set<PosixFilePermission> EXECUTABLE = PosixFilePermissions.fromString("rwxr-xr-x");
+    static final Set<PosixFilePermission> READABLE = PosixFilePermissions.fromString("rw-r--r--");
+
+    /**
+     * Gives every directory below {@code root} (and itself) mode 0755, every file with an
+     * execute bit 0755 and every other file 0644; links are left as they are. Returns the files
+     * that had a setuid, setgid or sticky bit, which these modes drop.
+     */
+    static List<Path> settleModes(Path root) {
+        List<Path> special = new ArrayList<>();
+        try {
+            Files.walkFileTree(root, new SimpleFileVisitor<>() {
+                @Override
+                public FileVisitResult preVisitDirectory(Path dir, BasicFileAttributes a) throws IOException {
+                    settle(dir, true);
+                    return FileVisitResult.CONTINUE;
+                }
+
+                @Override
+                public FileVisitResult visitFile(Path file, BasicFileAttributes a) throws IOException {
+                    if (a.isRegularFile()) {
+                        settle(file, false);
+                    }
+                    return FileVisitResult.CONTINUE;
+                }
+
+                private void settle(Path p, boolean directory) throws IOException {
+                    int mode = mode(p);
+                    // A directory's come from where the bundle is made (a setgid parent).
+                    if ((mode & 07000) != 0 && !directory) {
+                        special.add(p);
+                    }
+                    Set<PosixFilePermission> wanted = directory || (mode & 0111) != 0 ? EXECUTABLE : READABLE;
+                    if ((mode & 07777) != (directory || (mode & 0111) != 0 ? 0755 : 0644)) {
+                        Files.setPosixFilePermissions(p, wanted);
+                    }
+                }
+            });
+        } catch (IOException e) {
+            throw new BundleException("cannot set the modes of " + root + ": " + reason(e, root));
+        }
+        return special;
+    }
+
+    /** The mode bits of a file, links not followed, the special bits among them. */
+    private static int mode(Path p) throws IOException {
+        try {
+            return (Integer) Files.getAttribute(p, "unix:mode", LinkOption.NOFOLLOW_LINKS) & 07777;
+        } catch (UnsupportedOperationException | IllegalArgumentException e) {
+            int mode = 0;
+            for (PosixFilePermission b : Files.getPosixFilePermissions(p, LinkOption.NOFOLLOW_LINKS)) {
+                mode |= 0400 >> b.ordinal();
+            }
+            return mode;
         }
     }
 
@@ -169,14 +265,41 @@ final class FileOps {
         }
     }
 
-    static String reason(IOException e) {
-        String m = e.getMessage();
-        if (e instanceof NoSuchFileException) {
-            return "no such file";
+    /**
+     * Why an operation failed, in words; when the message names {@code named}, the file it
+     * failed on leads if it is none of them (a file deep in a copied tree).
+     */
+    static String reason(IOException e, Path... named) {
+        String file = "";
+        if (named.length > 0 && e instanceof FileSystemException f && f.getFile() != null) {
+            file = f.getFile() + ": ";
+            for (Path p : named) {
+                if (p.toString().equals(f.getFile())) {
+                    file = "";
+                }
+            }
         }
-        if (e instanceof java.nio.file.AccessDeniedException) {
-            return "permission denied";
+        return file + reasonOnly(e);
+    }
+
+    /** The failures whose message is only the path, in words. */
+    private static final List<Map.Entry<Class<? extends IOException>, String>> REASONS = List.of(
+            Map.entry(NoSuchFileException.class, "no such file"),
+            Map.entry(AccessDeniedException.class, "permission denied"),
+            Map.entry(FileAlreadyExistsException.class, "something is there already"),
+            Map.entry(DirectoryNotEmptyException.class, "a directory that is not empty is there"),
+            Map.entry(NotDirectoryException.class, "not a directory"),
+            Map.entry(FileSystemLoopException.class, "its links form a loop"));
+
+    private static String reasonOnly(IOException e) {
+        for (Map.Entry<Class<? extends IOException>, String> r : REASONS) {
+            if (r.getKey().isInstance(e)) {
+                return r.getValue();
+            }
         }
-        return m == null ? e.getClass().getSimpleName() : m;
+        if (e instanceof FileSystemException f) {
+            return f.getReason() != null ? f.getReason() : e.getClass().getSimpleName();
+        }
+        return e.getMessage() != null ? e.getMessage() : e.getClass().getSimpleName();
     }
 }

@@ -41,7 +41,10 @@ final class Options {
             new Option("--main-module", "MODULE[/CLASS]", false,
                     "main module, from --module-jar or the JDK"),
             new Option("--jvm-option", "OPT", true,
-                    "a java-options line (repeatable; $APPDIR, $ROOTDIR, $BINDIR allowed)"),
+                    "a java-options line (repeatable; $APPDIR, $ROOTDIR, $BINDIR allowed);\n"
+                            + "start-up levers, each with a cost to weigh: -XX:TieredStopAtLevel=1\n"
+                            + "(C1 only: slower once running), -XX:+UseSerialGC (longer pauses of a\n"
+                            + "large heap), -XX:-UsePerfData (hidden from jps and jstat)"),
             new Option("--arg", "ARG", true,
                     "a default argument (repeatable; the same macros allowed)"),
             new Option("--splash", "FILE", false,
@@ -146,8 +149,8 @@ final class Options {
                             + "service with the notarytool keychain profile, staple the ticket to it\n"
                             + "and to the bundle, and zip the bundle again"),
             new Option("--force", null, false,
-                    "replace OUT if it is a bundle (a directory with Contents/Info.plist), and\n"
-                            + "the --zip and --dmg files"),
+                    "replace OUT if it is an application bundle (its Info.plist says APPL and\n"
+                            + "names its executable), and the --zip and --dmg files"),
             new Option("--help", null, false, "this text (also -h)"));
 
     /** A rule of how options go together: {@code option} needs {@code other}, or is refused with it. */

@@ -2,7 +2,6 @@
 package vornalix.bundle;
 
 import java.io.IOException;
-import java.nio.file.FileSystemException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
@@ -184,21 +183,23 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
         try {
             FileOps.copyTree(home, target, link -> linkTarget(home, link, what));
         } catch (IOException e) {
-            String file = e instanceof FileSystemException f && f.getFile() != null
-                    ? f.getFile() + ": " : "";
-            throw new BundleException(what + ": cannot copy it to " + target + ": " + file
-                    + FileOps.reason(e));
+            throw new BundleException(what + ": cannot copy it to " + target + ": "
+                    + FileOps.reason(e, home, target));
         }
     }
 
-    /** The target to write for a link of the home: as it stands, relative when it was absolute. */
+    /**
+     * The target to write for a link of the home: as it stands when following it never leaves
+     * the home; else (absolute, or climbing out and back in by the home's own name, which the
+     * copy does not have) the relative path to where it leads.
+     */
     private static Path linkTarget(Path home, Path link, String what) {
         Path written;
         try {
             written = Files.readSymbolicLink(link);
         } catch (IOException e) {
             throw new BundleException(what + ": cannot read the link " + link + ": "
-                    + FileOps.reason(e));
+                    + FileOps.reason(e, link));
         }
         String name = home.relativize(link) + " -> " + written;
         Path resolved;
@@ -212,6 +213,36 @@ record RuntimeImage(Path home, Map<String, String> release, Path launcherLibrary
                     + " (to " + resolved + "); use a self-contained runtime, such as one made"
                     + " by jlink");
         }
-        return written.isAbsolute() ? link.getParent().relativize(resolved) : written;
+        return staysInside(home, link.getParent(), written) ? written : link.getParent().relativize(resolved);
+    }
+
+    /**
+     * Whether following {@code target} from {@code dir}, step by step with the links on the way
+     * resolved, stays inside {@code home} at every step.
+     */
+    private static boolean staysInside(Path home, Path dir, Path target) {
+        if (target.isAbsolute()) {
+            return false;
+        }
+        Path at = dir;
+        for (Path part : target) {
+            String p = part.toString();
+            if (p.equals("..")) {
+                at = at.getParent();
+            } else if (!p.equals(".")) {
+                at = at.resolve(p);
+                if (Files.isSymbolicLink(at)) {
+                    try {
+                        at = at.toRealPath();
+                    } catch (IOException e) {
+                        return false;
+                    }
+                }
+            }
+            if (at == null || !at.startsWith(home)) {
+                return false;
+            }
+        }
+        return true;
     }
 }

@@ -5,9 +5,7 @@ package vornalix.bundle;
 
 import java.io.IOException;
 import java.nio.file.Files;
-import java.nio.file.LinkOption;
 import java.nio.file.Path;
-import java.nio.file.StandardCopyOption;
 import java.nio.file.attribute.FileTime;
 import java.util.Collections;
 import java.util.LinkedHashMap;
@@ -91,8 +89,8 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         Map<String, String> strings = InfoKeys.extraStrings(p.all("--plist"), toolKeys);
         strings.forEach((k, v) -> text("--plist " + k + "=" + v, k + v));
 
-        Path zip = p.value("--zip").map(z -> target("--zip", "the zip", z, out, where.force())).orElse(null);
-        DiskImage dmg = DiskImage.from(p, out, name, zip, env);
+        Path zip = p.value("--zip").map(z -> Placement.fileTarget("--zip", z, p.has("--force"))).orElse(null);
+        DiskImage dmg = DiskImage.from(p, name, zip, env);
         Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
         AppContent appContent = AppContent.check(p.all(AppContent.OPTION),
                 app.appNames(training, launchers, splashFiles.keySet()), where.parent());
@@ -106,21 +104,6 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         if (bad != null) {
             throw new BundleException(Checks.printable(what) + ": must not contain " + bad);
         }
-    }
-
-    /** The file {@code what} (an archive of the bundle) goes to, given to {@code option}. */
-    static Path target(String option, String what, String given, Path out, boolean force) {
-        Path file = Path.of(given).toAbsolutePath().normalize();
-        if (file.startsWith(out.toAbsolutePath().normalize())) {
-            throw new BundleException(option + " " + given + ": inside the bundle it is " + what + " of");
-        }
-        if (Files.isDirectory(file)) {
-            throw new BundleException(option + " " + given + ": a directory");
-        }
-        if (Files.exists(file, LinkOption.NOFOLLOW_LINKS) && !force) {
-            throw new BundleException(option + " " + given + " already exists (--force replaces it)");
-        }
-        return file;
     }
 
     /** The Info.plist entries of these options, after the ones the tool writes itself. */
@@ -153,57 +136,38 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
 
     /**
      * The disk image of the signed bundle, notarized when asked (the image is what is
-     * submitted, and the ticket is stapled to it and to the bundle): made in the workspace, so
-     * that it is put in place only with the bundle. Null when not asked for.
+     * submitted, and the ticket is stapled to it and to the bundle): made beside its place, so
+     * that it is put in place with the bundle by a rename. Empty when not asked for.
      */
-    Path stageDmg(Workspace ws, String identity, Output output) {
-        return dmg == null ? null : dmg.stage(ws, identity, notary, output);
+    List<Workspace.Staged> stageDmg(Workspace ws, String identity, Output output) {
+        if (dmg == null) {
+            return List.of();
+        }
+        return List.of(new Workspace.Staged(dmg.stage(ws, identity, notary, output), dmg.file(),
+                "made the disk image " + dmg.file()));
     }
 
     /**
      * The zip of the signed bundle, notarized and made again with the stapled ticket when asked
-     * (unless the disk image was notarized: the bundle has its ticket then): made in the
-     * workspace, so that it is put in place only with the bundle. Null when neither was asked
-     * for. The stapled ticket gets the bundle's {@code time} too.
+     * (unless the disk image was notarized: the bundle has its ticket then): made beside its
+     * place (in the workspace without --zip), so that it is put in place with the bundle by a
+     * rename. Empty when no zip is to be placed. The stapled ticket gets the bundle's
+     * {@code time} and modes too.
      */
-    Path stageZip(Workspace ws, String name, FileTime time, Output output) {
+    List<Workspace.Staged> stageZip(Workspace ws, String name, FileTime time, Output output) {
         boolean notarize = notary != null && dmg == null;
         if (zip == null && !notarize) {
-            return null;
+            return List.of();
         }
-        Path staged = ws.spare("zip").resolve(zip != null ? zip.getFileName().toString() : name + ".zip");
+        Path staged = zip != null ? ws.stageBeside(zip) : ws.spare("zip").resolve(name + ".zip");
         FileOps.makeDirs(staged.getParent());
         BundleZip.write(ws.bundle, staged);
         if (notarize) {
             notary.notarize(staged, ws.bundle, output);
             BundleTimes.stamp(ws.bundle, time);
+            FileOps.settleModes(ws.bundle);
             BundleZip.write(ws.bundle, staged);
         }
-        return staged;
-    }
-
-    /** Moves the staged zip to its place, once the bundle is in its own. */
-    void placeZip(Path staged, Output output) {
-        if (zip != null && staged != null) {
-            place(staged, zip, "the zip");
-            output.say("zipped " + zip);
-        }
-    }
-
-    /** Moves the staged disk image to its place, once the bundle is in its own. */
-    void placeDmg(Path staged, Output output) {
-        if (dmg != null && staged != null) {
-            place(staged, dmg.file(), "the disk image");
-            output.say("made the disk image " + dmg.file());
-        }
-    }
-
-    private static void place(Path staged, Path target, String what) {
-        try {
-            FileOps.makeDirs(target.getParent());
-            Files.move(staged, target, StandardCopyOption.REPLACE_EXISTING);
-        } catch (IOException e) {
-            throw new BundleException("cannot move " + what + " to " + target + ": " + FileOps.reason(e));
-        }
+        return zip != null ? List.of(new Workspace.Staged(staged, zip, "zipped " + zip)) : List.of();
     }
 }

@@ -6,14 +6,9 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.List;
-import java.util.regex.Matcher;
-import java.util.regex.Pattern;
 import java.util.stream.Stream;
 
 final class SignOnly {
-    private static final Pattern EXECUTABLE =
-            Pattern.compile("<key>CFBundleExecutable</key>\\s*<string>([^<]*)</string>");
-
     private SignOnly() {}
 
     static void run(Options.Parsed p, Installed installed, Output output) {
@@ -22,8 +17,9 @@ final class SignOnly {
         }
         String given = p.operands().get(0);
         Checks.oneLine("the bundle", given);
-        Path bundle = Path.of(given);
-        String executable = executable(given, bundle);
+        // Absolute: codesign takes no path for an option then (a bundle named -x.app).
+        Path bundle = Path.of(given).toAbsolutePath();
+        String executable = AppBundle.read("--sign-only " + given, bundle).executable();
         Signing.Request request = Signing.Request.from(p, installed);
         Path codesign = Signing.codesign();
         if (codesign == null) {
@@ -55,28 +51,5 @@ final class SignOnly {
         } catch (IOException e) {
             throw new BundleException("cannot list " + bundle.resolve("Contents/MacOS") + ": " + FileOps.reason(e));
         }
-    }
-
-    /** The bundle's launcher, named by its Info.plist; the bundle is refused when it has none. */
-    private static String executable(String given, Path bundle) {
-        Path plist = bundle.resolve("Contents/Info.plist");
-        if (Files.isSymbolicLink(bundle) || !Files.isDirectory(bundle)
-                || !Files.isRegularFile(plist, LinkOption.NOFOLLOW_LINKS)) {
-            throw new BundleException("--sign-only " + given + ": not a bundle (a directory with Contents/Info.plist)");
-        }
-        String text;
-        try {
-            text = Files.readString(plist);
-        } catch (IOException e) {
-            throw new BundleException("--sign-only " + given + ": cannot read Contents/Info.plist: " + FileOps.reason(e));
-        }
-        Matcher m = EXECUTABLE.matcher(text);
-        String name = m.find() ? m.group(1).replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&") : "";
-        if (name.isEmpty() || name.contains("/") || name.equals(".") || name.equals("..")
-                || !Files.isRegularFile(bundle.resolve("Contents/MacOS").resolve(name), LinkOption.NOFOLLOW_LINKS)) {
-            throw new BundleException("--sign-only " + given + ": no launcher Contents/MacOS/" + name
-                    + " as its Info.plist's CFBundleExecutable names");
-        }
-        return name;
     }
 }

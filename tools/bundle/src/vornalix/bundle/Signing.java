@@ -99,6 +99,7 @@ final class Signing {
      */
     static void sign(Path codesign, Path bundle, String executable, List<String> otherLaunchers,
             List<Path> content, String identity, Path entitlements, Path scratch, Output output) {
+        ownFilesOnly(bundle);
         Signing s = new Signing(codesign, identity, entitlements, scratch.resolve("sign.log"));
         Path runtime = bundle.resolve("Contents/runtime");
         s.signMachO(runtime);
@@ -118,6 +119,48 @@ final class Signing {
                     + Logs.cause(s.log));
         }
         output.say("signed as " + identity);
+    }
+
+    /** The directories whose files are signed, or that hold them: none of them may be a link. */
+    private static final List<String> SIGNED_DIRECTORIES = List.of("Contents", "Contents/MacOS",
+            "Contents/runtime", "Contents/runtime/Contents", "Contents/runtime/Contents/Home", "Contents/app");
+
+    /**
+     * Refuses, before anything is signed, a bundle whose signed directories are links or that
+     * holds a link leading out of it: signing through them would sign files that are not the
+     * bundle's, with the launcher's entitlements. {@code bundle} is absolute, as every path
+     * handed to codesign is (a bundle named -x.app is no option then).
+     */
+    static void ownFilesOnly(Path bundle) {
+        String name = bundle.getFileName().toString();
+        for (String dir : SIGNED_DIRECTORIES) {
+            if (Files.isSymbolicLink(bundle.resolve(dir))) {
+                throw new BundleException("cannot sign " + name + ": its " + dir + " is a link, so its files"
+                        + " are not the bundle's own");
+            }
+        }
+        Path real;
+        try {
+            real = bundle.toRealPath();
+        } catch (IOException e) {
+            throw new BundleException("cannot sign " + name + ": " + FileOps.reason(e, bundle));
+        }
+        try (Stream<Path> walk = Files.walk(real)) {
+            for (Path link : (Iterable<Path>) walk.filter(Files::isSymbolicLink)::iterator) {
+                Path reached;
+                try {
+                    reached = link.toRealPath();
+                } catch (IOException e) {
+                    reached = link.getParent().resolve(Files.readSymbolicLink(link)).normalize();
+                }
+                if (!reached.startsWith(real)) {
+                    throw new BundleException("cannot sign " + name + ": the link " + real.relativize(link)
+                            + " -> " + Files.readSymbolicLink(link) + " leads out of the bundle");
+                }
+            }
+        } catch (IOException | java.io.UncheckedIOException e) {
+            throw new BundleException("cannot sign " + name + ": cannot list it: " + e.getMessage());
+        }
     }
 
     /**

@@ -7,13 +7,13 @@ removed, as a user installs an application; the benchmark starts the moved copy:
 
 1. Hello world (Hello.java in a jar, two Java options, two arguments), not trained: the runtime
    has only the base class-data archive the tool makes for it. Goal: at most 1.0 times the wall
-   time of the full JDK's java. The same bundle trained is shown beside it: an archive of a class
-   path, which a JDK 17 records as absolute paths, so that there the tool drops it; goal: nothing
-   on standard error.
+   time of the full JDK's java. The same bundle trained is shown beside it; goal: nothing on
+   standard error. The trained rows (this one, 2 and 3) are made only with a JDK that has an AOT
+   cache (JDK 25): the tool refuses --train with an older one, whose archive records the class
+   path as absolute paths and does not survive a move.
 2. javac compiling one small file (Sample.java), packaged with
    --main-module jdk.compiler/com.sun.tools.javac.Main --modules jdk.compiler --train, trained on
-   that same compilation. Goals: where the runtime has an AOT cache (JDK 25) at most 0.5 times;
-   otherwise (JDK 17) at most 1.05 times; on every JDK nothing at all on standard error.
+   that same compilation. Goals: at most 0.5 times; nothing at all on standard error.
 3. Where Groovy is installed (/usr/share/groovy/lib), Groovy running one script (Script.groovy)
    from its jars, trained on that script: no goal for the time, nothing on standard error.
 4. What a packager hands out, where the runtime has an AOT cache and there is a display (run the
@@ -465,6 +465,11 @@ def main():
                 jar = hello_jar(jdk, tmp)
                 results.append(("hello, Java %s" % version,
                                 hello(jdk, launcher, tmp, runs, jar, False)))
+            if not aot:
+                # The tool refuses --train with a runtime whose archive does not survive a move.
+                print("     trained rows: not made, the tool trains with Java 25 or later")
+                continue
+            if wanted("hello"):
                 results.append(("trained hello, Java %s" % version,
                                 hello(jdk, launcher, tmp, runs, jar, True)))
             if wanted("javac"):

@@ -28,12 +28,20 @@ rm -rf "$out/classes"
 "$jdk/bin/javac" -d "$out/classes" "$here/sample/Sample.java"
 "$jdk/bin/jar" --create --file "$out/sample.jar" -C "$out/classes" .
 
+# Trained where the JDK can train (Java 25 or later: an older runtime's archive does not survive
+# a move of the bundle).
+feature=$(sed -n 's/^JAVA_VERSION="\([0-9]*\).*/\1/p' "$jdk/release" 2>/dev/null || true)
+train=
+if [ "${feature:-0}" -ge 25 ]; then
+  train=--train
+fi
+
 # $ROOTDIR stays in the configuration; the launcher puts the bundle's path in its place.
 "$tool" --launcher "$launcher" --jdk "$jdk" --force \
   --jar "$out/sample.jar" --main sample.Sample \
   --jvm-option -Xss2m --jvm-option '-Dsample.bundle=$ROOTDIR' \
   --arg "first default argument" --arg second \
-  --id org.example.Sample --version 1.0 --train \
+  --id org.example.Sample --version 1.0 ${train:+"$train"} \
   "$out/Sample.app"
 
 echo "Starting $out/Sample.app/Contents/MacOS/Sample (runtime made by jlink from $jdk)"

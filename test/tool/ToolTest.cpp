@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -486,10 +487,13 @@ TEST_P(ToolE2E, MainJarAndMainModule) {
     }
 }
 
-// The archive a training run makes is kept only when the runtime takes it after a move: the AOT
-// cache of a runtime that has one; not the class-data archive of Java 17, which records where
-// the jars were.
+// The AOT cache a training run makes is kept once the runtime takes it after a move, and the
+// program's own classes come from it there. (Java 17's class-data archive records where the jars
+// were: such a runtime is refused before anything is made, a row of TrainingThatFailsItsJob.)
 TEST_P(ToolE2E, TrainedBundleAfterAMove) {
+    if (feature < 25) {
+        GTEST_SKIP() << "Java " << feature << " cannot train: refused in TrainingThatFailsItsJob";
+    }
     const Made m(tmp / "out", "Train");
     const ProcessResult r =
         tool({"--jar", jar("app.jar"), "--jar", jar("lib.jar"), "--main", "vx.tool.Main",
@@ -499,19 +503,11 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
 
     const std::string cfg = readFile(m.cfg);
     EXPECT_FALSE(contains(cfg, "training-only")) << cfg;
-    const bool kept = expectVerdict(r, m, "");
-    if (feature == 17) {
-        EXPECT_FALSE(kept) << r.out;
-    }
-    if (feature >= 25) {
-        EXPECT_TRUE(contains(cfg,
-                             "java-options=-Dtool.opt=trained\n"
-                             "java-options=-XX:AOTCache=$APPDIR/Train.aot\n"))
-            << cfg;
-    }
-    if (!kept) {
-        EXPECT_EQ((std::vector<std::string>{"Train.cfg", "app.jar", "lib.jar"}), listDir(m.appDir));
-    }
+    EXPECT_TRUE(expectVerdict(r, m, ""));
+    EXPECT_TRUE(contains(cfg,
+                         "java-options=-Dtool.opt=trained\n"
+                         "java-options=-XX:AOTCache=$APPDIR/Train.aot\n"))
+        << cfg;
 
     // With a cache its classes come from the cache, so its modules are compressed: smaller at
     // no cost. Java 17's archive of a class path is dropped: its modules stay as they are.
@@ -535,13 +531,11 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
     const Made moved = move(m, "train");
     const JavaOutput o = expectClean(start(moved.exe));
     EXPECT_EQ("trained", o.value("opt"));
-    if (kept) {
-        // The program's own classes come from the archive.
-        addJavaOption(moved.cfg, "-Xlog:class+load=info");
-        const ProcessResult logged = start(moved.exe);
-        EXPECT_EQ(0, logged.exitCode) << logged.err;
-        EXPECT_TRUE(contains(logged.out, "vx.tool.Main source: shared objects file")) << logged.out;
-    }
+    // The program's own classes come from the archive.
+    addJavaOption(moved.cfg, "-Xlog:class+load=info");
+    const ProcessResult logged = start(moved.exe);
+    EXPECT_EQ(0, logged.exitCode) << logged.err;
+    EXPECT_TRUE(contains(logged.out, "vx.tool.Main source: shared objects file")) << logged.out;
 }
 
 // Beside the default layout's base archive, the runtime has the archive of the one heap layout
@@ -584,9 +578,13 @@ TEST_P(ToolE2E, BaseArchiveOfTheSelectedLayout) {
 }
 
 // Training judges the archive, not the application: a program that exits with a status of its
-// own is trained (and the status reported); a run that writes no archive or outlasts its bound
-// ends the tool with an error and leaves nothing.
+// own is trained (and the status reported); a run that writes no archive or outlasts its bound,
+// or standard input that does not end in time or size, ends the tool with an error and leaves
+// nothing.
 TEST_P(ToolE2E, TrainingJudgesTheArchive) {
+    if (feature < 25) {
+        GTEST_SKIP() << "Java " << feature << " cannot train: refused in TrainingThatFailsItsJob";
+    }
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -594,15 +592,18 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
         std::string line;
         bool made;
     };
-    const std::string archive = feature >= 25 ? "AOT cache at Contents/app/App.aot"
-                                              : "class-data archive at Contents/app/App.jsa";
+    const std::string archive = "AOT cache at Contents/app/App.aot";
+    const std::string fifo = tmp / "in/fifo";
+    makeDirs(tmp / "in");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     const std::vector<Case> cases = {
-        {"exits with a status of its own",
-         {"--arg", "--exit", "--arg", "3"},
+        {"exits with a status of its own, named by --train-exit",
+         {"--arg", "--exit", "--arg", "3", "--train-exit", "3"},
          ", the application exited with 3",
          true},
         {"training arguments replace the defaults",
-         {"--arg", "--exit", "--arg", "0", "--train-arg", "--exit", "--train-arg", "4"},
+         {"--arg", "--exit", "--arg", "0", "--train-arg", "--exit", "--train-arg", "4",
+          "--train-exit", "1", "--train-exit", "4"},
          ", the application exited with 4",
          true},
         {"writes a file into its working directory",
@@ -617,6 +618,16 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
         {"outlasts",
          {"--arg", "--sleep", "--arg", "100", "--train-timeout", "2"},
          "vornalix-bundle: the training run took longer than 2 seconds (--train-timeout)",
+         false},
+        {"standard input without an end",
+         {"--train-stdin", "/dev/zero"},
+         "vornalix-bundle: --train-stdin /dev/zero: more than 256 MB, the most the training runs "
+         "are given",
+         false},
+        {"a pipe that no one writes",
+         {"--train-stdin", fifo, "--train-timeout", "2"},
+         "vornalix-bundle: --train-stdin " + fifo +
+             ": not read to its end within 2 seconds (--train-timeout)",
          false},
     };
     for (const Case& tc : cases) {
@@ -648,6 +659,145 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
     }
 }
 
+// A training that cannot have done its job fails the build in one line, with why: a status not
+// named by --train-exit, an end before --train-for (each with the last line of standard error), a
+// desktop runtime with no display, a relative training argument the runs would not find, a Java
+// whose archive does not survive a move. Nothing is left, nothing the tool was given changes.
+TEST_P(ToolE2E, TrainingThatFailsItsJob) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string> > env;
+        std::string line;   // of standard error; with `after`, its beginning
+        std::string after;  // the rest of the line after a number of seconds
+        bool java17;        // a row of Java 17, else of Java 25 and later
+    };
+    const std::string p = "vornalix-bundle: ";
+    const std::string main = jar("main.jar");
+    const std::vector<Case> cases = {
+        {"a status not named",
+         {"--jar", main, "--arg", "--exit", "--arg", "3"},
+         {},
+         p + "the training run exited with status 3 (--train-exit 3 accepts it); its last line on "
+             "standard error: tool-app: running",
+         "",
+         false},
+        {"a status not among those named",
+         {"--jar", main, "--train-arg", "--exit", "--train-arg", "2", "--train-exit", "1"},
+         {},
+         p + "the training run exited with status 2 (--train-exit 2 accepts it); its last line on "
+             "standard error: tool-app: running",
+         "",
+         false},
+        {"an end before --train-for",
+         {"--jar", main, "--train-for", "60"},
+         {},
+         p + "the training run ended by itself after ",
+         " seconds, before --train-for 60 (exit status 0); its last line on standard error: "
+         "tool-app: running",
+         false},
+        {"a desktop runtime and no display",
+         {"--jar", trainJar("Forever"), "--train-for", "5"},
+         {{"DISPLAY", ""}},
+         p + "--train: the runtime has java.desktop and there is no DISPLAY for the application's "
+             "windows: run the tool under xvfb-run (xvfb-run -a vornalix-bundle ...), or give "
+             "--jvm-option -Djava.awt.headless=true to an application that opens none",
+         "",
+         false},
+        {"a relative argument found only here",
+         {"--jar", main, "--train-arg", "data.txt"},
+         {},
+         p + "--train-arg data.txt: a relative path, which the training runs do not find in their "
+             "working directory (an empty scratch directory): give it absolute, or choose that "
+             "directory with --train-dir DIR",
+         "",
+         false},
+        {"Java 17",
+         {"--jar", main},
+         {},
+         p + "--train: the runtime is Java 17, whose archive the JVM refuses once the bundle "
+             "moves; Java 25 or later can train",
+         "",
+         true},
+    };
+    // The packager's file beside the tool, which the relative argument names.
+    writeFile(scratch + "/data.txt", "the packager's data\n");
+    for (const Case& tc : cases) {
+        if (tc.java17 != (feature < 25)) {
+            continue;
+        }
+        SCOPED_TRACE(tc.name);
+        const std::string parent = tmp / tc.name;
+        makeDirs(parent);
+        std::vector<std::string> args = tc.args;
+        args.insert(args.end(), {"--jar", jar("lib.jar"), "--train", parent + "/App.app"});
+        const ProcessResult r = tool(args, "", tc.env);
+        EXPECT_EQ(1, r.exitCode) << r.out << r.err;
+        if (tc.after.empty()) {
+            EXPECT_EQ(tc.line + "\n", r.err);
+        } else {
+            ASSERT_EQ(0u, r.err.rfind(tc.line, 0)) << r.err;
+            const std::string rest = r.err.substr(tc.line.size());
+            const size_t number = rest.find_first_not_of("0123456789.");
+            EXPECT_LT(0u, number) << r.err;
+            EXPECT_EQ(tc.after + "\n", rest.substr(number)) << r.err;
+        }
+        EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
+        EXPECT_EQ(std::vector<std::string>{"data.txt"}, listDir(scratch));
+        EXPECT_EQ("the packager's data\n", readFile(scratch + "/data.txt"));
+    }
+}
+
+// --train-log keeps the runs' output for the packager, whatever the outcome, bounded: a run that
+// fails, and one that prints 64 MB, whose log keeps its first and last megabyte. --train-dir is
+// the runs' working directory, where a relative argument is found.
+TEST_P(ToolE2E, TrainingLogAndDirectory) {
+    if (feature < 25) {
+        GTEST_SKIP() << "Java " << feature << " cannot train: refused in TrainingThatFailsItsJob";
+    }
+    const std::string logs = tmp / "logs";
+    makeDirs(logs);
+    const std::string work = tmp / "work";
+    writeFile(work + "/written.txt", "before\n");
+    {
+        SCOPED_TRACE("a run that fails");
+        const ProcessResult r = tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--train",
+                                      "--train-arg", "--exit", "--train-arg", "3", "--train-log",
+                                      logs + "/failed.log", tmp / "failed/App.app"});
+        EXPECT_EQ(1, r.exitCode) << r.err;
+        const std::string log = readFile(logs + "/failed.log");
+        EXPECT_EQ(0u, log.rfind("== the training run ==\n", 0)) << log;
+        EXPECT_TRUE(contains(log, "tool-app: running\n")) << log;
+        EXPECT_TRUE(contains(log, "arg=--exit\narg=3\n")) << log;
+        EXPECT_FALSE(fileExists(tmp / "failed"));
+    }
+    {
+        SCOPED_TRACE("a run that prints 64 MB, in the directory given");
+        const Made m(tmp / "out", "Chatty");
+        const ProcessResult r =
+            tool({"--jar", trainJar("Chatty"), "--train", "--train-arg", "64", "--train-log",
+                  logs + "/chatty.log", "--train-dir", work, m.root});
+        expectMade(r, m);
+        const std::string log = readFile(logs + "/chatty.log");
+        EXPECT_GT(5u << 20, log.size());
+        EXPECT_TRUE(contains(log, "== the run of the moved bundle ==\n"));
+        EXPECT_TRUE(contains(log, " bytes left out]\n")) << log.substr(0, 200);
+        EXPECT_TRUE(contains(log, "xxx\nchatty: done\n"));
+        EXPECT_EQ(std::vector<std::string>{"written.txt"}, listDir(work));
+    }
+    {
+        SCOPED_TRACE("a relative argument found in --train-dir");
+        const Made m(tmp / "written", "Written");
+        const ProcessResult r =
+            tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--train", "--train-arg",
+                  "--write", "--train-arg", "written.txt", "--train-dir", work, m.root},
+                 "/bin/sh");
+        // The tool runs in scratch, which has no written.txt: it is found in the directory given.
+        expectMade(r, m);
+        EXPECT_EQ("written by tool-app\n", readFile(work + "/written.txt"));
+    }
+}
+
 // Training fits programs as they are: one that exits 1 by design after real work, one that needs
 // its input on standard input, one that never exits by itself. Each keeps its cache, and its
 // bundle starts from a moved copy with its own classes from the cache.
@@ -667,7 +817,7 @@ TEST_P(ToolE2E, TrainingFitsRealApplications) {
     };
     const std::vector<Case> cases = {
         {"FailingSuite",
-         {},
+         {"--train-exit", "1"},
          ", the application exited with 1",
          "/dev/null",
          1,
@@ -784,6 +934,151 @@ TEST_P(ToolE2E, DesktopApplicationTrainsUnderAVirtualDisplay) {
     EXPECT_FALSE(run.timedOut);
     EXPECT_TRUE(contains(run.out, "forever=window\n")) << run.out;
     EXPECT_TRUE(contains(run.out, "javax.swing.JFrame source: shared objects file")) << run.out;
+}
+
+// Training touches nothing of the packager's: the runs have a home, temporary directory and
+// preferences of their own, run a copy of the bundle (what the application writes beside its jar
+// is not shipped), and what they start is ended with them, a child in a session of its
+// own and an orphaned one too, whether the application exits or is ended after --train-for.
+TEST_P(ToolE2E, TrainingLeavesNothingBehind) {
+    if (feature < 25) {
+        GTEST_SKIP() << "A cache that survives a move needs Java 25's AOT cache";
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"exits by itself", {}},
+        {"ended after --train-for", {"--train-arg", "--forever", "--train-for", "3"}},
+    };
+    const std::string home = tmp / "home";
+    writeFile(home + "/keep", "the packager's\n");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& tc = cases[i];
+        SCOPED_TRACE(tc.name);
+        // The mark names the application's files and is its children's sleep.
+        const std::string mark = "600." + std::to_string(getpid()) + std::to_string(i);
+        const Made m(tmp / ("out" + std::to_string(i)), "Untidy");
+        std::vector<std::string> args = {"--jar", trainJar("Untidy"), "--train", "--train-arg",
+                                         mark};
+        args.insert(args.end(), tc.args.begin(), tc.args.end());
+        args.push_back(m.root);
+        const ProcessResult r = tool(args, "", {{"HOME", home}});
+        expectMade(r, m);
+        EXPECT_TRUE(contains(r.out, "vornalix-bundle: trained: AOT cache Contents/app/Untidy.aot"))
+            << r.out;
+        EXPECT_EQ((std::vector<std::string>{"Untidy.aot", "Untidy.cfg", "Untidy.jar"}),
+                  listDir(m.appDir));
+        EXPECT_EQ(std::vector<std::string>{"keep"}, listDir(home));
+        // The JVM's own idea of home is the user's entry, not HOME.
+        const std::string userHome = getpwuid(getuid())->pw_dir;
+        for (const std::string& f : listDir(userHome)) {
+            EXPECT_FALSE(contains(f, mark)) << f;
+        }
+        EXPECT_FALSE(contains(readFile(userHome + "/.java/.userPrefs/vx-untidy/prefs.xml"), mark));
+        for (const std::string& f : listDir("/tmp")) {
+            EXPECT_FALSE(contains(f, "vx-untidy-" + mark)) << f;
+        }
+        // Ended before the tool exits: no waiting here.
+        for (const std::string& line : splitLines(runProcess("/bin/ps", {"-eo", "args"}).out)) {
+            EXPECT_NE("sleep " + mark, line);
+        }
+    }
+}
+
+// jlink's output stays in its log: a Linux JDK's jlink strips native symbols with objcopy, so
+// without one the runtime keeps them, and an objcopy that fails (jlink prints errors and exits
+// 0) fails the tool in one line.
+TEST_P(ToolE2E, JlinkWithoutAWorkingObjcopy) {
+    // A PATH of the system's commands but objcopy.
+    const std::string without = tmp / "without-objcopy";
+    makeDirs(without);
+    for (const std::string dir : {"/usr/local/bin", "/usr/bin"}) {
+        for (const std::string& f : listDir(dir)) {
+            if (f != "objcopy" && !fileExists(without + "/" + f)) {
+                makeSymlink(dir + "/" + f, without + "/" + f);
+            }
+        }
+    }
+    const std::string failing = tmp / "failing";
+    writeFile(failing + "/objcopy", "#!/bin/sh\nexit 1\n");
+    chmod((failing + "/objcopy").c_str(), 0755);
+    struct Case {
+        const char* name;
+        std::string path;   // PATH; empty: the system's, after the failing objcopy
+        std::string error;  // empty: made
+    };
+    const std::vector<Case> cases = {
+        {"no objcopy", without, ""},
+        {"an objcopy that fails", "",
+         "vornalix-bundle: jlink failed to make the runtime: Error: strip-native-debug-symbols: "
+         "Stripping debug info for file '/java.base/bin/java' failed.\n"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const std::string parent = tmp / tc.name;
+        const Made m(parent, "App");
+        const ProcessResult r =
+            tc.path.empty()
+                ? tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), m.root}, "", {}, failing)
+                : tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), m.root}, "",
+                       {{"PATH", tc.path}});
+        if (tc.error.empty()) {
+            expectMade(r, m);
+            expectClean(start(m.exe));
+            continue;
+        }
+        EXPECT_EQ(1, r.exitCode) << r.out;
+        EXPECT_EQ(tc.error, r.err);
+        EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
+        EXPECT_EQ(std::vector<std::string>{}, listDir(scratch));
+    }
+}
+
+// A signal ends the tool with "interrupted" as its last line, whatever step it stops: jlink, or
+// the training run; nothing is left beside OUT.
+TEST_P(ToolE2E, InterruptedSaysSo) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The tool's own handling, shown on one JDK";
+    }
+    struct Case {
+        const char* name;
+        std::string log;   // in the workspace's scratch: the step has begun once it holds...
+        std::string text;  // ...this
+    };
+    const std::vector<Case> cases = {
+        {"jlink", "jlink.log", ""},
+        {"the training run", "train.log", "tool-app"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const std::string parent = tmp / tc.name;
+        makeDirs(parent);
+        ToolRun run;
+        run.args = {"--launcher", launcherPath(),     "--jdk",   GetParam(),
+                    "--jar",      jar("main.jar"),    "--jar",   jar("lib.jar"),
+                    "--train",    "--train-arg",      "--sleep", "--train-arg",
+                    "100",        parent + "/App.app"};
+        ChildControl control;
+        bool signalled = false;
+        control.started = [&](pid_t pid, int&) {
+            for (int i = 0; i < 6000 && !signalled; ++i) {
+                for (const std::string& work : listDir(parent)) {
+                    const std::string log = parent + "/" + work + "/scratch/" + tc.log;
+                    if (fileExists(log) && contains(readFile(log), tc.text)) {
+                        signalled = kill(pid, SIGTERM) == 0;
+                    }
+                }
+                usleep(signalled ? 0 : 50 * 1000);
+            }
+            return true;
+        };
+        const ProcessResult r = runTool(run, control);
+        EXPECT_TRUE(signalled) << r.out << r.err;
+        EXPECT_EQ("vornalix-bundle: interrupted", lastLine(r.err)) << r.err;
+        EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
+    }
 }
 
 // A splash screen made from the icon: both images in the bundle, and Java shows the configured

@@ -1,4 +1,4 @@
-// Logs: watching a log that is still being written for a line.
+// Logs: watching a log that is still being written for a line; a log that cannot be read.
 package vornalix.bundle;
 
 import java.nio.file.Files;
@@ -27,6 +27,11 @@ final class LogsTest {
                 seen = other.getAsBoolean();
             }
             Check.isTrue(seen, "a line past more than one read's worth");
+
+            // A log that exists and cannot be read is not an empty one.
+            Check.eq(java.util.List.of(), Logs.lines(tmp.resolve("never-written.log")), "a log never written");
+            Check.fails(BundleException.class, "cannot read the log " + tmp.path, "a log that cannot be read",
+                    () -> Logs.lines(tmp.path));
         }
         Check.done();
     }

@@ -72,18 +72,25 @@ final class NotaryTest {
         List<Case> cases = List.of(
                 new Case("bad", path, "notarization of App.zip failed: status: Invalid; the reasons: "
                         + "xcrun notarytool log 0b3e-5eed --keychain-profile bad", List.of(submit + "bad --wait")),
-                new Case("locked", path, "xcrun notarytool submit failed with exit code 69",
+                new Case("locked", path, "xcrun notarytool submit failed with exit code 69: "
+                        + "Error: No Keychain password item found for profile: locked",
                         List.of(submit + "locked --wait")),
-                new Case("unstapled", path, "xcrun stapler staple failed on App.app with exit code 65",
+                new Case("unstapled", path, "xcrun stapler staple failed on App.app with exit code 65: "
+                        + "Could not validate ticket",
                         List.of(submit + "unstapled --wait", "stapler staple " + app)),
                 new Case("good", "/usr/bin:/bin", "--notarize needs macOS with the Xcode command-line tools: "
                         + "there is no xcrun on PATH", List.of()),
-                new Case("good", null, "there is no xcrun on PATH", List.of()),
+                new Case("good", null, "--notarize needs macOS with the Xcode command-line tools: "
+                        + "there is no xcrun on PATH", List.of()),
                 new Case(" ", path, "--notarize needs the name of a notarytool keychain profile", List.of()));
         for (Case c : cases) {
             Files.deleteIfExists(bin.resolve("calls"));
-            Check.fails(BundleException.class, c.message(), c.profile() + " on " + c.path(),
-                    () -> Notary.find(c.profile(), c.path()).notarize(zip, app, new Said().output));
+            // xcrun's output stays in its log: the failure is one line, and nothing else is said.
+            Said said = new Said();
+            BundleException e = Check.fails(BundleException.class, c.message(), c.profile() + " on " + c.path(),
+                    () -> Notary.find(c.profile(), c.path()).notarize(zip, app, said.output));
+            Check.eq(c.message(), e == null ? null : e.getMessage(), c.profile() + " line");
+            Check.eq("", said.errors(), c.profile() + " printed nothing");
             List<String> calls = Files.exists(bin.resolve("calls")) ? Files.readAllLines(bin.resolve("calls")) : List.of();
             Check.eq(c.calls(), calls, c.profile() + " calls");
         }

@@ -13,7 +13,7 @@ record Inputs(Destination where, Application app, RuntimePlan runtime, TrainingP
 
     static Inputs from(Options.Parsed p, Map<String, String> env, Installed installed) {
         Destination where = Destination.from(p);
-        TrainingPlan training = TrainingPlan.from(p);
+        TrainingPlan training = TrainingPlan.from(p, where);
         Application given = Application.from(p, where);
         Shipping shipping = Shipping.from(p, where, given, training, env);
         // Nothing given is written: judged before the runtime is read (OUT inside it would be

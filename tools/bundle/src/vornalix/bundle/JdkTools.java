@@ -1,5 +1,5 @@
-// jlink and jdeps of the chosen JDK: in this process when it is the JDK running the tool, else
-// as that JDK's programs. Their output goes to a log, never to the user.
+// jlink and jdeps of the chosen JDK: jdeps in this process when it is the JDK running the tool,
+// else as that JDK's programs. Their output goes to a log, never to the user.
 package vornalix.bundle;
 
 import java.io.IOException;
@@ -10,6 +10,7 @@ import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 import java.util.Optional;
 import java.util.spi.ToolProvider;
 
@@ -27,9 +28,22 @@ final class JdkTools {
 
     /** Runs a tool; its output is in the returned log, which it returns only on success. */
     Path run(String tool, List<String> args) {
+        return run(tool, args, jdk.runsThisTool());
+    }
+
+    /**
+     * Runs a tool as a program of its own, with its temporary files in the scratch directory:
+     * jlink's plugins print to the error stream of the process they run in, and use its
+     * temporary directory. A run that printed an error line fails, whatever its status.
+     */
+    Path runApart(String tool, List<String> args) {
+        return run(tool, args, false);
+    }
+
+    private Path run(String tool, List<String> args, boolean here) {
         Path log = scratch.resolve(tool + ".log");
         int status;
-        Optional<ToolProvider> inProcess = jdk.runsThisTool() ? ToolProvider.findFirst(tool) : Optional.empty();
+        Optional<ToolProvider> inProcess = here ? ToolProvider.findFirst(tool) : Optional.empty();
         if (inProcess.isPresent()) {
             try (PrintWriter w = new PrintWriter(Files.newBufferedWriter(log, StandardCharsets.UTF_8,
                     StandardOpenOption.CREATE, StandardOpenOption.TRUNCATE_EXISTING))) {
@@ -41,11 +55,17 @@ final class JdkTools {
                 appendQuietly(log, e.toString());
             }
         } else {
+            Path tmp = scratch.resolve("tmp");
+            FileOps.makeDirs(tmp);
             List<String> command = new ArrayList<>();
             command.add(jdk.home().resolve("bin").resolve(tool).toString());
+            command.add("-J-Djava.io.tmpdir=" + tmp);
             command.addAll(args);
-            Processes.Result r = Processes.run(command, null, log, null, TOOL_SECONDS);
+            Processes.Result r = Processes.run(command, null, log, null, Map.of("TMPDIR", tmp.toString()), TOOL_SECONDS);
             status = r.timedOut() ? -1 : r.exitCode();
+            if (status == 0 && Logs.lines(log).stream().anyMatch(l -> l.startsWith("Error:"))) {
+                status = 1;
+            }
         }
         if (status != 0) {
             throw new ToolFailure(tool, log);

@@ -2,10 +2,12 @@
 package vornalix.bundle;
 
 import java.io.IOException;
+import java.io.InputStream;
 import java.nio.ByteBuffer;
 import java.nio.channels.SeekableByteChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.function.BooleanSupplier;
@@ -17,11 +19,20 @@ final class Logs {
 
     private Logs() {}
 
+    /** The most of a log that is read: the tool's own logs are bounded well below it. */
+    static final int READ_LIMIT = 16 << 20;
+
+    /**
+     * The lines of a log, at most its first {@link #READ_LIMIT} bytes; none when it was never
+     * written. A log that cannot be read is a failure, not an empty one.
+     */
     static List<String> lines(Path log) {
-        try {
-            return new String(Files.readAllBytes(log), StandardCharsets.UTF_8).lines().toList();
-        } catch (IOException e) {
+        try (InputStream in = Files.newInputStream(log)) {
+            return new String(in.readNBytes(READ_LIMIT), StandardCharsets.UTF_8).lines().toList();
+        } catch (NoSuchFileException e) {
             return List.of();
+        } catch (IOException e) {
+            throw new BundleException("cannot read the log " + log + ": " + FileOps.reason(e));
         }
     }
 

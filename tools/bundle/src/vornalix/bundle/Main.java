@@ -12,7 +12,28 @@ public final class Main {
     private Main() {}
 
     public static void main(String[] args) {
-        System.exit(new BundleTool().run(writer(System.out), writer(System.err), args));
+        PrintWriter out = writer(System.out);
+        PrintWriter err = writer(System.err);
+        // A signal ends what the tool started and says so, whatever step it interrupts.
+        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+            Processes.endAll();
+            if (!finished()) {
+                new Output(out, err).error("interrupted");
+            }
+        }, PROGRAM + " interrupted"));
+        int status = new BundleTool().run(out, err, args);
+        finish();
+        System.exit(status);
+    }
+
+    private static boolean finished;
+
+    private static synchronized void finish() {
+        finished = true;
+    }
+
+    private static synchronized boolean finished() {
+        return finished;
     }
 
     /** A writer on a standard stream, in the stream's own encoding. */

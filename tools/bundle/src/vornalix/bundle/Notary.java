@@ -45,9 +45,8 @@ record Notary(Path xcrun, String profile) {
         Run submit = run(List.of("notarytool", "submit", submitted.toString(), "--keychain-profile", profile, "--wait"), log);
         String status = last(STATUS, submit.output());
         if (status == null) {
-            output.report(submit.output());
             throw new BundleException("xcrun notarytool submit " + (submit.status() == 0
-                    ? "gave no status" : "failed with exit code " + submit.status()));
+                    ? "gave no status" : "failed with exit code " + submit.status()) + submit.cause());
         }
         if (!status.equals("Accepted") || submit.status() != 0) {
             String id = last(ID, submit.output());
@@ -59,9 +58,8 @@ record Notary(Path xcrun, String profile) {
         for (Path target : stapled) {
             Run staple = run(List.of("stapler", "staple", target.toString()), log);
             if (staple.status() != 0) {
-                output.report(staple.output());
                 throw new BundleException("xcrun stapler staple failed on " + target.getFileName()
-                        + " with exit code " + staple.status());
+                        + " with exit code " + staple.status() + staple.cause());
             }
             names.add(target.getFileName().toString());
         }
@@ -70,7 +68,12 @@ record Notary(Path xcrun, String profile) {
                 + String.join(" and ", names));
     }
 
-    private record Run(int status, String output) {}
+    /** A finished xcrun command: its status, its output, and the line of it that says why. */
+    private record Run(int status, String output, String why) {
+        String cause() {
+            return why.isEmpty() ? "" : ": " + why;
+        }
+    }
 
     /** One xcrun command, its output in a log beside what is submitted (in the workspace). */
     private Run run(List<String> arguments, Path log) {
@@ -83,7 +86,7 @@ record Notary(Path xcrun, String profile) {
         if (r.timedOut()) {
             throw new BundleException("xcrun " + arguments.get(0) + " took longer than " + SECONDS / 3600 + " hours");
         }
-        return new Run(r.exitCode(), output);
+        return new Run(r.exitCode(), output, Logs.cause(log));
     }
 
     private static String last(Pattern pattern, String text) {

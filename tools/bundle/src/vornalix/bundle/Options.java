@@ -100,6 +100,15 @@ final class Options {
                             + "training run is ended with SIGTERM after SECS, 1 to " + TrainingPlan.MAX_SECONDS
                             + ", and the\n"
                             + "proof run once the JVM has started with the archive"),
+            new Option("--train-exit", "N", true,
+                    "an exit status, 0 to 255, the training run may end with besides 0 (a\n"
+                            + "test runner's 1; repeatable); any other fails the build"),
+            new Option("--train-dir", "DIR", false,
+                    "the training and proof runs' working directory (default: an empty\n"
+                            + "scratch directory of the tool's)"),
+            new Option("--train-log", "FILE", false,
+                    "write the training and proof runs' output there (its first and last\n"
+                            + "megabyte each), whatever the outcome"),
             new Option("--launcher", "FILE", false,
                     "the launcher executable (default: the installed one)"),
             new Option("--entitlements", "FILE", false,
@@ -161,6 +170,9 @@ final class Options {
             needs("--train-arg", "--train"),
             needs("--train-stdin", "--train"),
             needs("--train-for", "--train"),
+            needs("--train-exit", "--train"),
+            needs("--train-dir", "--train"),
+            needs("--train-log", "--train"),
             new Rule("--main", "--main-module", false, "give --main or --main-module, not both"),
             notWithRuntimeImage("--modules"),
             notWithRuntimeImage("--add-modules"),

@@ -4,7 +4,7 @@ package vornalix.bundle;
 
 import java.io.PrintWriter;
 
-/** The output of one run: informational lines on {@code out}, errors and tools' reports on {@code err}. */
+/** The output of one run: informational lines on {@code out}, the error line on {@code err}. */
 final class Output {
     private final PrintWriter out;
     private final PrintWriter err;
@@ -25,19 +25,27 @@ final class Output {
         }
     }
 
-    /** The one line of a failure, "vornalix-bundle: LINE", escaped as an informational line is. */
-    void error(String line) {
-        synchronized (err) {
-            err.println(Main.PROGRAM + ": " + Checks.printable(line));
-            err.flush();
-        }
-    }
+    /** Set once "interrupted" is said: the tool's one line once a signal stops it. */
+    private static boolean interrupted;
 
-    /** Text on the error output as it is: what a failed tool printed, before the failure's line. */
-    void report(String text) {
-        synchronized (err) {
-            err.print(text);
-            err.flush();
+    /**
+     * The one line of a failure, "vornalix-bundle: LINE", escaped as an informational line is.
+     * Once a signal stops the tool, whatever fails because of it is reported as "interrupted",
+     * once.
+     */
+    void error(String line) {
+        synchronized (Output.class) {
+            if (interrupted) {
+                return;
+            }
+            if (Processes.stopping()) {
+                interrupted = true;
+                line = "interrupted";
+            }
+            synchronized (err) {
+                err.println(Main.PROGRAM + ": " + Checks.printable(line));
+                err.flush();
+            }
         }
     }
 

@@ -19,18 +19,30 @@ final class RuntimeLink {
         output.say("runtime: " + String.join(",", modules) + ", by jlink from " + plan.jdk().describe() + ", "
                 + plan.compression().describe());
         List<String> args = new ArrayList<>(List.of("--add-modules", String.join(",", modules), "--output",
-                home.toString(), "--strip-debug", "--no-header-files", "--no-man-pages"));
+                home.toString(), strip(plan.jdk(), System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
         args.addAll(plan.compression().jlinkArgs(plan.jdk().feature()));
         try {
             if (plan.locales() != null) {
                 args.add("--include-locales=" + String.join(",", plan.locales()));
             }
-            tools.run("jlink", args);
+            tools.runApart("jlink", args);
         } catch (JdkTools.ToolFailure f) {
             throw new BundleException("jlink failed to make the runtime: " + f.cause());
         }
         linkLauncherLibrary(home);
         return JavaRuntime.at(home);
+    }
+
+    /**
+     * What jlink strips: debug attributes and native debug symbols, except that a Linux JDK
+     * strips the symbols with objcopy, which the machine may lack; then its files keep them.
+     */
+    static String strip(Jdk jdk, String pathVariable) {
+        boolean needsObjcopy = Files.exists(jdk.home().resolve("lib/libjli.so"));
+        if (needsObjcopy && Processes.onPath("objcopy", pathVariable).isEmpty()) {
+            return "--strip-java-debug-attributes";
+        }
+        return "--strip-debug";
     }
 
     /**

@@ -52,6 +52,9 @@ record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherG
             jdkModules = jdk.moduleNames();
             feature = jdk.feature();
         }
+        if (training.train()) {
+            TrainingChecks.runtime(feature);
+        }
         List<String> modules = p.value("--modules").map(RuntimePlan::moduleList).orElse(null);
         List<String> addModules = new ArrayList<>();
         p.all("--add-modules").forEach(l -> addModules.addAll(moduleList(l)));

@@ -1,14 +1,19 @@
-// Training: one bounded run of the application makes its archive; a copy of the bundle moved
-// elsewhere must then start with the runtime told to fail when it cannot use the archive. The
-// archive is judged by the JVM's own log, not by what the application prints or returns.
+// Training: one bounded run of a copy of the bundle makes its archive; a copy moved elsewhere
+// must then start with the runtime told to fail when it cannot use the archive. The archive is
+// judged by the JVM's own log, not by what the application prints or returns. The runs see a
+// home, temporary directory and preferences of their own in the scratch directory, and nothing
+// they write or start outlives them.
 package vornalix.bundle;
 
 import java.io.IOException;
-import java.io.InputStream;
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Locale;
+import java.util.Map;
 import java.util.function.BiConsumer;
 import java.util.function.BooleanSupplier;
 import java.util.regex.Matcher;
@@ -51,8 +56,14 @@ final class Training {
     private final JavaRuntime runtime;
     private final BiConsumer<Path, List<String>> writeConfig;
     private final Path runDir;
+    /** The runs' home and temporary directory. */
+    private final Path home;
+    private final Path tmp;
     /** The runs' standard input: a copy of --train-stdin, or null for an empty one. */
     private Path input;
+
+    /** The most of --train-stdin the runs are given. */
+    static final long INPUT_LIMIT = 256L << 20;
 
     /** {@code writeConfig} writes the configuration at a path with extra Java options last. */
     Training(Application app, TrainingPlan plan, boolean zipped, Workspace ws, JavaRuntime runtime,
@@ -64,7 +75,9 @@ final class Training {
         this.ws = ws;
         this.runtime = runtime;
         this.writeConfig = writeConfig;
-        this.runDir = ws.scratch.resolve("run");
+        this.runDir = plan.dir() != null ? plan.dir() : ws.scratch.resolve("run");
+        this.home = ws.scratch.resolve("home");
+        this.tmp = ws.scratch.resolve("tmp");
     }
 
     static Kind kindOf(JavaRuntime runtime, Path scratch) {
@@ -80,27 +93,54 @@ final class Training {
         return null;
     }
 
-    /** Trains the bundle at {@code ws.bundle}; on return its configuration names the archive or none. */
+    /**
+     * Trains the bundle at {@code ws.bundle}; on return its configuration names the archive or
+     * none. The runs' output goes to --train-log, whatever the outcome.
+     */
     void run() {
+        refuseWithoutDisplay();
+        try {
+            train();
+        } finally {
+            keepLog();
+        }
+    }
+
+    private void train() {
         Kind kind = kindOf(runtime, ws.scratch);
         if (kind == null) {
             output.say("not trained: this runtime (Java " + runtime.versionOr("unknown") + ") makes no application archive");
             return;
         }
         FileOps.makeDirs(runDir);
+        FileOps.makeDirs(home);
+        FileOps.makeDirs(tmp);
         input = copyOfInput();
         String base = ws.bundle.getFileName().toString();
         String archive = app.name() + kind.suffix;
         Path appDir = ws.bundle.resolve("Contents/app");
         Path cfg = appDir.resolve(app.name() + ".cfg");
-        Path exe = ws.bundle.resolve("Contents/MacOS").resolve(app.name());
 
-        Path jvmLog = runDir.resolve(JVM_LOG);
-        writeConfig.accept(cfg, List.of(kind.make + "$APPDIR/" + archive, "-Xlog:" + kind.logTags + ":file=" + JVM_LOG));
-        Processes.Result trained = start(exe, ws.scratch.resolve("train.log"), () -> false);
+        // The training runs a copy: what the application writes into its bundle stays there.
+        Path copyDir = ws.spare("training");
+        FileOps.makeDirs(copyDir);
+        Path copy = copyDir.resolve(base);
+        FileOps.copyTree(ws.bundle, copy);
+        Path jvmLog = ws.scratch.resolve(JVM_LOG);
+        List<String> training = new ArrayList<>(List.of(kind.make + "$APPDIR/" + archive,
+                "-Xlog:" + kind.logTags + ":file=" + quotedLogFile(jvmLog)));
+        training.addAll(isolation());
+        writeConfig.accept(copy.resolve("Contents/app").resolve(app.name() + ".cfg"), training);
+        Processes.Result trained = start(copy.resolve("Contents/MacOS").resolve(app.name()),
+                ws.scratch.resolve("train.log"), () -> false);
         if (trained.timedOut()) {
             throw new BundleException(outlasted("the training run"));
         }
+        Path made = copy.resolve("Contents/app").resolve(archive);
+        if (Files.isRegularFile(made, LinkOption.NOFOLLOW_LINKS)) {
+            FileOps.copyFile(made, appDir.resolve(archive));
+        }
+        FileOps.deleteTree(copyDir);
         if (!Files.isRegularFile(appDir.resolve(archive))) {
             String cause = firstProblem(jvmLog);
             if (cause == null) {
@@ -109,6 +149,7 @@ final class Training {
             throw new BundleException("the training run (exit status " + trained.exitCode() + ") made no "
                     + kind.what + " at Contents/app/" + archive + (cause.isEmpty() ? "" : ": " + cause));
         }
+        judge(trained);
         String useOption = kind.use + "$APPDIR/" + archive;
         writeConfig.accept(cfg, List.of(useOption));
 
@@ -126,8 +167,10 @@ final class Training {
         }
         String after = zipped ? "unzipped elsewhere" : "after a move";
         FileOps.deleteTree(jvmLog);
-        writeConfig.accept(moved.resolve("Contents/app").resolve(app.name() + ".cfg"),
-                List.of(useOption, kind.strict, "-Xlog:" + kind.logTags + ",class+load=info:file=" + JVM_LOG));
+        List<String> proving = new ArrayList<>(List.of(useOption, kind.strict,
+                "-Xlog:" + kind.logTags + ",class+load=info:file=" + quotedLogFile(jvmLog)));
+        proving.addAll(isolation());
+        writeConfig.accept(moved.resolve("Contents/app").resolve(app.name() + ".cfg"), proving);
         Path away = ws.spare("away");
         FileOps.moveNoReplace(ws.bundle, away);
         Processes.Result proof;
@@ -158,6 +201,60 @@ final class Training {
         output.say("trained: " + kind.what + " Contents/app/" + archive + ", accepted " + after + exited(trained));
     }
 
+    /**
+     * Whether the training did its job, as far as its end tells: a run that ends by itself before
+     * --train-for, or with a status not named by --train-exit, did not.
+     */
+    private void judge(Processes.Result r) {
+        if (r.stopped()) {
+            return;
+        }
+        String last = r.lastError().isEmpty() ? "; it wrote nothing to standard error"
+                : "; its last line on standard error: " + r.lastError();
+        if (plan.trainFor() > 0) {
+            throw new BundleException("the training run ended by itself after "
+                    + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before --train-for "
+                    + plan.trainFor() + " (exit status " + r.exitCode() + ")" + last);
+        }
+        if (r.exitCode() != 0 && !plan.exits().contains(r.exitCode())) {
+            throw new BundleException("the training run exited with status " + r.exitCode() + " (--train-exit "
+                    + r.exitCode() + " accepts it)" + last);
+        }
+    }
+
+    /**
+     * A desktop application on Linux needs an X display to train: without one it fails or
+     * quits at once, and the archive holds none of its real start.
+     */
+    private void refuseWithoutDisplay() {
+        String display = System.getenv("DISPLAY");
+        if (!System.getProperty("os.name", "").equals("Linux") || (display != null && !display.isEmpty())
+                || app.jvmOptions().contains("-Djava.awt.headless=true")
+                || !RuntimeImage.locate(runtime.home()).modules().contains("java.desktop")) {
+            return;
+        }
+        throw new BundleException("--train: the runtime has java.desktop and there is no DISPLAY for the"
+                + " application's windows: run the tool under xvfb-run (xvfb-run -a " + Main.PROGRAM
+                + " ...), or give --jvm-option -Djava.awt.headless=true to an application that opens none");
+    }
+
+    /** The runs' output, bounded as it was kept, where --train-log says. */
+    private void keepLog() {
+        if (plan.log() == null) {
+            return;
+        }
+        StringBuilder text = new StringBuilder();
+        for (String run : List.of("train", "proof")) {
+            Path log = ws.scratch.resolve(run + ".log");
+            if (Files.exists(log)) {
+                text.append("== the ").append(run.equals("train") ? "training run" : "run of the moved bundle")
+                        .append(" ==\n");
+                Logs.lines(log).forEach(l -> text.append(l).append('\n'));
+            }
+        }
+        FileOps.write(plan.log(), text.toString());
+    }
+
     private String exited(Processes.Result r) {
         if (r.stopped()) {
             return ", the application was ended after " + plan.trainFor() + " seconds (--train-for)";
@@ -182,21 +279,64 @@ final class Training {
         command.add(exe.toString());
         command.addAll(plan.args());
         if (plan.trainFor() > 0) {
-            return Processes.runFor(command, runDir, log, input, plan.trainFor(), plan.timeout(), enough);
+            return Processes.runFor(command, runDir, log, input, environment(), plan.trainFor(), plan.timeout(),
+                    enough);
         }
-        return Processes.run(command, runDir, log, input, plan.timeout());
+        return Processes.run(command, runDir, log, input, environment(), plan.timeout());
     }
 
-    /** --train-stdin read once, so that each run reads all of it, a pipe's too. */
+    /** What the runs find instead of the packager's home and temporary directory. */
+    private Map<String, String> environment() {
+        Map<String, String> env = new LinkedHashMap<>();
+        env.put("HOME", home.toString());
+        env.put("TMPDIR", tmp.toString());
+        env.put("XDG_CONFIG_HOME", home.resolve(".config").toString());
+        env.put("XDG_CACHE_HOME", home.resolve(".cache").toString());
+        env.put("XDG_DATA_HOME", home.resolve(".local/share").toString());
+        env.put("XDG_STATE_HOME", home.resolve(".local/state").toString());
+        return env;
+    }
+
+    /**
+     * The same for the JVM, which takes its home from the user database and its temporary
+     * directory from neither; and no performance data file, which it keeps in /tmp.
+     */
+    private List<String> isolation() {
+        return List.of("-Duser.home=" + home, "-Djava.io.tmpdir=" + tmp,
+                "-Djava.util.prefs.userRoot=" + home.resolve(".java/.userPrefs"),
+                "-Djava.util.prefs.systemRoot=" + home.resolve(".java/.systemPrefs"), "-XX:-UsePerfData");
+    }
+
+    /** A log file for -Xlog, quoted: the path may hold the ':' that separates its parts. */
+    private static String quotedLogFile(Path log) {
+        return "\"" + log + "\"";
+    }
+
+    /**
+     * --train-stdin read once, so that each run reads all of it, a pipe's too: at most {@link
+     * #INPUT_LIMIT} bytes, within --train-timeout (a pipe may have no writer, or one that never
+     * ends). A program of its own reads it, so that a read that never returns is ended.
+     */
     private Path copyOfInput() {
         if (plan.stdin() == null) {
             return null;
         }
         Path copy = ws.scratch.resolve("train-stdin");
-        try (InputStream s = Files.newInputStream(plan.stdin())) {
-            Files.copy(s, copy);
-        } catch (IOException e) {
-            throw new BundleException("--train-stdin " + plan.stdin() + ": " + FileOps.reason(e));
+        Processes.Result r = Processes.read(List.of("/bin/sh", "-c", "exec head -c \"$0\" -- \"$1\"",
+                Long.toString(INPUT_LIMIT + 1), plan.stdin().toAbsolutePath().toString()), copy, INPUT_LIMIT + 1,
+                plan.timeout());
+        String what = "--train-stdin " + plan.stdin();
+        if (r.timedOut()) {
+            throw new BundleException(what + ": not read to its end within " + plan.timeout()
+                    + " seconds (--train-timeout)");
+        }
+        if (r.exitCode() != 0) {
+            String cause = r.lastError();
+            throw new BundleException(what + ": cannot be read" + (cause.isEmpty() ? "" : ": " + cause));
+        }
+        if (r.bytes() > INPUT_LIMIT) {
+            throw new BundleException(what + ": more than " + (INPUT_LIMIT >> 20)
+                    + " MB, the most the training runs are given");
         }
         return copy;
     }

@@ -3,29 +3,45 @@ package vornalix.bundle;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.List;
 import java.util.Optional;
+import java.util.Set;
 
 /**
  * The training request. {@code stdin} is null for empty input; {@code trainFor} is 0 for an
- * application that exits by itself.
+ * application that exits by itself; {@code exits} are the statuses besides 0 a training run may
+ * end with; {@code dir} is the runs' working directory, null for a scratch one; {@code log} is
+ * where their output is kept, null for nowhere.
  */
-record TrainingPlan(boolean train, List<String> args, int timeout, Path stdin, int trainFor) {
+record TrainingPlan(boolean train, List<String> args, int timeout, Path stdin, int trainFor, Set<Integer> exits,
+        Path dir, Path log) {
     static final int DEFAULT_TIMEOUT = 120;
     static final int MAX_SECONDS = 86400;
 
     TrainingPlan {
         args = List.copyOf(args);
+        exits = Set.copyOf(exits);
     }
 
     /** No training. */
-    static final TrainingPlan NONE = new TrainingPlan(false, List.of(), DEFAULT_TIMEOUT, null, 0);
+    static final TrainingPlan NONE = new TrainingPlan(false, List.of(), DEFAULT_TIMEOUT, null, 0, Set.of(), null, null);
 
-    static TrainingPlan from(Options.Parsed p) {
+    /** The files and directories given as inputs, which the training log must not replace. */
+    private static final List<String> INPUTS = List.of("--jar", "--module-jar", "--splash", "--launcher",
+            "--entitlements", "--train-stdin", "--runtime-image", "--app-content", "--icon");
+
+    static TrainingPlan from(Options.Parsed p, Destination where) {
         int timeout = seconds("--train-timeout", p.value("--train-timeout"), DEFAULT_TIMEOUT);
         int trainFor = seconds("--train-for", p.value("--train-for"), 0);
         Path stdin = p.value("--train-stdin").map(TrainingPlan::stdin).orElse(null);
-        return new TrainingPlan(p.has("--train"), p.all("--train-arg"), timeout, stdin, trainFor);
+        Set<Integer> exits = TrainingChecks.exits(p.all("--train-exit"));
+        Path dir = p.value("--train-dir").map(TrainingChecks::dir).orElse(null);
+        TrainingChecks.arguments(p.all("--train-arg"), dir);
+        List<Path> inputs = new ArrayList<>();
+        INPUTS.forEach(o -> p.all(o).forEach(v -> inputs.add(Path.of(v))));
+        Path log = p.value("--train-log").map(f -> TrainingChecks.log(f, where.out(), inputs)).orElse(null);
+        return new TrainingPlan(p.has("--train"), p.all("--train-arg"), timeout, stdin, trainFor, exits, dir, log);
     }
 
     private static int seconds(String option, Optional<String> given, int otherwise) {

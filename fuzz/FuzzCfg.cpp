@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BundleMacros.h"
 #include "CfgFile.h"
 #include "ErrorHandling.h"
 #include "FuzzCheck.h"
@@ -52,16 +53,16 @@ bool isKnownProperty(const PropertyId& id) {
 
 std::map<std::string, std::string> bundleMacros(const std::string& root) {
     std::map<std::string, std::string> macros;
-    macros["$ROOTDIR"] = root;
-    macros["$APPDIR"] = root + "/Contents/app";
-    macros["$BINDIR"] = root + "/Contents/MacOS";
+    macros[kRootDirMacro] = root;
+    macros[kAppDirMacro] = root + "/Contents/app";
+    macros[kBinDirMacro] = root + "/Contents/MacOS";
     return macros;
 }
 
 bool holdsMacroName(const std::string& value) {
-    return value.find("$APPDIR") != std::string::npos ||
-           value.find("$BINDIR") != std::string::npos ||
-           value.find("$ROOTDIR") != std::string::npos;
+    return value.find(kAppDirMacro) != std::string::npos ||
+           value.find(kBinDirMacro) != std::string::npos ||
+           value.find(kRootDirMacro) != std::string::npos;
 }
 
 // The loader's invariants, as far as the model shows them: known properties

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "BundleMacros.h"
 #include "CfgFile.h"
 #include "ErrorHandling.h"
 #include "FileUtils.h"
@@ -71,9 +72,9 @@ Jvm* AppLauncher::createJvmLauncher() const {
     LOG_TRACE("Launcher config file path: \"" << cfgFilePath << "\"");
 
     std::map<std::string, std::string> macros;
-    macros["$APPDIR"] = applicationDir;
-    macros["$BINDIR"] = FileUtils::absoluteDirname(executablePath);
-    macros["$ROOTDIR"] = rootDir;
+    macros[kAppDirMacro] = applicationDir;
+    macros[kBinDirMacro] = FileUtils::absoluteDirname(executablePath);
+    macros[kRootDirMacro] = rootDir;
 
     CfgFile cfgFile = CfgFile::load(cfgFilePath).expandMacros(macros);
 

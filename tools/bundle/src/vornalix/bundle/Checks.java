@@ -5,8 +5,8 @@ import java.util.List;
 import java.util.regex.Pattern;
 
 final class Checks {
-    /** The macros the launcher expands in the configuration. */
-    static final List<String> MACROS = List.of("$APPDIR", "$ROOTDIR", "$BINDIR");
+    /** The macros the launcher expands in the configuration (cmake/launcher-config.cmake, in the jar). */
+    static final List<String> MACROS = BuildFacts.lines("macros");
 
     private static final Pattern VERSION = Pattern.compile("[0-9]+(\\.[0-9]+){0,2}");
     private static final Pattern ID = Pattern.compile("[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*");

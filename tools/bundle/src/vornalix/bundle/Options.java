@@ -42,7 +42,7 @@ final class Options {
             new Option("--main-module", "MODULE[/CLASS]", false,
                     "main module, from --module-jar or the JDK"),
             new Option("--jvm-option", "OPT", true,
-                    "a java-options line (repeatable; $APPDIR, $ROOTDIR, $BINDIR allowed);\n"
+                    "a java-options line (repeatable; " + String.join(", ", Checks.MACROS) + " allowed);\n"
                             + "start-up levers, each with a cost to weigh: -XX:TieredStopAtLevel=1\n"
                             + "(C1 only: slower once running), -XX:+UseSerialGC (longer pauses of a\n"
                             + "large heap), -XX:-UsePerfData (hidden from jps and jstat)"),

@@ -192,15 +192,17 @@ TEST_F(RuntimeImageTool, MacBundleSignedInsideOut) {
     EXPECT_TRUE(contains(r.out, "vornalix-bundle: signed as -\n")) << r.out;
     EXPECT_EQ(insideOut("-"), calls(log));
     EXPECT_EQ(machOFile("arm64-executable"), readFile(root + "/Contents/MacOS/App"));
-    EXPECT_EQ("vornalix-bundle: made " + root + " for macOS arm64 (signed as -)", splitLines(r.out).back());
-    EXPECT_TRUE(contains(readFile(root + "/Contents/Info.plist"), "<key>LSMinimumSystemVersion</key>"));
+    EXPECT_EQ("vornalix-bundle: made " + root + " for macOS arm64 (signed as -)",
+              splitLines(r.out).back());
+    EXPECT_TRUE(
+        contains(readFile(root + "/Contents/Info.plist"), "<key>LSMinimumSystemVersion</key>"));
 
     // A universal runtime where nothing signs: the result line says both and that it is unsigned.
     const std::string unsignedRoot = tmp / "unsigned/App.app";
     args = app();
     args.insert(args.end(), {"--launcher", macLauncher(tmp / "launcher"), "--runtime-image",
-                             macRuntime(tmp / "Universal.jdk", true), "--entitlements", kEntitlements,
-                             unsignedRoot});
+                             macRuntime(tmp / "Universal.jdk", true), "--entitlements",
+                             kEntitlements, unsignedRoot});
     const ProcessResult u = tool(args, false);
     ASSERT_EQ(0, u.exitCode) << u.out << u.err;
     EXPECT_EQ("vornalix-bundle: made " + unsignedRoot + " for macOS arm64, x86_64 (not signed)",
@@ -402,11 +404,17 @@ TEST_F(RuntimeImageTool, RefusedBeforeAnythingIsMade) {
          "--main java.lang.Object: no such class in the jars"},
         {"a signing identity where nothing signs",
          {"--runtime-image", runtime, "--sign", "Developer ID Application: Vornalix"},
-         "--sign Developer ID Application: Vornalix: codesign is not on this system, so nothing can be "
+         "--sign Developer ID Application: Vornalix: codesign is not on this system, so nothing "
+         "can be "
          "signed here (sign the bundle on a Mac with --sign-only)"},
         {"locales of a runtime used as it is",
          {"--runtime-image", runtime, "--locales", "ja"},
-         "--locales cannot be given with --runtime-image: that runtime is used as it is"},
+         "--locales cannot be given with --runtime-image: that runtime is used as it is",
+         2},
+        {"compression of a runtime used as it is",
+         {"--runtime-image", runtime, "--compress", "zip-6"},
+         "--compress cannot be given with --runtime-image: that runtime is used as it is",
+         2},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);

@@ -510,11 +510,8 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
                          "java-options=-XX:AOTCache=$APPDIR/Train.aot\n"))
         << cfg;
 
-    // With a cache its classes come from the cache, so its modules are compressed: smaller at
-    // no cost. Java 17's archive of a class path is dropped: its modules stay as they are.
-    EXPECT_TRUE(contains(
-        r.out, feature >= 24 ? ", modules compressed zip-6\n" : ", modules not compressed\n"))
-        << r.out;
+    // Its classes come from the cache, so its modules are compressed: smaller at no cost.
+    EXPECT_TRUE(contains(r.out, ", modules compressed zip-6\n")) << r.out;
     const ProcessResult listed =
         runProcess(GetParam() + "/bin/jimage",
                    {"list", "--verbose", m.root + "/Contents/runtime/Contents/Home/lib/modules"});
@@ -527,7 +524,7 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
             compressed = stored != "0" && std::stol(stored) < std::stol(size);
         }
     }
-    EXPECT_EQ(feature >= 24, compressed) << listed.out.substr(0, 2000);
+    EXPECT_TRUE(compressed) << listed.out.substr(0, 2000);
 
     const Made moved = move(m, "train");
     const JavaOutput o = expectClean(start(moved.exe));

@@ -15,18 +15,16 @@ final class CompressionTest {
                 new Case("zip-0", true, 25, List.of()),
                 new Case("zip-9", false, 25, List.of("--compress=zip-9")),
                 new Case("zip-1", false, 21, List.of("--compress=zip-1")),
-                // Before Java 21 jlink has one zip level; a Java 17 archive gives no default.
+                // Before Java 21 jlink has one zip level.
                 new Case("zip-9", false, 17, List.of("--compress=2")),
                 new Case("zip-1", true, 17, List.of("--compress=2")),
-                new Case(null, true, 17, List.of()),
-                new Case(null, true, 24, List.of("--compress=zip-6")),
                 new Case("zip-0", false, 17, List.of()))) {
-            Compression compression = Compression.from(Optional.ofNullable(c.given()), c.train(), c.feature());
+            Compression compression = Compression.from(Optional.ofNullable(c.given()), c.train());
             Check.eq(c.jlink(), compression.jlinkArgs(c.feature()), c.given() + " train=" + c.train() + " on " + c.feature());
         }
         for (String bad : List.of("6", "zip-10", "zip-", "ZIP-6", "2", "zip-6 ")) {
             Check.fails(BundleException.class, "--compress " + bad + ": give zip-0 (none) to zip-9 (smallest)", bad,
-                    () -> Compression.from(Optional.of(bad), false, 25));
+                    () -> Compression.from(Optional.of(bad), false));
         }
         Check.done();
     }

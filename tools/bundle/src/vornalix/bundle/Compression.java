@@ -5,23 +5,20 @@ import java.util.List;
 import java.util.Optional;
 
 /**
- * A zip level of the runtime's {@code lib/modules}, 0 for none. A bundle trained with an AOT
- * cache loads nearly every class from it, so its modules are compressed by default at no cost to
- * its start; any other reads its classes from the modules and keeps them uncompressed (a Java 17
- * archive of a class path is dropped once the bundle moves).
+ * A zip level of the runtime's {@code lib/modules}, 0 for none. A trained bundle loads nearly
+ * every class from its AOT cache, so its modules are compressed by default at no cost to its
+ * start; an untrained one reads its classes from the modules and keeps them uncompressed.
  */
 record Compression(int level) {
     static final String OPTION = "--compress";
     static final int TRAINED_DEFAULT = 6;
-    /** The first Java whose training makes an AOT cache. */
-    static final int AOT_CACHE_SINCE = 24;
     /** The first Java whose jlink takes zip levels; before it, 2 is its one zip level. */
     private static final int ZIP_LEVELS_SINCE = 21;
 
-    /** The level given, else the default for a bundle trained or not on a Java of {@code feature}. */
-    static Compression from(Optional<String> given, boolean train, int feature) {
+    /** The level given, else the default for a bundle trained or not. */
+    static Compression from(Optional<String> given, boolean train) {
         if (given.isEmpty()) {
-            return new Compression(train && feature >= AOT_CACHE_SINCE ? TRAINED_DEFAULT : 0);
+            return new Compression(train ? TRAINED_DEFAULT : 0);
         }
         String s = given.get();
         if (!s.matches("zip-[0-9]")) {

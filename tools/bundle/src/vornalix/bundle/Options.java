@@ -66,8 +66,8 @@ final class Options {
                     "modules added to those found (repeatable, comma-separated)"),
             new Option("--compress", "zip-N", false,
                     "jlink's compression of the runtime's modules, zip-0 (none) to zip-9\n"
-                            + "(default: zip-6 for a bundle trained with an AOT cache, Java 24 and\n"
-                            + "later, whose classes come from the cache; else zip-0)"),
+                            + "(default: zip-6 for a trained bundle, whose classes come from its\n"
+                            + "cache; zip-0 otherwise, whose classes come from the modules)"),
             new Option("--locales", "LIST", false,
                     "only these locales' data in the runtime, comma-separated language tags or\n"
                             + "ranges (en,ja,fr-*), by jlink's include-locales plugin; English stays"),
@@ -180,6 +180,7 @@ final class Options {
             notWithRuntimeImage("--modules"),
             notWithRuntimeImage("--add-modules"),
             notWithRuntimeImage(Compression.OPTION),
+            notWithRuntimeImage("--locales"),
             new Rule(IconSplash.OPTION, "--icon", true,
                     IconSplash.OPTION + " needs --icon: the splash is made from the application's icon"),
             new Rule("--splash", IconSplash.OPTION, false, "give --splash or " + IconSplash.OPTION + ", not both"),

@@ -66,17 +66,14 @@ record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherG
                 throw new BundleException("--add-modules " + m + ": the JDK " + jdk.home() + " has no such module");
             }
         }
-        List<String> locales = p.value("--locales").map(l -> locales(l, image, modules)).orElse(null);
+        List<String> locales = p.value("--locales").map(l -> locales(l, modules)).orElse(null);
         return new RuntimePlan(jdk, image, launcher, given, fit, jdkModules, modules, addModules,
-                Compression.from(p.value(Compression.OPTION), training.train(), feature), locales,
+                Compression.from(p.value(Compression.OPTION), training.train()), locales,
                 p.has(ManifestClassPath.OPTION));
     }
 
     /** The language tags or ranges of --locales, which jlink's locale plugin keeps. */
-    private static List<String> locales(String list, RuntimeImage image, List<String> modules) {
-        if (image != null) {
-            throw new BundleException("--locales cannot be given with --runtime-image: that runtime is used as it is");
-        }
+    private static List<String> locales(String list, List<String> modules) {
         if (modules != null && !modules.contains("jdk.localedata")) {
             throw new BundleException("--locales keeps locale data of the module jdk.localedata, which --modules leaves out");
         }

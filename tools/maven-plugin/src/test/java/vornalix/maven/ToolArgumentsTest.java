@@ -61,9 +61,9 @@ public final class ToolArgumentsTest {
             "--no-such=x --out " + DEFAULT_JARS + " " + DEFAULT_FILES + " " + END},
     };
 
-    private static List<ToolArguments.Element> elements(String spec) {
+    private static List<ToolArguments.Element> elements(String given) {
         List<ToolArguments.Element> list = new ArrayList<>();
-        for (String pair : spec.isEmpty() ? new String[0] : spec.split(" ")) {
+        for (String pair : given.isEmpty() ? new String[0] : given.split(" ")) {
             int eq = pair.indexOf('=');
             list.add(eq < 0 ? new ToolArguments.Element(pair, null, false)
                     : new ToolArguments.Element(pair.substring(0, eq), pair.substring(eq + 1), false));

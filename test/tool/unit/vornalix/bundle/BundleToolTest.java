@@ -74,6 +74,10 @@ final class BundleToolTest {
      */
     private static void concurrent() throws Exception {
         String launcher = System.getProperty("vx.launcher");
+        if (launcher == null) {
+            System.out.println("two runs at once: skipped, no launcher for this host (a cross build)");
+            return;
+        }
         String toolJar = System.getProperty("java.class.path").split(":")[0];
         PrintStream stdout = System.out;
         PrintStream stderr = System.err;

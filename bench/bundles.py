@@ -72,10 +72,10 @@ def java_version(home):
 
 def find_jdks():
     """Every JDK the build found that can make a bundle, by release."""
-    found = [(home, java_version(home)) for home, _, tools in build_jdks()
-             if {"java", "javac", "jar", "jlink"} <= set(tools)]
+    found = [(home, java_version(home)) for home, tools in build_jdks()
+             if {"java", "javac", "jar", "jlink"} <= tools]
     feature = lambda v: tuple(int(p) for p in re.findall(r"\d+", v)[:3])  # noqa: E731
-    return sorted(((h, v) for h, v in found if v), key=lambda hv: feature(hv[1]))
+    return sorted(found, key=lambda hv: feature(hv[1]))
 
 
 def has_aot_cache(home):

@@ -265,19 +265,18 @@ def late_macros(tools, tmp, runs):
 
 def build_jdks():
     """The JDKs the build under BUILD found when it was configured (cmake/VornalixJdk.cmake), in
-    the order it prefers them: (home, feature release, its tools among java, javac, jar, jlink)."""
+    the order it prefers them: (home, the set of its tools among java, javac, jar and jlink)."""
     try:
         with open(JDK_LIST, encoding="utf-8") as f:
             lines = [l.rstrip("\n").split("\t", 2) for l in f if l.strip() and not l.startswith("#")]
     except FileNotFoundError:
         sys.exit("no list of JDKs at %s: configure the build under %s first" % (JDK_LIST, BUILD))
-    return [(home, int(feature), tools.split()) for feature, tools, home in lines]
+    return [(home, set(tools.split())) for _, tools, home in lines]
 
 
 def find_jdk():
-    for home, _, tools in build_jdks():
-        if {"java", "javac", "jar"} <= set(tools) and os.path.exists(os.path.join(home, "lib",
-                                                                                   "libjli.so")):
+    for home, tools in build_jdks():
+        if {"java", "javac", "jar"} <= tools and os.path.exists(os.path.join(home, "lib/libjli.so")):
             return home
     return None
 

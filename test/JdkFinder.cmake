@@ -27,20 +27,21 @@ file(CREATE_LINK ${jvm}/a-17 ${jvm}/0-default SYMBOLIC)
 jdk(${WORK}/elsewhere/h-25 25.0.3 java javac jar jlink)
 jdk(${WORK}/elsewhere/i-23 23 java jar)
 jdk(${WORK}/elsewhere/k-24 24.0.1 java javac jar)
-# The PATH's javac is a link into its JDK, as the system's alternatives are.
+# The PATH holds the javac of a case's JDK as a link, as the system's alternatives do.
 file(MAKE_DIRECTORY ${WORK}/path)
 
 # Each case: JAVA_HOME, the JDK the PATH's javac is in ("" for none), the list the finder writes
 # ("|" between lines), the build's JDK and the first with jlink.
 set(all "17\tjava javac jar jlink\t${jvm}/a-17|21\tjava\t${jvm}/c-21-jre")
+set(h25 "25\tjava javac jar jlink\t${WORK}/elsewhere/h-25")
 set(cases
   "none|||${all}|a-17|a-17"
-  "JAVA_HOME first|${WORK}/elsewhere/h-25||25\tjava javac jar jlink\t${WORK}/elsewhere/h-25|${all}|h-25|h-25"
+  "JAVA_HOME first|${WORK}/elsewhere/h-25||${h25}|${all}|h-25|h-25"
   "JAVA_HOME a link to a listed JDK, with a slash|${jvm}/0-default/||${all}|a-17|a-17"
   "JAVA_HOME without javac: listed, not the build's|${WORK}/elsewhere/i-23||23\tjava jar\t${WORK}/elsewhere/i-23|${all}|a-17|a-17"
   "JAVA_HOME too old|${jvm}/b-11||${all}|a-17|a-17"
-  "the PATH's javac before the directory||h-25|25\tjava javac jar jlink\t${WORK}/elsewhere/h-25|${all}|h-25|h-25"
-  "JAVA_HOME before the PATH's javac|${WORK}/elsewhere/k-24|h-25|24\tjava javac jar\t${WORK}/elsewhere/k-24|25\tjava javac jar jlink\t${WORK}/elsewhere/h-25|${all}|k-24|h-25")
+  "the PATH's javac before the directory||h-25|${h25}|${all}|h-25|h-25"
+  "JAVA_HOME before the PATH's javac|${WORK}/elsewhere/k-24|h-25|24\tjava javac jar\t${WORK}/elsewhere/k-24|${h25}|${all}|k-24|h-25")
 
 set(VX_JDK_PLACES ${jvm}/*)
 foreach(case IN LISTS cases)

@@ -80,7 +80,7 @@ ProcessOptions quietEnv() {
     return opts;
 }
 
-// Every JDK (with jlink) under kJvmDir.
+// Every JDK with jlink the build found.
 std::vector<std::string> jdks() {
     return javaHomes({"bin/jlink", "bin/java"});
 }
@@ -176,7 +176,7 @@ class ToolE2E : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         if (GetParam() == kNoJavaHome) {
-            GTEST_SKIP() << "No JDK with jlink under " << kJvmDir;
+            GTEST_SKIP() << "No JDK with jlink in " << kJdkList;
         }
         if (javaDir().empty() || toolPath().empty()) {
             GTEST_SKIP() << "No javac was found when the tests were configured";

@@ -39,6 +39,11 @@ std::string javaDir() {
     return VX_TOOL_JAVA_DIR;
 }
 
+// A jar of the program.
+std::string jar(const std::string& name) {
+    return javaDir() + "/" + name;
+}
+
 // The jar of one of the training tests' programs: FailingSuite, LineCounter, Forever, ShippedData.
 std::string trainJar(const std::string& program) {
     return std::string(VX_TRAIN_JAVA_DIR) + "/" + program + ".jar";
@@ -172,18 +177,22 @@ std::vector<std::string> archivesOf(const std::string& home) {
     return archives;
 }
 
-class ToolE2E : public ::testing::TestWithParam<std::string> {
+// The tool's runs on one JDK and what they make: the fixture of the tests that make bundles.
+class ToolRuns : public ::testing::Test {
 protected:
+    // The JDK of the test.
+    virtual const std::string& jdk() const = 0;
+
     void SetUp() override {
-        if (GetParam() == kNoJavaHome) {
+        if (jdk() == kNoJavaHome) {
             GTEST_SKIP() << "No JDK with jlink in " << kJdkList;
         }
         if (javaDir().empty() || toolPath().empty()) {
             GTEST_SKIP() << "No javac was found when the tests were configured";
         }
-        feature = javaFeatureVersion(GetParam());
+        feature = javaFeatureVersion(jdk());
         if (feature < 17) {
-            GTEST_SKIP() << "The test program is compiled for Java 17; " << GetParam()
+            GTEST_SKIP() << "The test program is compiled for Java 17; " << jdk()
                          << " is older or has no release file";
         }
         scratch = tmp / "scratch";
@@ -198,7 +207,7 @@ protected:
                        const std::vector<std::pair<std::string, std::string> >& env = {},
                        const std::string& standins = "") {
         ToolRun run;
-        run.args = {"--launcher", launcherPath(), "--jdk", GetParam()};
+        run.args = {"--launcher", launcherPath(), "--jdk", jdk()};
         run.args.insert(run.args.end(), args.begin(), args.end());
         run.tmpDir = scratch;
         run.cwd = scratch;
@@ -283,8 +292,6 @@ protected:
         return Made(dir, base.substr(0, base.size() - 4));
     }
 
-    std::string jar(const std::string& name) { return javaDir() + "/" + name; }
-
     // A start from a file on standard input; one that does not end by itself is ended once its
     // standard output holds `last`.
     ProcessResult startWithInput(const std::string& exe, const std::string& input,
@@ -299,6 +306,73 @@ protected:
     TempDir tmp;
     std::string scratch;
     int feature = 0;
+};
+
+// A test on each JDK.
+class ToolE2E : public ToolRuns, public ::testing::WithParamInterface<std::string> {
+protected:
+    const std::string& jdk() const override { return GetParam(); }
+};
+
+// A row of a table on one JDK: each such pair is a test of its own.
+struct JdkRow {
+    std::string jdk;
+    size_t row;
+    std::string name;  // the test's: the JDK's, then the row's
+};
+
+void PrintTo(const JdkRow& r, std::ostream* os) {
+    *os << r.jdk << ", row " << r.row;
+}
+
+std::string jdkRowName(const ::testing::TestParamInfo<JdkRow>& info) {
+    return info.param.name;
+}
+
+// The rows on each JDK whose feature version applies(feature, row) takes.
+template <class Row, class Applies>
+std::vector<JdkRow> jdkRows(const std::vector<Row>& rows, Applies applies) {
+    std::vector<JdkRow> pairs;
+    for (const std::string& home : jdks()) {
+        const int feature = home == kNoJavaHome ? 0 : javaFeatureVersion(home);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (applies(feature, rows[i])) {
+                const std::string jdkName =
+                    javaHomeName(::testing::TestParamInfo<std::string>(home, 0));
+                pairs.push_back({home, i, jdkName + "_" + testName(rows[i].name)});
+            }
+        }
+    }
+    return pairs;
+}
+
+// Every row on every JDK.
+template <class Row>
+std::vector<JdkRow> jdkRows(const std::vector<Row>& rows) {
+    return jdkRows(rows, [](int, const Row&) { return true; });
+}
+
+// The rows' test for the JDKs of Java `least` and later.
+auto fromJava(int least) {
+    return [least](int feature, const auto&) { return feature >= least; };
+}
+
+// The JDKs that train: Java 25 and later.
+std::vector<std::string> trainingJdks() {
+    std::vector<std::string> homes;
+    for (const std::string& home : jdks()) {
+        if (home != kNoJavaHome && javaFeatureVersion(home) >= 25) {
+            homes.push_back(home);
+        }
+    }
+    return homes;
+}
+
+// A test of one row of a table on one JDK.
+class ToolE2ERow : public ToolRuns, public ::testing::WithParamInterface<JdkRow> {
+protected:
+    const std::string& jdk() const override { return GetParam().jdk; }
+    size_t row() const { return GetParam().row; }
 };
 
 // A class path application with options and arguments that hold spaces, '=' and the macros,
@@ -430,18 +504,17 @@ TEST_P(ToolE2E, ClassPathApplication) {
 
 // A main jar that names its class in its manifest, with its library jar and a splash screen: both
 // jars on the class path; a main module. Each is made over a bundle already there.
-TEST_P(ToolE2E, MainJarAndMainModule) {
-    const std::string splash = tmp / "in/splash.gif";
-    writeFile(splash, std::string("GIF89a\1\0\1\0\0\0\0;", 14));
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-        std::string cfgLines;                 // how the configuration names what to start
-        std::vector<std::string> copied;      // files the bundle holds below Contents/app
-        std::string module;                   // the program's module
-        std::vector<std::string> runtimeHas;  // modules the runtime must have
-    };
-    const std::vector<Case> cases = {
+struct EntryPoint {
+    const char* name;
+    std::vector<std::string> args;
+    std::string cfgLines;                 // how the configuration names what to start
+    std::vector<std::string> copied;      // files the bundle holds below Contents/app
+    std::string module;                   // the program's module
+    std::vector<std::string> runtimeHas;  // modules the runtime must have
+};
+
+std::vector<EntryPoint> entryPoints(const std::string& splash) {
+    return {
         {"MainJar",
          {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--splash", splash, "--add-modules",
           "jdk.httpserver"},
@@ -457,36 +530,44 @@ TEST_P(ToolE2E, MainJarAndMainModule) {
          "vx.tool",
          {"java.sql"}},
     };
-    for (const Case& tc : cases) {
-        SCOPED_TRACE(tc.name);
-        const Made m(tmp / tc.name, tc.name);
-        writeFile(m.root + "/old", "an earlier bundle");
-        writeFile(m.root + "/Contents/Info.plist",
-                  std::string("<plist><dict><key>CFBundlePackageType</key><string>APPL</string>"
-                              "<key>CFBundleExecutable</key><string>") +
-                      tc.name + "</string></dict></plist>");
-        writeFile(m.exe, "the earlier launcher");
-        chmod(m.exe.c_str(), 0755);
-        // What a killed run to the same OUT left, removed by this one.
-        writeFile(tmp / (std::string(tc.name) + "/." + tc.name + ".app.tmp.999999999/x"), "");
-        std::vector<std::string> args = tc.args;
-        args.insert(args.end(), {"--arg", "a b", "--force", m.root});
-        expectMade(tool(args), m);
-        EXPECT_FALSE(fileExists(m.root + "/old"));
-        EXPECT_TRUE(contains(readFile(m.cfg), tc.cfgLines)) << readFile(m.cfg);
-        for (const std::string& file : tc.copied) {
-            EXPECT_TRUE(fileExists(m.appDir + "/" + file)) << file;
-        }
-        for (const std::string& module : tc.runtimeHas) {
-            EXPECT_TRUE(contains(runtimeModules(m.home), " " + module + " "))
-                << module << runtimeModules(m.home);
-        }
-
-        const JavaOutput o = expectClean(start(m.exe));
-        EXPECT_EQ(std::vector<std::string>{"a b"}, o.args());
-        EXPECT_EQ(tc.module, o.value("module"));
-    }
 }
+
+class MainJarAndMainModule : public ToolE2ERow {};
+
+TEST_P(MainJarAndMainModule, Row) {
+    const std::string splash = tmp / "in/splash.gif";
+    writeFile(splash, std::string("GIF89a\1\0\1\0\0\0\0;", 14));
+    const EntryPoint tc = entryPoints(splash).at(row());
+    const Made m(tmp / tc.name, tc.name);
+    writeFile(m.root + "/old", "an earlier bundle");
+    writeFile(m.root + "/Contents/Info.plist",
+              std::string("<plist><dict><key>CFBundlePackageType</key><string>APPL</string>"
+                          "<key>CFBundleExecutable</key><string>") +
+                  tc.name + "</string></dict></plist>");
+    writeFile(m.exe, "the earlier launcher");
+    chmod(m.exe.c_str(), 0755);
+    // What a killed run to the same OUT left, removed by this one.
+    writeFile(tmp / (std::string(tc.name) + "/." + tc.name + ".app.tmp.999999999/x"), "");
+    std::vector<std::string> args = tc.args;
+    args.insert(args.end(), {"--arg", "a b", "--force", m.root});
+    expectMade(tool(args), m);
+    EXPECT_FALSE(fileExists(m.root + "/old"));
+    EXPECT_TRUE(contains(readFile(m.cfg), tc.cfgLines)) << readFile(m.cfg);
+    for (const std::string& file : tc.copied) {
+        EXPECT_TRUE(fileExists(m.appDir + "/" + file)) << file;
+    }
+    for (const std::string& module : tc.runtimeHas) {
+        EXPECT_TRUE(contains(runtimeModules(m.home), " " + module + " "))
+            << module << runtimeModules(m.home);
+    }
+
+    const JavaOutput o = expectClean(start(m.exe));
+    EXPECT_EQ(std::vector<std::string>{"a b"}, o.args());
+    EXPECT_EQ(tc.module, o.value("module"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jdks, MainJarAndMainModule, ::testing::ValuesIn(jdkRows(entryPoints(""))),
+                         jdkRowName);
 
 // The AOT cache a training run makes is kept once the runtime takes it after a move, and the
 // program's own classes come from it there. (Java 17's class-data archive records where the jars
@@ -538,14 +619,15 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
 
 // Beside the default layout's base archive, the runtime has the archive of the one heap layout
 // the configured Java options select, and a start with those options maps it.
-TEST_P(ToolE2E, BaseArchiveOfTheSelectedLayout) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> options;
-        std::vector<std::string> archives;
-        int minFeature;
-    };
-    const std::vector<Case> cases = {
+struct HeapLayout {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> archives;
+    int minFeature;
+};
+
+std::vector<HeapLayout> heapLayouts() {
+    return {
         {"no compressed oops",
          {"-XX:-UseCompressedOops"},
          {"classes.jsa", "classes_nocoops.jsa"},
@@ -556,45 +638,50 @@ TEST_P(ToolE2E, BaseArchiveOfTheSelectedLayout) {
          {"classes.jsa", "classes_coh.jsa"},
          25},
     };
-    for (const Case& tc : cases) {
-        if (feature < tc.minFeature) {
-            continue;
-        }
-        SCOPED_TRACE(tc.name);
-        const Made m(tmp / tc.name, "Layout");
-        std::vector<std::string> args = {"--jar",  jar("app.jar"), "--jar",     jar("lib.jar"),
-                                         "--main", "vx.tool.Main", "--modules", "java.base"};
-        for (const std::string& o : tc.options) {
-            args.insert(args.end(), {"--jvm-option", o});
-        }
-        args.push_back(m.root);
-        expectMade(tool(args), m);
-        EXPECT_EQ(tc.archives, archivesOf(m.home));
-        addJavaOption(m.cfg, "-Xshare:on");
-        expectClean(start(m.exe));
-    }
 }
+
+class BaseArchiveOfTheSelectedLayout : public ToolE2ERow {};
+
+TEST_P(BaseArchiveOfTheSelectedLayout, Row) {
+    const HeapLayout tc = heapLayouts().at(row());
+    const Made m(tmp / tc.name, "Layout");
+    std::vector<std::string> args = {"--jar",  jar("app.jar"), "--jar",     jar("lib.jar"),
+                                     "--main", "vx.tool.Main", "--modules", "java.base"};
+    for (const std::string& o : tc.options) {
+        args.insert(args.end(), {"--jvm-option", o});
+    }
+    args.push_back(m.root);
+    expectMade(tool(args), m);
+    EXPECT_EQ(tc.archives, archivesOf(m.home));
+    addJavaOption(m.cfg, "-Xshare:on");
+    expectClean(start(m.exe));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jdks, BaseArchiveOfTheSelectedLayout,
+                         ::testing::ValuesIn(jdkRows(heapLayouts(),
+                                                     [](int feature, const HeapLayout& layout) {
+                                                         return feature >= layout.minFeature;
+                                                     })),
+                         jdkRowName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BaseArchiveOfTheSelectedLayout);
 
 // Training judges the archive, not the application: a program that exits with a status of its
 // own is trained (and the status reported); a run that writes no archive or outlasts its bound,
 // or standard input that does not end in time or size, ends the tool with an error and leaves
-// nothing.
-TEST_P(ToolE2E, TrainingJudgesTheArchive) {
-    if (feature < 25) {
-        GTEST_SKIP() << "Java " << feature << " cannot train: refused in TrainingThatFailsItsJob";
-    }
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-        // Made: how the tool's "trained:" line ends. Else: the start of its one error line.
-        std::string line;
-        bool made;
-    };
+// nothing. Rows of Java 25 and later: an older runtime is refused before it trains, a row of
+// TrainingThatFailsItsJob.
+struct Judgement {
+    const char* name;
+    std::vector<std::string> args;
+    // Made: how the tool's "trained:" line ends. Else: the start of its one error line.
+    std::string line;
+    bool made;
+};
+
+// The rows, one naming a pipe that no one writes.
+std::vector<Judgement> judgements(const std::string& fifo) {
     const std::string archive = "AOT cache at Contents/app/App.aot";
-    const std::string fifo = tmp / "in/fifo";
-    makeDirs(tmp / "in");
-    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-    const std::vector<Case> cases = {
+    return {
         {"exits with a status of its own, named by --train-exit",
          {"--arg", "--exit", "--arg", "3", "--train-exit", "3"},
          ", the application exited with 3",
@@ -628,51 +715,62 @@ TEST_P(ToolE2E, TrainingJudgesTheArchive) {
              ": not read to its end within 2 seconds (--train-timeout)",
          false},
     };
-    for (const Case& tc : cases) {
-        SCOPED_TRACE(tc.name);
-        const std::string parent = tmp / tc.name;
-        makeDirs(parent);
-        std::vector<std::string> args = {"--jar",     jar("main.jar"), "--jar",  jar("lib.jar"),
-                                         "--modules", "java.base",     "--train"};
-        args.insert(args.end(), tc.args.begin(), tc.args.end());
-        const Made m(parent, "App");
-        args.push_back(m.root);
-        const ProcessResult r = tool(args);
-        if (tc.made) {
-            expectMade(r, m);
-            // The bundle holds the archive when it was kept, and nothing the runs wrote.
-            std::vector<std::string> files = {"App.cfg", "lib.jar", "main.jar"};
-            if (expectVerdict(r, m, tc.line)) {
-                files.push_back(feature >= 25 ? "App.aot" : "App.jsa");
-            }
-            std::sort(files.begin(), files.end());
-            EXPECT_EQ(files, listDir(m.appDir));
-            continue;
-        }
-        EXPECT_EQ(1, r.exitCode) << r.out << r.err;
-        EXPECT_EQ(0u, lastLine(r.err).rfind(tc.line, 0)) << r.err;
-        EXPECT_EQ(1u, splitLines(r.err).size()) << r.err;
-        EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
-        EXPECT_EQ(std::vector<std::string>{}, listDir(scratch));
-    }
 }
+
+class TrainingJudgesTheArchive : public ToolE2ERow {};
+
+TEST_P(TrainingJudgesTheArchive, Row) {
+    const std::string fifo = tmp / "in/fifo";
+    makeDirs(tmp / "in");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const Judgement tc = judgements(fifo).at(row());
+    const std::string parent = tmp / tc.name;
+    makeDirs(parent);
+    std::vector<std::string> args = {"--jar",     jar("main.jar"), "--jar",  jar("lib.jar"),
+                                     "--modules", "java.base",     "--train"};
+    args.insert(args.end(), tc.args.begin(), tc.args.end());
+    const Made m(parent, "App");
+    args.push_back(m.root);
+    const ProcessResult r = tool(args);
+    if (tc.made) {
+        expectMade(r, m);
+        // The bundle holds the archive when it was kept, and nothing the runs wrote.
+        std::vector<std::string> files = {"App.cfg", "lib.jar", "main.jar"};
+        if (expectVerdict(r, m, tc.line)) {
+            files.push_back(feature >= 25 ? "App.aot" : "App.jsa");
+        }
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, listDir(m.appDir));
+        return;
+    }
+    EXPECT_EQ(1, r.exitCode) << r.out << r.err;
+    EXPECT_EQ(0u, lastLine(r.err).rfind(tc.line, 0)) << r.err;
+    EXPECT_EQ(1u, splitLines(r.err).size()) << r.err;
+    EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
+    EXPECT_EQ(std::vector<std::string>{}, listDir(scratch));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jdks, TrainingJudgesTheArchive,
+                         ::testing::ValuesIn(jdkRows(judgements(""), fromJava(25))), jdkRowName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TrainingJudgesTheArchive);
 
 // A training that cannot have done its job fails the build in one line, with why: a status not
 // named by --train-exit, an end before --train-for (each with the last line of standard error), a
 // desktop runtime with no display, a relative training argument the runs would not find, a Java
 // whose archive does not survive a move. Nothing is left, nothing the tool was given changes.
-TEST_P(ToolE2E, TrainingThatFailsItsJob) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-        std::vector<std::pair<std::string, std::string> > env;
-        std::string line;   // of standard error; with `after`, its beginning
-        std::string after;  // the rest of the line after a number of seconds
-        bool java17;        // a row of Java 17, else of Java 25 and later
-    };
+struct FailedJob {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string> > env;
+    std::string line;   // of standard error; with `after`, its beginning
+    std::string after;  // the rest of the line after a number of seconds
+    bool java17;        // a row of Java 17, else of Java 25 and later
+};
+
+std::vector<FailedJob> failedJobs() {
     const std::string p = "vornalix-bundle: ";
     const std::string main = jar("main.jar");
-    const std::vector<Case> cases = {
+    return {
         {"a status not named",
          {"--jar", main, "--arg", "--exit", "--arg", "3"},
          {},
@@ -718,102 +816,117 @@ TEST_P(ToolE2E, TrainingThatFailsItsJob) {
          "",
          true},
     };
+}
+
+class TrainingThatFailsItsJob : public ToolE2ERow {};
+
+TEST_P(TrainingThatFailsItsJob, Row) {
+    const FailedJob tc = failedJobs().at(row());
     // The packager's file beside the tool, which the relative argument names.
     writeFile(scratch + "/data.txt", "the packager's data\n");
-    for (const Case& tc : cases) {
-        if (tc.java17 != (feature < 25)) {
-            continue;
-        }
-        SCOPED_TRACE(tc.name);
-        const std::string parent = tmp / tc.name;
-        makeDirs(parent);
-        std::vector<std::string> args = tc.args;
-        args.insert(args.end(), {"--jar", jar("lib.jar"), "--train", parent + "/App.app"});
-        const ProcessResult r = tool(args, "", tc.env);
-        EXPECT_EQ(1, r.exitCode) << r.out << r.err;
-        if (tc.after.empty()) {
-            EXPECT_EQ(tc.line + "\n", r.err);
-        } else {
-            ASSERT_EQ(0u, r.err.rfind(tc.line, 0)) << r.err;
-            const std::string rest = r.err.substr(tc.line.size());
-            const size_t number = rest.find_first_not_of("0123456789.");
-            EXPECT_LT(0u, number) << r.err;
-            EXPECT_EQ(tc.after + "\n", rest.substr(number)) << r.err;
-        }
-        EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
-        EXPECT_EQ(std::vector<std::string>{"data.txt"}, listDir(scratch));
-        EXPECT_EQ("the packager's data\n", readFile(scratch + "/data.txt"));
+    const std::string parent = tmp / tc.name;
+    makeDirs(parent);
+    std::vector<std::string> args = tc.args;
+    args.insert(args.end(), {"--jar", jar("lib.jar"), "--train", parent + "/App.app"});
+    const ProcessResult r = tool(args, "", tc.env);
+    EXPECT_EQ(1, r.exitCode) << r.out << r.err;
+    if (tc.after.empty()) {
+        EXPECT_EQ(tc.line + "\n", r.err);
+    } else {
+        ASSERT_EQ(0u, r.err.rfind(tc.line, 0)) << r.err;
+        const std::string rest = r.err.substr(tc.line.size());
+        const size_t number = rest.find_first_not_of("0123456789.");
+        EXPECT_LT(0u, number) << r.err;
+        EXPECT_EQ(tc.after + "\n", rest.substr(number)) << r.err;
     }
+    EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
+    EXPECT_EQ(std::vector<std::string>{"data.txt"}, listDir(scratch));
+    EXPECT_EQ("the packager's data\n", readFile(scratch + "/data.txt"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Jdks, TrainingThatFailsItsJob,
+                         ::testing::ValuesIn(jdkRows(failedJobs(),
+                                                     [](int feature, const FailedJob& job) {
+                                                         return job.java17 == (feature < 25);
+                                                     })),
+                         jdkRowName);
 
 // --train-log keeps the runs' output for the packager, whatever the outcome, bounded: a run that
 // fails, and one that prints 64 MB, whose log keeps its first and last megabyte. --train-dir is
-// the runs' working directory, where a relative argument is found.
-TEST_P(ToolE2E, TrainingLogAndDirectory) {
-    if (feature < 25) {
-        GTEST_SKIP() << "Java " << feature << " cannot train: refused in TrainingThatFailsItsJob";
+// the runs' working directory, where a relative argument is found. One test each, on Java 25 and
+// later: an older runtime is refused before it trains, a row of TrainingThatFailsItsJob.
+class TrainingLogAndDirectory : public ToolE2E {
+protected:
+    void SetUp() override {
+        ToolE2E::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        makeDirs(logs);
+        writeFile(work + "/written.txt", "before\n");
     }
+
     const std::string logs = tmp / "logs";
-    makeDirs(logs);
     const std::string work = tmp / "work";
-    writeFile(work + "/written.txt", "before\n");
-    {
-        SCOPED_TRACE("a run that fails");
-        const ProcessResult r = tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--train",
-                                      "--train-arg", "--exit", "--train-arg", "3", "--train-log",
-                                      logs + "/failed.log", tmp / "failed/App.app"});
-        EXPECT_EQ(1, r.exitCode) << r.err;
-        const std::string log = readFile(logs + "/failed.log");
-        EXPECT_EQ(0u, log.rfind("== the training run ==\n", 0)) << log;
-        EXPECT_TRUE(contains(log, "tool-app: running\n")) << log;
-        EXPECT_TRUE(contains(log, "arg=--exit\narg=3\n")) << log;
-        EXPECT_FALSE(fileExists(tmp / "failed"));
-    }
-    {
-        SCOPED_TRACE("a run that prints 64 MB, in the directory given");
-        const Made m(tmp / "out", "Chatty");
-        const ProcessResult r =
-            tool({"--jar", trainJar("Chatty"), "--train", "--train-arg", "64", "--train-log",
-                  logs + "/chatty.log", "--train-dir", work, m.root});
-        expectMade(r, m);
-        const std::string log = readFile(logs + "/chatty.log");
-        EXPECT_GT(5u << 20, log.size());
-        EXPECT_TRUE(contains(log, "== the run of the moved bundle ==\n"));
-        EXPECT_TRUE(contains(log, " bytes left out]\n")) << log.substr(0, 200);
-        EXPECT_TRUE(contains(log, "xxx\nchatty: done\n"));
-        EXPECT_EQ(std::vector<std::string>{"written.txt"}, listDir(work));
-    }
-    {
-        SCOPED_TRACE("a relative argument found in --train-dir");
-        const Made m(tmp / "written", "Written");
-        const ProcessResult r =
-            tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--train", "--train-arg",
-                  "--write", "--train-arg", "written.txt", "--train-dir", work, m.root},
-                 "/bin/sh");
-        // The tool runs in scratch, which has no written.txt: it is found in the directory given.
-        expectMade(r, m);
-        EXPECT_EQ("written by tool-app\n", readFile(work + "/written.txt"));
-    }
+};
+
+TEST_P(TrainingLogAndDirectory, ARunThatFails) {
+    const ProcessResult r =
+        tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--train", "--train-arg", "--exit",
+              "--train-arg", "3", "--train-log", logs + "/failed.log", tmp / "failed/App.app"});
+    EXPECT_EQ(1, r.exitCode) << r.err;
+    const std::string log = readFile(logs + "/failed.log");
+    EXPECT_EQ(0u, log.rfind("== the training run ==\n", 0)) << log;
+    EXPECT_TRUE(contains(log, "tool-app: running\n")) << log;
+    EXPECT_TRUE(contains(log, "arg=--exit\narg=3\n")) << log;
+    EXPECT_FALSE(fileExists(tmp / "failed"));
 }
+
+TEST_P(TrainingLogAndDirectory, ARunThatPrints64MBInTheDirectoryGiven) {
+    const Made m(tmp / "out", "Chatty");
+    const ProcessResult r =
+        tool({"--jar", trainJar("Chatty"), "--train", "--train-arg", "64", "--train-log",
+              logs + "/chatty.log", "--train-dir", work, m.root});
+    expectMade(r, m);
+    const std::string log = readFile(logs + "/chatty.log");
+    EXPECT_GT(5u << 20, log.size());
+    EXPECT_TRUE(contains(log, "== the run of the moved bundle ==\n"));
+    EXPECT_TRUE(contains(log, " bytes left out]\n")) << log.substr(0, 200);
+    EXPECT_TRUE(contains(log, "xxx\nchatty: done\n"));
+    EXPECT_EQ(std::vector<std::string>{"written.txt"}, listDir(work));
+}
+
+TEST_P(TrainingLogAndDirectory, ARelativeArgumentFoundInTheDirectoryGiven) {
+    const Made m(tmp / "written", "Written");
+    const ProcessResult r =
+        tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--train", "--train-arg",
+              "--write", "--train-arg", "written.txt", "--train-dir", work, m.root},
+             "/bin/sh");
+    // The tool runs in scratch, which has no written.txt: it is found in the directory given.
+    expectMade(r, m);
+    EXPECT_EQ("written by tool-app\n", readFile(work + "/written.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jdks, TrainingLogAndDirectory, ::testing::ValuesIn(trainingJdks()),
+                         javaHomeName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TrainingLogAndDirectory);
 
 // Training fits programs as they are: one that exits 1 by design after real work, one that needs
 // its input on standard input, one that never exits by itself. Each keeps its cache, and its
-// bundle starts from a moved copy with its own classes from the cache.
-TEST_P(ToolE2E, TrainingFitsRealApplications) {
-    if (feature < 25) {
-        GTEST_SKIP() << "A cache that survives a move needs Java 25's AOT cache";
-    }
-    const std::string edges = tmp / "in/edges.txt";
-    writeFile(edges, "a -> b\nb -> c\n");
-    struct Case {
-        const char* program;  // also the bundle's name
-        std::vector<std::string> args;
-        std::string outcome;  // how the tool's "trained:" line ends
-        std::string input;    // the moved start's standard input
-        int exitCode;         // the moved start's; -1: it runs until it is stopped
-        std::string printed;  // a line the moved start prints
-    };
-    const std::vector<Case> cases = {
+// bundle starts from a moved copy with its own classes from the cache. Rows of Java 25 and
+// later: a cache that survives a move needs its AOT cache.
+struct RealApplication {
+    const char* name;  // the program's, also the bundle's
+    std::vector<std::string> args;
+    std::string outcome;  // how the tool's "trained:" line ends
+    std::string input;    // the moved start's standard input
+    int exitCode;         // the moved start's; -1: it runs until it is stopped
+    std::string printed;  // a line the moved start prints
+};
+
+// The rows, one reading the lines of `edges` on standard input.
+std::vector<RealApplication> realApplications(const std::string& edges) {
+    return {
         {"FailingSuite",
          {"--train-exit", "1"},
          ", the application exited with 1",
@@ -828,34 +941,44 @@ TEST_P(ToolE2E, TrainingFitsRealApplications) {
          -1,
          "forever=sleeping\n"},
     };
-    for (const Case& tc : cases) {
-        SCOPED_TRACE(tc.program);
-        const Made m(tmp / "out", tc.program);
-        std::vector<std::string> args = {"--jar", trainJar(tc.program), "--train"};
-        args.insert(args.end(), tc.args.begin(), tc.args.end());
-        args.push_back(m.root);
-        const ProcessResult r = tool(args);
-        expectMade(r, m);
-        EXPECT_TRUE(contains(r.out, "vornalix-bundle: trained: AOT cache Contents/app/" +
-                                        std::string(tc.program) + ".aot, accepted after a move" +
-                                        tc.outcome + "\n"))
-            << r.out;
-
-        const Made moved = move(m, tc.program);
-        addJavaOption(moved.cfg, "-Xlog:class+load=info");
-        const ProcessResult run =
-            startWithInput(moved.exe, tc.input, tc.exitCode < 0 ? tc.printed : "");
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_EQ(tc.exitCode < 0, run.ended);
-        if (tc.exitCode >= 0) {
-            EXPECT_EQ(tc.exitCode, run.exitCode) << run.err;
-        }
-        EXPECT_TRUE(contains(
-            run.out, "vx.train." + std::string(tc.program) + " source: shared objects file"))
-            << run.out;
-        EXPECT_TRUE(contains(run.out, tc.printed)) << run.out;
-    }
 }
+
+class TrainingFitsRealApplications : public ToolE2ERow {};
+
+TEST_P(TrainingFitsRealApplications, Row) {
+    const std::string edges = tmp / "in/edges.txt";
+    writeFile(edges, "a -> b\nb -> c\n");
+    const RealApplication tc = realApplications(edges).at(row());
+    const Made m(tmp / "out", tc.name);
+    std::vector<std::string> args = {"--jar", trainJar(tc.name), "--train"};
+    args.insert(args.end(), tc.args.begin(), tc.args.end());
+    args.push_back(m.root);
+    const ProcessResult r = tool(args);
+    expectMade(r, m);
+    EXPECT_TRUE(contains(r.out, "vornalix-bundle: trained: AOT cache Contents/app/" +
+                                    std::string(tc.name) + ".aot, accepted after a move" +
+                                    tc.outcome + "\n"))
+        << r.out;
+
+    const Made moved = move(m, tc.name);
+    addJavaOption(moved.cfg, "-Xlog:class+load=info");
+    const ProcessResult run =
+        startWithInput(moved.exe, tc.input, tc.exitCode < 0 ? tc.printed : "");
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(tc.exitCode < 0, run.ended);
+    if (tc.exitCode >= 0) {
+        EXPECT_EQ(tc.exitCode, run.exitCode) << run.err;
+    }
+    EXPECT_TRUE(
+        contains(run.out, "vx.train." + std::string(tc.name) + " source: shared objects file"))
+        << run.out;
+    EXPECT_TRUE(contains(run.out, tc.printed)) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jdks, TrainingFitsRealApplications,
+                         ::testing::ValuesIn(jdkRows(realApplications(""), fromJava(25))),
+                         jdkRowName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TrainingFitsRealApplications);
 
 // The zip keeps the training: the JVM checks the time of a jar whose classes it could not all
 // link when it made the cache (an optional library is absent), and the copy unzipped in another
@@ -938,52 +1061,57 @@ TEST_P(ToolE2E, DesktopApplicationTrainsUnderAVirtualDisplay) {
 // preferences of their own, run a copy of the bundle (what the application writes beside its jar
 // is not shipped), and what they start is ended with them, a child in a session of its
 // own and an orphaned one too, whether the application exits or is ended after --train-for.
-TEST_P(ToolE2E, TrainingLeavesNothingBehind) {
-    if (feature < 25) {
-        GTEST_SKIP() << "A cache that survives a move needs Java 25's AOT cache";
-    }
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-    };
-    const std::vector<Case> cases = {
+// Rows of Java 25 and later: a cache that survives a move needs its AOT cache.
+struct UntidyEnd {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+std::vector<UntidyEnd> untidyEnds() {
+    return {
         {"exits by itself", {}},
         {"ended after --train-for", {"--train-arg", "--forever", "--train-for", "3"}},
     };
+}
+
+class TrainingLeavesNothingBehind : public ToolE2ERow {};
+
+TEST_P(TrainingLeavesNothingBehind, Row) {
+    const size_t i = row();
+    const UntidyEnd tc = untidyEnds().at(i);
     const std::string home = tmp / "home";
     writeFile(home + "/keep", "the packager's\n");
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const Case& tc = cases[i];
-        SCOPED_TRACE(tc.name);
-        // The mark names the application's files and is its children's sleep.
-        const std::string mark = "600." + std::to_string(getpid()) + std::to_string(i);
-        const Made m(tmp / ("out" + std::to_string(i)), "Untidy");
-        std::vector<std::string> args = {"--jar", trainJar("Untidy"), "--train", "--train-arg",
-                                         mark};
-        args.insert(args.end(), tc.args.begin(), tc.args.end());
-        args.push_back(m.root);
-        const ProcessResult r = tool(args, "", {{"HOME", home}});
-        expectMade(r, m);
-        EXPECT_TRUE(contains(r.out, "vornalix-bundle: trained: AOT cache Contents/app/Untidy.aot"))
-            << r.out;
-        EXPECT_EQ((std::vector<std::string>{"Untidy.aot", "Untidy.cfg", "Untidy.jar"}),
-                  listDir(m.appDir));
-        EXPECT_EQ(std::vector<std::string>{"keep"}, listDir(home));
-        // The JVM's own idea of home is the user's entry, not HOME.
-        const std::string userHome = getpwuid(getuid())->pw_dir;
-        for (const std::string& f : listDir(userHome)) {
-            EXPECT_FALSE(contains(f, mark)) << f;
-        }
-        EXPECT_FALSE(contains(readFile(userHome + "/.java/.userPrefs/vx-untidy/prefs.xml"), mark));
-        for (const std::string& f : listDir("/tmp")) {
-            EXPECT_FALSE(contains(f, "vx-untidy-" + mark)) << f;
-        }
-        // Ended before the tool exits: no waiting here.
-        for (const std::string& line : splitLines(runProcess("/bin/ps", {"-eo", "args"}).out)) {
-            EXPECT_NE("sleep " + mark, line);
-        }
+    // The mark names the application's files and is its children's sleep.
+    const std::string mark = "600." + std::to_string(getpid()) + std::to_string(i);
+    const Made m(tmp / ("out" + std::to_string(i)), "Untidy");
+    std::vector<std::string> args = {"--jar", trainJar("Untidy"), "--train", "--train-arg", mark};
+    args.insert(args.end(), tc.args.begin(), tc.args.end());
+    args.push_back(m.root);
+    const ProcessResult r = tool(args, "", {{"HOME", home}});
+    expectMade(r, m);
+    EXPECT_TRUE(contains(r.out, "vornalix-bundle: trained: AOT cache Contents/app/Untidy.aot"))
+        << r.out;
+    EXPECT_EQ((std::vector<std::string>{"Untidy.aot", "Untidy.cfg", "Untidy.jar"}),
+              listDir(m.appDir));
+    EXPECT_EQ(std::vector<std::string>{"keep"}, listDir(home));
+    // The JVM's own idea of home is the user's entry, not HOME.
+    const std::string userHome = getpwuid(getuid())->pw_dir;
+    for (const std::string& f : listDir(userHome)) {
+        EXPECT_FALSE(contains(f, mark)) << f;
+    }
+    EXPECT_FALSE(contains(readFile(userHome + "/.java/.userPrefs/vx-untidy/prefs.xml"), mark));
+    for (const std::string& f : listDir("/tmp")) {
+        EXPECT_FALSE(contains(f, "vx-untidy-" + mark)) << f;
+    }
+    // Ended before the tool exits: no waiting here.
+    for (const std::string& line : splitLines(runProcess("/bin/ps", {"-eo", "args"}).out)) {
+        EXPECT_NE("sleep " + mark, line);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Jdks, TrainingLeavesNothingBehind,
+                         ::testing::ValuesIn(jdkRows(untidyEnds(), fromJava(25))), jdkRowName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TrainingLeavesNothingBehind);
 
 // jlink's output stays in its log: a Linux JDK's jlink strips native symbols with objcopy, so
 // without one the runtime keeps them, and an objcopy that fails (jlink prints errors and exits

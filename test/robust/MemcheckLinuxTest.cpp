@@ -104,7 +104,44 @@ std::string findInPath(const std::string& name) {
     return std::string();
 }
 
-class Memcheck : public ::testing::Test {
+// The runs: those that launch, and those that fail.
+std::vector<Case> launches() {
+    return {
+        Case("typical configuration"),
+        Case("tracing on").withEnv({{"VORNALIX_DEBUG", "true"}}),
+        Case("command line replaces the arguments").withArgs({"a", "-psn_0_1", "\xff"}),
+        Case("the runtime enters main twice more").withEnv({{"VX_STANDIN_REENTER", "2"}}),
+        Case("library search path already set").withEnv({{"DYLD_LIBRARY_PATH", "/usr/lib:/x"}}),
+        Case("configuration with NUL bytes").withSetup([](const Bundle& b) {
+            writeFile(
+                b.cfgPath,
+                "[Application]\napp.mainclass=a\0b\n[ArgOptions]\narguments=\0\narguments\n"s);
+        }),
+    };
+}
+
+std::vector<Case> failures() {
+    std::vector<Case> cases = {
+        Case("JLI_Launch returns non-zero with tracing on")
+            .withEnv({{"VORNALIX_DEBUG", "true"}, {"VX_STANDIN_RESULT", "3"}})
+            .failingWhileTracing(),
+        Case("the launch fails inside a reentered main too")
+            .withEnv({{"VX_STANDIN_REENTER", "1"}, {"VX_STANDIN_RESULT", "5"}})
+            .failing(2, "Failed to launch JVM"),
+    };
+    for (const robust::BadBundle& bad : robust::badBundles()) {
+        cases.emplace_back(bad);
+    }
+    return cases;
+}
+
+// A row's test name: its index in a table of rows.
+std::string rowName(const ::testing::TestParamInfo<size_t>& info, const std::vector<Case>& rows) {
+    return testName(rows.at(info.param).name);
+}
+
+// One run of a table under memcheck: each row is a test of its own.
+class Memcheck : public ::testing::TestWithParam<size_t> {
 protected:
     void SetUp() override {
         if (VX_SANITIZED) {
@@ -168,39 +205,26 @@ protected:
     StandinRuns runs;
 };
 
-TEST_F(Memcheck, Launches) {
-    const Case cases[] = {
-        Case("typical configuration"),
-        Case("tracing on").withEnv({{"VORNALIX_DEBUG", "true"}}),
-        Case("command line replaces the arguments").withArgs({"a", "-psn_0_1", "\xff"}),
-        Case("the runtime enters main twice more").withEnv({{"VX_STANDIN_REENTER", "2"}}),
-        Case("library search path already set").withEnv({{"DYLD_LIBRARY_PATH", "/usr/lib:/x"}}),
-        Case("configuration with NUL bytes").withSetup([](const Bundle& b) {
-            writeFile(
-                b.cfgPath,
-                "[Application]\napp.mainclass=a\0b\n[ArgOptions]\narguments=\0\narguments\n"s);
-        }),
-    };
-    for (const Case& c : cases) {
-        check(c);
-    }
+class MemcheckLaunches : public Memcheck {};
+
+TEST_P(MemcheckLaunches, Row) {
+    check(launches().at(GetParam()));
 }
 
-TEST_F(Memcheck, Failures) {
-    std::vector<Case> cases = {
-        Case("JLI_Launch returns non-zero with tracing on")
-            .withEnv({{"VORNALIX_DEBUG", "true"}, {"VX_STANDIN_RESULT", "3"}})
-            .failingWhileTracing(),
-        Case("the launch fails inside a reentered main too")
-            .withEnv({{"VX_STANDIN_REENTER", "1"}, {"VX_STANDIN_RESULT", "5"}})
-            .failing(2, "Failed to launch JVM"),
-    };
-    for (const robust::BadBundle& bad : robust::badBundles()) {
-        cases.emplace_back(bad);
-    }
-    for (const Case& c : cases) {
-        check(c);
-    }
+INSTANTIATE_TEST_SUITE_P(Rows, MemcheckLaunches, ::testing::Range<size_t>(0, launches().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return rowName(info, launches());
+                         });
+
+class MemcheckFailures : public Memcheck {};
+
+TEST_P(MemcheckFailures, Row) {
+    check(failures().at(GetParam()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, MemcheckFailures, ::testing::Range<size_t>(0, failures().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return rowName(info, failures());
+                         });
 
 }  // namespace

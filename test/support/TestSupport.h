@@ -82,6 +82,15 @@ private:
     std::string dir;
 };
 
+// A directory's paths as a TempDir gives them, for a directory that need not exist yet: a table
+// of cases can be listed from them before the test that makes the directory runs.
+struct PathsBelow {
+    std::string dir;
+
+    const std::string& path() const { return dir; }
+    std::string operator/(const std::string& rel) const { return dir + "/" + rel; }
+};
+
 // Creates parent directories as needed.
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);

@@ -355,37 +355,46 @@ TEST_P(ShippingE2E, NotarizationRejected) {
 INSTANTIATE_TEST_SUITE_P(Jdks, ShippingE2E,
                          ::testing::ValuesIn(javaHomes({"bin/jlink", "bin/java"})), javaHomeName);
 
-// Every refusal of the shipping options: one line, exit 1, nothing made, before any JDK work.
-TEST(ShippingBadInput, OneLineAndNothingMade) {
-    if (toolPath().empty() || kFixtureJava.empty()) {
-        GTEST_SKIP() << "No javac was found when the tests were configured: no tool was built";
-    }
-    TempDir tmp;
-    const std::string out = tmp / "out/App.app";
-    const std::string jar = tmp / "in/app.jar";
-    writeFile(jar, std::string("PK\5\6", 4) + std::string(18, '\0'));
-    const std::string in = tmp / "in/";
-    ASSERT_EQ(0, fixture({"png", in + "wide.png", "700", "600"}).exitCode);
-    ASSERT_EQ(0, fixture({"png", in + "small.png", "256", "256"}).exitCode);
-    writeFile(in + "notes.txt", "not an image\n");
-    ASSERT_EQ(0, fixture({"png", in + "icon.png", "512", "512"}).exitCode);
-    // A few bytes that claim 16000x16000 pixels; a file over 2 GB (sparse) that starts as a PNG.
-    const std::string pngHead = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-    writeFile(in + "huge.png", pngHead + std::string("\0\0\x3e\x80\0\0\x3e\x80\x08\x06\0\0\0", 13));
-    writeFile(in + "heavy.png", pngHead);
-    ASSERT_EQ(0, truncate((in + "heavy.png").c_str(), 2200000000));
-    // Entitlements that are no property list.
-    writeFile(in + "notes.entitlements", "<plist><dict><key>a</key></dict></plist>");
-    writeFile(tmp / "out/Old.zip", "");
-    makeDirs(tmp / "out/Dir.zip");
-
+// Every refusal of the shipping options: one line, exit 1, nothing made, before any JDK work. The
+// inputs below a directory: its paths, and make() to write them.
+struct ShippingInputs {
     struct Case {
         std::vector<std::string> args;
         std::string error;
         int status = 1;  // 2: options that do not go together
     };
-    const std::string p = "vornalix-bundle: ";
-    const std::vector<Case> cases = {
+
+    explicit ShippingInputs(const std::string& root)
+        : tmp{root}, out(tmp / "out/App.app"), jar(tmp / "in/app.jar"), in(tmp / "in/") {}
+
+    void make() const {
+        writeFile(jar, std::string("PK\5\6", 4) + std::string(18, '\0'));
+        ASSERT_EQ(0, fixture({"png", in + "wide.png", "700", "600", in + "small.png", "256", "256",
+                              in + "icon.png", "512", "512"})
+                         .exitCode);
+        writeFile(in + "notes.txt", "not an image\n");
+        // A few bytes that claim 16000x16000 pixels; a file over 2 GB (sparse) that starts as a
+        // PNG.
+        const std::string pngHead = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+        writeFile(in + "huge.png",
+                  pngHead + std::string("\0\0\x3e\x80\0\0\x3e\x80\x08\x06\0\0\0", 13));
+        writeFile(in + "heavy.png", pngHead);
+        ASSERT_EQ(0, truncate((in + "heavy.png").c_str(), 2200000000));
+        // Entitlements that are no property list.
+        writeFile(in + "notes.entitlements", "<plist><dict><key>a</key></dict></plist>");
+        writeFile(tmp / "out/Old.zip", "");
+        makeDirs(tmp / "out/Dir.zip");
+    }
+
+    // The refusals, each of the option its arguments start with.
+    std::vector<Case> cases() const;
+
+    PathsBelow tmp;
+    std::string out, jar, in;
+};
+
+std::vector<ShippingInputs::Case> ShippingInputs::cases() const {
+    return {
         {{"--icon", in + "missing.png"}, "--icon " + in + "missing.png: no such file"},
         {{"--icon", in + "notes.txt"},
          "--icon " + in + "notes.txt: not a PNG image or an .icns file"},
@@ -493,13 +502,46 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
         {{"--dmg", tmp / "out/App.dmg", "--dmg-volume", "A/B"},
          "--dmg-volume A/B: a volume name is not empty and holds no '/' or ':'"},
     };
-    for (const Case& tc : cases) {
+}
+
+// The options whose refusals are a test each, in the order of the rows.
+std::vector<std::string> refusedOptions() {
+    std::vector<std::string> options;
+    for (const ShippingInputs::Case& c : ShippingInputs("/listed").cases()) {
+        if (std::find(options.begin(), options.end(), c.args.at(0)) == options.end()) {
+            options.push_back(c.args.at(0));
+        }
+    }
+    return options;
+}
+
+// The refusals of one option: a test each.
+class ShippingBadInput : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (toolPath().empty() || kFixtureJava.empty()) {
+            GTEST_SKIP() << "No javac was found when the tests were configured: no tool was built";
+        }
+        inputs.make();
+    }
+
+    TempDir tmp;
+    const ShippingInputs inputs{tmp.path()};
+};
+
+TEST_P(ShippingBadInput, OneLineAndNothingMade) {
+    const std::string p = "vornalix-bundle: ";
+    for (const ShippingInputs::Case& tc : inputs.cases()) {
+        if (tc.args.at(0) != GetParam()) {
+            continue;
+        }
         SCOPED_TRACE(tc.error);
         // No xcrun on PATH.
         ToolRun run;
-        run.args = {"--launcher", launcherPath(), "--jar", jar, "--main-module", "java.base"};
+        run.args = {"--launcher", launcherPath(),  "--jar",
+                    inputs.jar,   "--main-module", "java.base"};
         run.args.insert(run.args.end(), tc.args.begin(), tc.args.end());
-        run.args.push_back(out);
+        run.args.push_back(inputs.out);
         const Untouched untouched({tmp.path()});
         const ProcessResult r = runTool(run);
         EXPECT_EQ(tc.status, r.exitCode);
@@ -509,6 +551,11 @@ TEST(ShippingBadInput, OneLineAndNothingMade) {
         EXPECT_EQ("", untouched.changes());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Options, ShippingBadInput, ::testing::ValuesIn(refusedOptions()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return testName(info.param);
+                         });
 
 // --- Disk images ----------------------------------------------------------------------------
 

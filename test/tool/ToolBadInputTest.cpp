@@ -17,14 +17,6 @@ using namespace testsupport;
 
 namespace {
 
-// A directory's paths, as a TempDir gives them, for a directory that need not exist yet.
-struct Below {
-    std::string dir;
-
-    const std::string& path() const { return dir; }
-    std::string operator/(const std::string& rel) const { return dir + "/" + rel; }
-};
-
 // The inputs the rows name, below one directory: the paths, known without touching the disk,
 // so that the rows can be listed before any test runs; make() writes the inputs.
 struct BadInputs {
@@ -142,7 +134,7 @@ struct BadInputs {
     // The rows, from unknown options to paths the tool refuses to write.
     std::vector<Case> cases() const;
 
-    Below tmp;
+    PathsBelow tmp;
     std::string out, jar, unreadable, dist, file, launcher, longName, colonJar, macroJar, textJar,
         textSplash, macroSplash, cfgSplash, hugeSplash, heavySplash, cfgJar, upperJar, chained,
         twins, latin1, notPlist;

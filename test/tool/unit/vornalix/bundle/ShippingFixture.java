@@ -18,10 +18,10 @@ final class ShippingFixture {
     private ShippingFixture() {}
 
     /**
-     * {@code png FILE WIDTH HEIGHT}: writes a gradient image; {@code icns FILE}: prints one line
-     * "TYPE WIDTHxHEIGHT" per entry, each decoded by ImageIO, after checking the header;
-     * {@code zip BUNDLE FILE}: writes the bundle's zip; {@code dmg BUNDLE FILE VOLUME} its disk
-     * image, {@code iso BUNDLE FILE VOLUME} the file system inside that image; {@code macos
+     * {@code png FILE WIDTH HEIGHT...}: writes a gradient image of each triple; {@code icns FILE}:
+     * prints one line "TYPE WIDTHxHEIGHT" per entry, each decoded by ImageIO, after checking the
+     * header; {@code zip BUNDLE FILE}: writes the bundle's zip; {@code dmg BUNDLE FILE VOLUME} its
+     * disk image, {@code iso BUNDLE FILE VOLUME} the file system inside that image; {@code macos
      * RUNTIME LAUNCHER}: writes a macOS arm64 runtime of a few Mach-O files (one reached through
      * a link too) and a universal launcher, none of which runs anywhere.
      */
@@ -29,15 +29,17 @@ final class ShippingFixture {
         System.setProperty("java.awt.headless", "true");
         switch (args[0]) {
             case "png" -> {
-                int w = Integer.parseInt(args[2]);
-                int h = Integer.parseInt(args[3]);
-                BufferedImage image = new BufferedImage(w, h, BufferedImage.TYPE_INT_ARGB);
-                for (int y = 0; y < h; y++) {
-                    for (int x = 0; x < w; x++) {
-                        image.setRGB(x, y, 0xff000000 | (x * 255 / w) << 16 | (y * 255 / h) << 8 | 0x80);
+                for (int i = 1; i + 2 < args.length; i += 3) {
+                    int w = Integer.parseInt(args[i + 1]);
+                    int h = Integer.parseInt(args[i + 2]);
+                    BufferedImage image = new BufferedImage(w, h, BufferedImage.TYPE_INT_ARGB);
+                    for (int y = 0; y < h; y++) {
+                        for (int x = 0; x < w; x++) {
+                            image.setRGB(x, y, 0xff000000 | (x * 255 / w) << 16 | (y * 255 / h) << 8 | 0x80);
+                        }
                     }
+                    ImageIO.write(image, "png", Path.of(args[i]).toFile());
                 }
-                ImageIO.write(image, "png", Path.of(args[1]).toFile());
             }
             case "icns" -> {
                 byte[] icns = Files.readAllBytes(Path.of(args[1]));

@@ -1,25 +1,20 @@
-// The JDK whose jlink and jdeps make the runtime: where it is, its version, its modules.
+// The JDK whose jlink and jdeps make the runtime: the one given, else the first found.
 package vornalix.bundle;
 
 import java.io.IOException;
-import java.net.URI;
 import java.nio.file.DirectoryStream;
-import java.nio.file.FileSystem;
-import java.nio.file.FileSystems;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.Map;
 import java.util.Optional;
 import java.util.TreeSet;
-import java.util.stream.Stream;
 
-/** A JDK home with its release version ("25.0.3", or "" when unknown) and feature (25, or 0). */
-record Jdk(Path home, String version, int feature) {
+final class Jdk {
+    private Jdk() {}
 
     /** The JDK of {@code --jdk}, else of JAVA_HOME, else the first one found on this machine. */
-    static Jdk locate(Optional<String> option, String javaHome) {
+    static JavaRuntime locate(Optional<String> option, String javaHome) {
         if (option.isPresent()) {
             return of("--jdk ", option.get());
         }
@@ -34,7 +29,7 @@ record Jdk(Path home, String version, int feature) {
         throw new BundleException("no JDK found: give --jdk DIR or set JAVA_HOME");
     }
 
-    private static Jdk of(String source, String dir) {
+    private static JavaRuntime of(String source, String dir) {
         Path home = Path.of(dir);
         if (!Files.isDirectory(home)) {
             throw new BundleException(source + dir + ": no such directory");
@@ -55,8 +50,8 @@ record Jdk(Path home, String version, int feature) {
         } catch (IOException e) {
             throw new BundleException("cannot enter the JDK directory: " + dir);
         }
-        String version = releaseVersion(home);
-        return new Jdk(home, version, feature(version));
+        // What it runs on: a runtime it jlinks runs on the same.
+        return JavaRuntime.read(home, "--jdk " + home, h -> {});
     }
 
     private static boolean isJdk(Path home) {
@@ -87,84 +82,5 @@ record Jdk(Path home, String version, int feature) {
             // Not on this system.
         }
         return new ArrayList<>(found);
-    }
-
-    /** JAVA_VERSION of a Java home's release file, "" when it has none. */
-    static String releaseVersion(Path home) {
-        try {
-            return Release.read(home).getOrDefault("JAVA_VERSION", "");
-        } catch (IOException | RuntimeException e) {
-            return "";
-        }
-    }
-
-    static int feature(String version) {
-        int end = 0;
-        while (end < version.length() && Character.isDigit(version.charAt(end))) {
-            end++;
-        }
-        return end == 0 ? 0 : Integer.parseInt(version.substring(0, end));
-    }
-
-    /** True when this JDK is the one running the tool, so its tools can run in this process. */
-    boolean runsThisTool() {
-        try {
-            return Files.isSameFile(home, Path.of(System.getProperty("java.home")));
-        } catch (IOException e) {
-            return false;
-        }
-    }
-
-    /** What is read from the JDK's modules. */
-    @FunctionalInterface
-    private interface Reading<T> {
-        T from(FileSystem modules) throws IOException;
-    }
-
-    /**
-     * Reads the JDK's modules as a file system, /modules/NAME/... (the jrt file system): the
-     * running JDK's own, or one opened for this reading alone and closed after it.
-     */
-    private <T> T read(Reading<T> reading) {
-        try {
-            if (runsThisTool()) {
-                return reading.from(FileSystems.getFileSystem(URI.create("jrt:/")));
-            }
-            try (FileSystem fs = FileSystems.newFileSystem(URI.create("jrt:/"), Map.of("java.home", home.toString()))) {
-                return reading.from(fs);
-            }
-        } catch (IOException | RuntimeException e) {
-            throw new BundleException("cannot read the modules of the JDK " + home + ": " + e.getMessage());
-        }
-    }
-
-    /** The names of the JDK's modules. */
-    TreeSet<String> moduleNames() {
-        return read(Jdk::names);
-    }
-
-    private static TreeSet<String> names(FileSystem modules) throws IOException {
-        TreeSet<String> names = new TreeSet<>();
-        try (Stream<Path> s = Files.list(modules.getPath("/modules"))) {
-            s.forEach(p -> names.add(p.getFileName().toString()));
-        }
-        return names;
-    }
-
-    /** The module of the JDK that holds a class ("a.b.C"), if any. */
-    Optional<String> moduleOfClass(String className) {
-        String file = className.replace('.', '/') + ".class";
-        return read(fs -> {
-            for (String m : names(fs)) {
-                if (Files.isRegularFile(fs.getPath("/modules", m, file))) {
-                    return Optional.of(m);
-                }
-            }
-            return Optional.<String>empty();
-        });
-    }
-
-    String describe() {
-        return home + (version.isEmpty() ? "" : " (Java " + version + ")");
     }
 }

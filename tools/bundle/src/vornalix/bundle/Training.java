@@ -234,7 +234,7 @@ final class Training {
         String display = System.getenv("DISPLAY");
         if (!System.getProperty("os.name", "").equals("Linux") || (display != null && !display.isEmpty())
                 || app.jvmOptions().contains("-Djava.awt.headless=true")
-                || !RuntimeImage.locate(runtime.home()).modules().contains("java.desktop")) {
+                || !runtime.modules().contains("java.desktop")) {
             return;
         }
         throw new BundleException("--train: the runtime has java.desktop and there is no DISPLAY for the"

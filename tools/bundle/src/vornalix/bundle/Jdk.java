@@ -1,4 +1,5 @@
-// The JDK whose jlink and jdeps make the runtime: the one given, else the first found.
+// The JDK whose jlink and jdeps make the runtime: the one given, else the first found where the
+// front end looks for its own runtime too.
 package vornalix.bundle;
 
 import java.io.IOException;
@@ -11,6 +12,12 @@ import java.util.Optional;
 import java.util.TreeSet;
 
 final class Jdk {
+    /**
+     * Where JDKs are on the machines the tool runs on, a "*" standing for every name in its
+     * directory (the jar's vornalix/bundle/jdk-places, which the build writes into the front end).
+     */
+    static final List<String> PLACES = BuildFacts.lines("jdk-places");
+
     private Jdk() {}
 
     /** The JDK of {@code --jdk}, else of JAVA_HOME, else the first one found on this machine. */
@@ -58,29 +65,45 @@ final class Jdk {
         return Files.isExecutable(home.resolve("bin/java")) && Files.isExecutable(home.resolve("bin/jlink"));
     }
 
+    /**
+     * macOS's choice, the runtime running the tool (the front end's choice: java on PATH, else
+     * the first of the places that runs it), then the places.
+     */
     private static List<Path> candidates() {
         List<Path> list = new ArrayList<>();
         String macHome = Processes.outputOf(List.of("/usr/libexec/java_home"));
         if (macHome != null && !macHome.isBlank()) {
             list.add(Path.of(macHome.strip()));
         }
-        // The runtime running the tool: the front end found it through PATH when nothing else.
         list.add(Path.of(System.getProperty("java.home")));
-        list.add(Path.of("/usr/lib/jvm/default-java"));
-        list.addAll(sorted(Path.of("/usr/lib/jvm"), null));
-        list.addAll(sorted(Path.of("/Library/Java/JavaVirtualMachines"), "Contents/Home"));
+        PLACES.forEach(place -> list.addAll(expand(place)));
         return list;
     }
 
-    private static List<Path> sorted(Path dir, String below) {
+    /** The paths a place names, each "*" component matched by the names of its directory, sorted. */
+    static List<Path> expand(String place) {
+        List<Path> paths = List.of(Path.of(place).getRoot());
+        for (Path part : Path.of(place)) {
+            List<Path> next = new ArrayList<>();
+            for (Path p : paths) {
+                if (part.toString().equals("*")) {
+                    next.addAll(entries(p));
+                } else {
+                    next.add(p.resolve(part));
+                }
+            }
+            paths = next;
+        }
+        return paths;
+    }
+
+    private static TreeSet<Path> entries(Path dir) {
         TreeSet<Path> found = new TreeSet<>();
         try (DirectoryStream<Path> s = Files.newDirectoryStream(dir)) {
-            for (Path p : s) {
-                found.add(below == null ? p : p.resolve(below));
-            }
+            s.forEach(found::add);
         } catch (IOException e) {
             // Not on this system.
         }
-        return new ArrayList<>(found);
+        return found;
     }
 }

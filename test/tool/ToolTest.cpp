@@ -142,13 +142,8 @@ struct Made {
 
 // The modules a runtime has, from its release file: " java.base java.desktop ".
 std::string runtimeModules(const std::string& home) {
-    for (const std::string& line : splitLines(readFile(home + "/release"))) {
-        const std::string key = "MODULES=\"";
-        if (line.compare(0, key.size(), key) == 0 && line.back() == '"') {
-            return " " + line.substr(key.size(), line.size() - key.size() - 1) + " ";
-        }
-    }
-    return std::string();
+    const std::string modules = releaseValue(home, "MODULES");
+    return modules.empty() ? modules : " " + modules + " ";
 }
 
 // A line inserted into the configuration right after its [JavaOptions] header.

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Start-up of bundles made by the packaging tool, against the full JDK's own java.
 
-For each JDK found (JAVA_HOME and /usr/lib/jvm), the bundle tool (built from tools/bundle) makes three bundles with the
-launcher of this clone, each then copied elsewhere (modification times kept) and the original
-removed, as a user installs an application; the benchmark starts the moved copy:
+For each JDK with jlink that the build found (its list of them: JAVA_HOME, the PATH's javac and
+the machine's JDK directories), the bundle tool (built from tools/bundle) makes three bundles
+with the launcher of this clone, each then copied elsewhere (modification times kept) and the
+original removed, as a user installs an application; the benchmark starts the moved copy:
 
 1. Hello world (Hello.java in a jar, two Java options, two arguments), not trained: the runtime
    has only the base class-data archive the tool makes for it. Goal: at most 1.0 times the wall
@@ -47,7 +48,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run import BENCH, BUILD, CLEAN_ENV, ROOT, build_launcher, cpu_model, spawn, verdict  # noqa: E402
+from run import (BENCH, BUILD, CLEAN_ENV, JDK_LIST, ROOT, build_jdks, build_launcher, cpu_model,  # noqa: E402
+                 spawn, verdict)
 
 TOOL = os.path.join(BUILD, "tools", "bundle", "vornalix-bundle")
 JAVAC_MAIN = "jdk.compiler/com.sun.tools.javac.Main"
@@ -69,18 +71,11 @@ def java_version(home):
 
 
 def find_jdks():
-    """Every JDK here that can make a bundle, each real directory once, by release."""
-    candidates = [os.environ["JAVA_HOME"]] if os.environ.get("JAVA_HOME") else []
-    candidates += glob.glob("/usr/lib/jvm/*")
-    found = {}
-    for c in candidates:
-        home = os.path.realpath(c)
-        version = java_version(home)
-        if version and all(os.access(os.path.join(home, "bin", t), os.X_OK)
-                           for t in ("java", "javac", "jar", "jlink")):
-            found[home] = version
+    """Every JDK the build found that can make a bundle, by release."""
+    found = [(home, java_version(home)) for home, tools in build_jdks()
+             if {"java", "javac", "jar", "jlink"} <= tools]
     feature = lambda v: tuple(int(p) for p in re.findall(r"\d+", v)[:3])  # noqa: E731
-    return sorted(found.items(), key=lambda hv: feature(hv[1]))
+    return sorted(found, key=lambda hv: feature(hv[1]))
 
 
 def has_aot_cache(home):
@@ -452,7 +447,7 @@ def main():
           % ("the bundle tool" if not args.tool else args.tool))
     print("JDK's own java with the same options and arguments")
     if not jdks:
-        print("   skipped: no JDK with java, javac, jar and jlink found (JAVA_HOME or /usr/lib/jvm)")
+        print("   skipped: no JDK with java, javac, jar and jlink in %s" % JDK_LIST)
         return
     results = []
     for jdk, version in jdks:

@@ -15,7 +15,6 @@ build/bench and needs cmake, ninja, a C and C++ compiler, valgrind and a JDK. Me
 runs, A and B alternated.
 """
 import argparse
-import glob
 import os
 import statistics
 import subprocess
@@ -26,6 +25,8 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BENCH = os.path.join(ROOT, "bench")
 BUILD = os.path.join(ROOT, "build", "bench")
+# The JDKs the build found, written when it is configured.
+JDK_LIST = os.path.join(BUILD, "jdks.txt")
 
 
 def scrubbed_variables():
@@ -262,15 +263,20 @@ def late_macros(tools, tmp, runs):
     return ok
 
 
+def build_jdks():
+    """The JDKs the build under BUILD found when it was configured (cmake/VornalixJdk.cmake), in
+    the order it prefers them: (home, the set of its tools among java, javac, jar and jlink)."""
+    try:
+        with open(JDK_LIST, encoding="utf-8") as f:
+            lines = [l.rstrip("\n").split("\t", 2) for l in f if l.strip() and not l.startswith("#")]
+    except FileNotFoundError:
+        sys.exit("no list of JDKs at %s: configure the build under %s first" % (JDK_LIST, BUILD))
+    return [(home, set(tools.split())) for _, tools, home in lines]
+
+
 def find_jdk():
-    candidates = []
-    if os.environ.get("JAVA_HOME"):
-        candidates.append(os.environ["JAVA_HOME"])
-    candidates += sorted(os.path.dirname(os.path.dirname(os.path.realpath(p)))
-                         for p in glob.glob("/usr/lib/jvm/*/bin/javac"))
-    for home in candidates:
-        if all(os.path.exists(os.path.join(home, p)) for p in ("bin/java", "bin/javac", "bin/jar",
-                                                                 "lib/libjli.so")):
+    for home, tools in build_jdks():
+        if {"java", "javac", "jar"} <= tools and os.path.exists(os.path.join(home, "lib/libjli.so")):
             return home
     return None
 
@@ -280,7 +286,7 @@ def real_java(tools, tmp, runs):
     print("3. A sample Java application: through the launcher from a bundle, against the runtime's")
     print("   own java with the same options")
     if not jdk:
-        print("   skipped: no JDK found (JAVA_HOME or /usr/lib/jvm)")
+        print("   skipped: no JDK with java, javac, jar and lib/libjli.so in %s" % JDK_LIST)
         return None
     classes = os.path.join(tmp, "classes")
     run([os.path.join(jdk, "bin", "javac"), "-d", classes, os.path.join(BENCH, "Hello.java")])

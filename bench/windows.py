@@ -42,7 +42,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bundles  # noqa: E402
-from run import BENCH, BUILD, CLEAN_ENV, build_launcher, cpu_model  # noqa: E402
+from run import BENCH, BUILD, CLEAN_ENV, JDK_LIST, build_launcher, cpu_model  # noqa: E402
 
 JEDIT = "/usr/share/jedit"
 JEDIT_CONTENT = ("keymaps", "macros", "modes", "properties", "startup")
@@ -261,7 +261,7 @@ def main():
                        stdout=subprocess.DEVNULL)
     jdk = args.jdk or (bundles.find_jdks()[-1][0] if bundles.find_jdks() else None)
     if jdk is None:
-        sys.exit("no JDK with java, javac, jar and jlink found (JAVA_HOME or /usr/lib/jvm)")
+        sys.exit("no JDK with java, javac, jar and jlink in %s" % JDK_LIST)
     # The zip and disk image figures are bundles.py's; here they would only add minutes.
     bundles.shipped_note = lambda *_: "shipped: not measured"
     wanted = lambda r: not args.only or r in args.only  # noqa: E731

@@ -1,28 +1,12 @@
 #!/usr/bin/env bash
 # Builds the sample application, makes its bundle with the bundle tool and starts it.
 #
-#   run-demo.sh TOOL LAUNCHER OUTPUT_DIR
+#   run-demo.sh TOOL LAUNCHER JDK FEATURE OUTPUT_DIR
+#
+# JDK is a JDK with javac, jar and jlink and FEATURE its feature release, as the build found it.
 set -euo pipefail
-tool=$1 launcher=$2 out=$3
+tool=$1 launcher=$2 jdk=$3 feature=$4 out=$5
 here=$(cd "$(dirname "$0")" && pwd)
-
-is_jdk() { [ -x "$1/bin/javac" ] && [ -x "$1/bin/jar" ] && [ -x "$1/bin/jlink" ]; }
-
-jdk=
-if [ -n "${JAVA_HOME:-}" ] && is_jdk "$JAVA_HOME"; then
-  jdk=$JAVA_HOME
-else
-  for candidate in /usr/lib/jvm/default-java /usr/lib/jvm/*; do
-    if is_jdk "$candidate"; then
-      jdk=$candidate
-      break
-    fi
-  done
-fi
-if [ -z "$jdk" ]; then
-  echo "No JDK found: install one with 'apt-get install default-jdk-headless' or set JAVA_HOME" >&2
-  exit 1
-fi
 
 rm -rf "$out/classes"
 "$jdk/bin/javac" -d "$out/classes" "$here/sample/Sample.java"
@@ -30,9 +14,8 @@ rm -rf "$out/classes"
 
 # Trained where the JDK can train (Java 25 or later: an older runtime's archive does not survive
 # a move of the bundle).
-feature=$(sed -n 's/^JAVA_VERSION="\([0-9]*\).*/\1/p' "$jdk/release" 2>/dev/null || true)
 train=
-if [ "${feature:-0}" -ge 25 ]; then
+if [ "$feature" -ge 25 ]; then
   train=--train
 fi
 

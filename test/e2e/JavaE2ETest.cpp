@@ -23,7 +23,7 @@ class JavaE2E : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         if (GetParam() == kNoJavaHome) {
-            GTEST_SKIP() << "No Java runtime under " << kJvmDir;
+            GTEST_SKIP() << "No Java runtime in " << kJdkList;
         }
         if (javaDir().empty()) {
             GTEST_SKIP() << "No javac was found when the tests were configured";

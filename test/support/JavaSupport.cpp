@@ -3,8 +3,6 @@
 
 #include "RuntimeLayout.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -12,22 +10,23 @@
 
 namespace testsupport {
 
+const char* const kJdkList = VX_JDK_LIST;
 const char* const kLauncherLibrary = kRuntimeLauncherLibraryInHome;
 const char* const kNoJavaHome = "none";
 
 std::vector<std::string> javaHomes(const std::vector<std::string>& required) {
     std::set<std::string> homes;
-    if (DIR* dir = opendir(kJvmDir)) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string home = std::string(kJvmDir) + "/" + entry->d_name + kJavaHomeInDir;
-            if (entry->d_name[0] != '.' &&
-                std::all_of(required.begin(), required.end(), [&](const std::string& file) {
-                    return fileExists(home + "/" + file);
-                })) {
-                homes.insert(realPath(home));
-            }
+    for (const std::string& line : splitLines(readFile(kJdkList))) {
+        // <feature> TAB <tools> TAB <home>, each home a real path, once.
+        const size_t tab = line.find('\t', line.find('\t') + 1);
+        if (line.empty() || line[0] == '#' || tab == std::string::npos) {
+            continue;
         }
-        closedir(dir);
+        const std::string home = line.substr(tab + 1);
+        if (std::all_of(required.begin(), required.end(),
+                        [&](const std::string& file) { return fileExists(home + "/" + file); })) {
+            homes.insert(home);
+        }
     }
     std::vector<std::string> result(homes.begin(), homes.end());
     if (result.empty()) {
@@ -50,11 +49,22 @@ std::string javaHomeName(const ::testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
+std::string releaseValue(const std::string& home, const std::string& key) {
+    for (const std::string& line : splitLines(readFile(home + "/release"))) {
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
+            line[key.size()] == '=') {
+            std::string value = line.substr(key.size() + 1);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+                value = value.substr(1, value.size() - 2);
+            }
+            return value;
+        }
+    }
+    return std::string();
+}
+
 int javaFeatureVersion(const std::string& home) {
-    const std::string release = readFile(home + "/release");
-    const std::string key = "JAVA_VERSION=\"";
-    const size_t pos = release.find(key);
-    return pos == std::string::npos ? 0 : std::atoi(release.c_str() + pos + key.size());
+    return std::atoi(releaseValue(home, "JAVA_VERSION").c_str());
 }
 
 ProcessOptions quietJavaProcess(int timeoutSeconds) {

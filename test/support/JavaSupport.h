@@ -13,9 +13,10 @@
 
 namespace testsupport {
 
-// Where the runtimes of the machine are installed, each in a directory of its own.
-extern const char* const kJvmDir;
-// Where a runtime's home lies in its directory there: "" when it is the directory itself.
+// The build's list of the machine's JDKs (17 or later), written when it was configured.
+extern const char* const kJdkList;
+// Where a runtime's home lies in the directory the system installs it as: "" when it is that
+// directory itself.
 extern const char* const kJavaHomeInDir;
 // A runtime's own launcher library, below its home.
 extern const char* const kRuntimeLauncherLibrary;
@@ -24,13 +25,17 @@ extern const char* const kLauncherLibrary;
 // The one parameter javaHomes() gives when no runtime fits, so that its tests skip, not vanish.
 extern const char* const kNoJavaHome;
 
-// Every Java home under kJvmDir that has each of `required` (paths below the home), once each
-// however many names link to it; {kNoJavaHome} when there is none.
+// Every Java home in kJdkList that has each of `required` (paths below the home); {kNoJavaHome}
+// when there is none.
 std::vector<std::string> javaHomes(const std::vector<std::string>& required);
 
-// A test name for a Java home parameter: the name of its directory under kJvmDir, '_' for what
-// is not alphanumeric.
+// A test name for a Java home parameter: the name of the directory it is installed as, '_' for
+// what is not alphanumeric.
 std::string javaHomeName(const ::testing::TestParamInfo<std::string>& info);
+
+// The value of KEY in a Java home's release file, quoted or not ("" when it has none): the
+// first line of that key, as the bundle tool reads it.
+std::string releaseValue(const std::string& home, const std::string& key);
 
 // The feature release from a Java home's release file ("1.8.0" gives 1, "25.0.3" 25); 0 when
 // unknown.

@@ -317,6 +317,25 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+std::string testName(const std::string& text) {
+    std::string name;
+    bool gap = false;
+    for (const char c : text) {
+        const bool kept =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!kept) {
+            gap = true;
+            continue;
+        }
+        if (gap && !name.empty()) {
+            name += '_';
+        }
+        gap = false;
+        name += c;
+    }
+    return name;
+}
+
 ProcessResult runProcess(const std::string& exe, const std::vector<std::string>& args,
                          const ProcessOptions& options, const std::string& argv0) {
     return runControlledProcess(exe, args, options, argv0, ChildControl());

@@ -129,6 +129,10 @@ const std::vector<std::string>& inheritedVariables();
 // Splits text into lines (without their line feeds); a final line feed ends the last line.
 std::vector<std::string> splitLines(const std::string& text);
 
+// A test's name made from a table row's text: each run of characters other than ASCII letters
+// and digits becomes one '_', none at either end ("--jdk=DIR after --" is "jdk_DIR_after").
+std::string testName(const std::string& text);
+
 struct ProcessOptions {
     std::string cwd;  // empty: inherit
     std::vector<std::pair<std::string, std::string> > setEnv;

@@ -98,7 +98,7 @@ class ShippingE2E : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         if (GetParam() == kNoJavaHome) {
-            GTEST_SKIP() << "No JDK with jlink under " << kJvmDir;
+            GTEST_SKIP() << "No JDK with jlink in " << kJdkList;
         }
         if (kJavaDir.empty() || kCliJar.empty() || kFixtureJava.empty()) {
             GTEST_SKIP() << "No javac was found when the tests were configured";

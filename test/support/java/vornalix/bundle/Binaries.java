@@ -149,16 +149,19 @@ final class Binaries {
         return home;
     }
 
-    /** The Java runtimes of this machine. */
+    /**
+     * The JDKs of this machine: the homes in the build's list of them (-Dvx.jdks=FILE, each line
+     * "feature TAB tools TAB home").
+     */
     static List<Path> machineJdks() throws IOException {
-        Path jvm = Path.of("/usr/lib/jvm");
-        if (!Files.isDirectory(jvm)) {
-            return List.of();
+        String list = System.getProperty("vx.jdks");
+        if (list == null) {
+            throw new IllegalStateException("no list of the machine's JDKs (-Dvx.jdks=FILE)");
         }
-        try (Stream<Path> homes = Files.list(jvm)) {
-            return homes.filter(h -> !Files.isSymbolicLink(h))
-                    .filter(h -> Files.isRegularFile(h.resolve("release")))
-                    .sorted(Comparator.naturalOrder()).toList();
+        try (Stream<String> lines = Files.lines(Path.of(list))) {
+            return lines.filter(l -> !l.isEmpty() && !l.startsWith("#"))
+                    .map(l -> Path.of(l.split("\t", 3)[2])).sorted(Comparator.naturalOrder())
+                    .toList();
         }
     }
 

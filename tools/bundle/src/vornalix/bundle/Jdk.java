@@ -16,7 +16,7 @@ final class Jdk {
      * Where JDKs are on the machines the tool runs on, a "*" standing for every name in its
      * directory (the jar's vornalix/bundle/jdk-places, which the build writes into the front end).
      */
-    static final List<String> PLACES = BuildFacts.lines("jdk-places");
+    private static final List<String> PLACES = BuildFacts.lines("jdk-places");
 
     private Jdk() {}
 

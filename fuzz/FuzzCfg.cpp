@@ -29,18 +29,12 @@ typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
 const char* const cfgPath = "/b/A.app/Contents/app/A.cfg";
 const char* const libraryPath = "/b/A.app/Contents/runtime/Contents/Home/lib/libjli.dylib";
 
-const SectionId* const sections[] = {
-    &SectionName::Application,       &SectionName::JavaOptions,
-    &SectionName::AppCDSJavaOptions, &SectionName::AppCDSGenerateCacheJavaOptions,
-    &SectionName::ArgOptions,
-};
-
-const PropertyId* const properties[] = {
-    &PropertyName::version,   &PropertyName::mainjar,     &PropertyName::mainmodule,
-    &PropertyName::mainclass, &PropertyName::classpath,   &PropertyName::modulepath,
-    &PropertyName::runtime,   &PropertyName::splash,      &PropertyName::memory,
-    &PropertyName::arguments, &PropertyName::javaOptions,
-};
+#define VX_CFG_SECTION_ADDRESS(id, name) &SectionName::id,
+#define VX_CFG_PROPERTY_ADDRESS(id, name) &PropertyName::id,
+const SectionId* const sections[] = {VX_CFG_SECTIONS(VX_CFG_SECTION_ADDRESS)};
+const PropertyId* const properties[] = {VX_CFG_PROPERTIES(VX_CFG_PROPERTY_ADDRESS)};
+#undef VX_CFG_SECTION_ADDRESS
+#undef VX_CFG_PROPERTY_ADDRESS
 
 bool isKnownProperty(const PropertyId& id) {
     for (const PropertyId* known : properties) {

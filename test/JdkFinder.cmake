@@ -27,6 +27,8 @@ file(CREATE_LINK ${jvm}/a-17 ${jvm}/0-default SYMBOLIC)
 jdk(${WORK}/elsewhere/h-25 25.0.3 java javac jar jlink)
 jdk(${WORK}/elsewhere/i-23 23 java jar)
 jdk(${WORK}/elsewhere/k-24 24.0.1 java javac jar)
+# Some builds write the release file's values unquoted.
+file(WRITE ${WORK}/elsewhere/k-24/release "JAVA_VERSION=24.0.1\n")
 # The PATH holds the javac of a case's JDK as a link, as the system's alternatives do.
 file(MAKE_DIRECTORY ${WORK}/path)
 

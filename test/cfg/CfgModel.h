@@ -15,11 +15,9 @@ typedef std::map<std::string, std::map<std::string, std::vector<std::string> > >
 
 // The sections that hold properties; a lookup of an absent one gives an empty map.
 inline Model modelOf(const CfgFile& cfg) {
-    const CfgFile::Id<CfgFile::SectionNameTag> sections[] = {
-        SectionName::Application,       SectionName::JavaOptions,
-        SectionName::AppCDSJavaOptions, SectionName::AppCDSGenerateCacheJavaOptions,
-        SectionName::ArgOptions,
-    };
+#define VX_CFG_SECTION_ID(id, name) SectionName::id,
+    const CfgFile::Id<CfgFile::SectionNameTag> sections[] = {VX_CFG_SECTIONS(VX_CFG_SECTION_ID)};
+#undef VX_CFG_SECTION_ID
     Model model;
     for (const auto& section : sections) {
         for (const auto& property : cfg.getProperties(section)) {

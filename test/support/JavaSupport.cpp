@@ -49,11 +49,22 @@ std::string javaHomeName(const ::testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
+std::string releaseValue(const std::string& home, const std::string& key) {
+    for (const std::string& line : splitLines(readFile(home + "/release"))) {
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
+            line[key.size()] == '=') {
+            std::string value = line.substr(key.size() + 1);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+                value = value.substr(1, value.size() - 2);
+            }
+            return value;
+        }
+    }
+    return std::string();
+}
+
 int javaFeatureVersion(const std::string& home) {
-    const std::string release = readFile(home + "/release");
-    const std::string key = "JAVA_VERSION=\"";
-    const size_t pos = release.find(key);
-    return pos == std::string::npos ? 0 : std::atoi(release.c_str() + pos + key.size());
+    return std::atoi(releaseValue(home, "JAVA_VERSION").c_str());
 }
 
 ProcessOptions quietJavaProcess(int timeoutSeconds) {

@@ -33,6 +33,10 @@ std::vector<std::string> javaHomes(const std::vector<std::string>& required);
 // what is not alphanumeric.
 std::string javaHomeName(const ::testing::TestParamInfo<std::string>& info);
 
+// The value of KEY in a Java home's release file, quoted or not ("" when it has none): the
+// first line of that key, as the bundle tool reads it.
+std::string releaseValue(const std::string& home, const std::string& key);
+
 // The feature release from a Java home's release file ("1.8.0" gives 1, "25.0.3" 25); 0 when
 // unknown.
 int javaFeatureVersion(const std::string& home);

@@ -147,13 +147,8 @@ struct Made {
 
 // The modules a runtime has, from its release file: " java.base java.desktop ".
 std::string runtimeModules(const std::string& home) {
-    for (const std::string& line : splitLines(readFile(home + "/release"))) {
-        const std::string key = "MODULES=\"";
-        if (line.compare(0, key.size(), key) == 0 && line.back() == '"') {
-            return " " + line.substr(key.size(), line.size() - key.size() - 1) + " ";
-        }
-    }
-    return std::string();
+    const std::string modules = releaseValue(home, "MODULES");
+    return modules.empty() ? modules : " " + modules + " ";
 }
 
 // A line inserted into the configuration right after its [JavaOptions] header.
@@ -1880,6 +1875,43 @@ TEST(ToolFrontEnd, FindsItsRuntime) {
             EXPECT_EQ(0u, r.out.find("usage: vornalix-bundle ")) << r.out;
         }
     }
+}
+
+// With neither --jdk nor JAVA_HOME, the front end runs java on PATH, else the first runtime of
+// the places where JDKs are; the tool jlinks with the JDK that runs it.
+TEST(ToolFrontEnd, RunsTheJdkItFinds) {
+    const std::vector<std::string> found = jdks();
+    if (toolPath().empty() || javaDir().empty() || found.front() == kNoJavaHome) {
+        GTEST_SKIP() << "No tool, or no JDK with jlink";
+    }
+    if (fileExists("/usr/libexec/java_home")) {
+        GTEST_SKIP() << "macOS's java_home chooses before PATH";
+    }
+    TempDir tmp;
+    // The JDK the tool names: the one that lacks the module asked for.
+    const auto jdkOf = [&](const std::string& path) {
+        ToolRun run;
+        run.args = {"--jar", javaDir() + "/main.jar", "--add-modules", "no.such",
+                    tmp / "out/A.app"};
+        run.env = {{"JAVA_HOME", ""}, {"PATH", path}};
+        const ProcessResult r = runTool(run);
+        EXPECT_EQ(1, r.exitCode) << r.err;
+        static const std::regex said("--add-modules no.such: the JDK (.*) has no such module\n");
+        std::smatch m;
+        return std::regex_search(r.err, m, said) ? m[1].str() : "(none): " + r.err;
+    };
+    // PATH with what the front end runs besides java, and with one JDK's java.
+    for (const char* tool : {"sed", "head"}) {
+        const std::string real = fileExists(std::string("/bin/") + tool) ? "/bin/" : "/usr/bin/";
+        makeSymlink(real + tool, tmp.path() + "/bare/" + tool);
+        makeSymlink(real + tool, tmp.path() + "/java/" + tool);
+    }
+    const std::string placed = jdkOf(tmp / "bare");
+    EXPECT_TRUE(std::find(found.begin(), found.end(), placed) != found.end()) << placed;
+    // Another JDK, when there is one: PATH's comes before the places.
+    const std::string onPath = found.front() == placed ? found.back() : found.front();
+    makeSymlink(onPath + "/bin/java", tmp / "java/java");
+    EXPECT_EQ(onPath, jdkOf(tmp / "java"));
 }
 
 // cmake --install into a temporary prefix; the installed tool, started through a link from

@@ -9,28 +9,17 @@
 #include "FileUtils.h"
 #include "tstrings.h"
 
+#define VX_CFG_DEFINE_SECTION(id, name) constexpr CfgFile::Id<CfgFile::SectionNameTag> id(name);
+#define VX_CFG_DEFINE_PROPERTY(id, name) constexpr CfgFile::Id<CfgFile::PropertyNameTag> id(name);
 namespace SectionName {
-constexpr CfgFile::Id<CfgFile::SectionNameTag> Application("Application");
-constexpr CfgFile::Id<CfgFile::SectionNameTag> JavaOptions("JavaOptions");
-constexpr CfgFile::Id<CfgFile::SectionNameTag> AppCDSJavaOptions("AppCDSJavaOptions");
-constexpr CfgFile::Id<CfgFile::SectionNameTag> AppCDSGenerateCacheJavaOptions(
-    "AppCDSGenerateCacheJavaOptions");
-constexpr CfgFile::Id<CfgFile::SectionNameTag> ArgOptions("ArgOptions");
+VX_CFG_SECTIONS(VX_CFG_DEFINE_SECTION)
 }  // namespace SectionName
 
 namespace PropertyName {
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> version("app.version");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> mainjar("app.mainjar");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> mainmodule("app.mainmodule");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> mainclass("app.mainclass");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> classpath("app.classpath");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> modulepath("app.modulepath");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> runtime("app.runtime");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> splash("app.splash");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> memory("app.memory");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> arguments("arguments");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> javaOptions("java-options");
+VX_CFG_PROPERTIES(VX_CFG_DEFINE_PROPERTY)
 }  // namespace PropertyName
+#undef VX_CFG_DEFINE_SECTION
+#undef VX_CFG_DEFINE_PROPERTY
 
 namespace {
 
@@ -39,18 +28,12 @@ typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
 
 constexpr SectionId UnknownSection("");
 
-constexpr SectionId knownSections[] = {
-    SectionName::Application,       SectionName::JavaOptions,
-    SectionName::AppCDSJavaOptions, SectionName::AppCDSGenerateCacheJavaOptions,
-    SectionName::ArgOptions,
-};
-
-constexpr PropertyId knownProperties[] = {
-    PropertyName::version,   PropertyName::mainjar,     PropertyName::mainmodule,
-    PropertyName::mainclass, PropertyName::classpath,   PropertyName::modulepath,
-    PropertyName::runtime,   PropertyName::splash,      PropertyName::memory,
-    PropertyName::arguments, PropertyName::javaOptions,
-};
+#define VX_CFG_SECTION_ID(id, name) SectionName::id,
+#define VX_CFG_PROPERTY_ID(id, name) PropertyName::id,
+constexpr SectionId knownSections[] = {VX_CFG_SECTIONS(VX_CFG_SECTION_ID)};
+constexpr PropertyId knownProperties[] = {VX_CFG_PROPERTIES(VX_CFG_PROPERTY_ID)};
+#undef VX_CFG_SECTION_ID
+#undef VX_CFG_PROPERTY_ID
 
 // Compares with the length: a name read from the file may hold NUL bytes, and
 // "app.mainjar\0x" must not match "app.mainjar".

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "CfgNames.h"
+
 class CfgFile {
 public:
     template <class Tag>
@@ -62,27 +64,18 @@ private:
     SectionProperties emptyProperties;
 };
 
+// The names of the configuration (CfgNames.h): SectionName::Application, PropertyName::mainjar, ...
+#define VX_CFG_DECLARE_SECTION(id, name) extern const CfgFile::Id<CfgFile::SectionNameTag> id;
+#define VX_CFG_DECLARE_PROPERTY(id, name) extern const CfgFile::Id<CfgFile::PropertyNameTag> id;
 namespace SectionName {
-extern const CfgFile::Id<CfgFile::SectionNameTag> Application;
-extern const CfgFile::Id<CfgFile::SectionNameTag> JavaOptions;
-extern const CfgFile::Id<CfgFile::SectionNameTag> AppCDSJavaOptions;
-extern const CfgFile::Id<CfgFile::SectionNameTag> AppCDSGenerateCacheJavaOptions;
-extern const CfgFile::Id<CfgFile::SectionNameTag> ArgOptions;
+VX_CFG_SECTIONS(VX_CFG_DECLARE_SECTION)
 }  // namespace SectionName
 
 namespace PropertyName {
-extern const CfgFile::Id<CfgFile::PropertyNameTag> version;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> mainjar;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> mainmodule;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> mainclass;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> classpath;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> modulepath;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> runtime;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> splash;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> memory;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> arguments;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> javaOptions;
+VX_CFG_PROPERTIES(VX_CFG_DECLARE_PROPERTY)
 }  // namespace PropertyName
+#undef VX_CFG_DECLARE_SECTION
+#undef VX_CFG_DECLARE_PROPERTY
 
 std::string join(const std::vector<std::string>& values, char separator);
 

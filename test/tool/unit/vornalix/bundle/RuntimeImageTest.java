@@ -38,7 +38,7 @@ public final class RuntimeImageTest {
         Files.createDirectories(home);
         Files.writeString(home.resolve("release"), "# a comment\nJAVA_VERSION=17.0.2\nMODULES=\"java.base java.sql\"\n"
                 + "IMPLEMENTOR=\"\"\nNOT A VALUE\n");
-        Check.eq("17.0.2", Jdk.releaseVersion(home), "an unquoted JAVA_VERSION, as the JDK's version");
+        Check.eq("17.0.2", JavaRuntime.at(home).version(), "an unquoted JAVA_VERSION, as the JDK's version");
         Check.eq(java.util.Map.of("JAVA_VERSION", "17.0.2", "MODULES", "java.base java.sql", "IMPLEMENTOR", ""),
                 Release.read(home), "the release file's values");
     }
@@ -49,10 +49,10 @@ public final class RuntimeImageTest {
         Path home = Binaries.runtime(bundle, "21.0.2", universal(false, arm11, 14,
                 machO(X86_64, buildVersion(1, "10.15")), 12));
         Check.run("a .jdk bundle", () -> {
-            RuntimeImage image = RuntimeImage.locate(bundle);
+            JavaRuntime image = RuntimeImage.locate(bundle);
             Check.eq(home, image.home(), "a .jdk bundle's home is Contents/Home");
             Check.eq("macOS arm64, x86_64", image.binary().describe(), "its architectures");
-            Check.eq("21.0.2", image.javaVersion(), "its version from release");
+            Check.eq("21.0.2", image.version(), "its version from release");
             Check.eq(21, image.feature(), "its feature version");
             Check.isTrue(image.modules().contains("java.logging"), "its modules from release");
             Check.eq(Optional.of(new MacOsVersion(11, 0, 0)), image.minimumMacOs(),
@@ -77,7 +77,7 @@ public final class RuntimeImageTest {
         Binaries.write(jli.resolve("lib/jli/libjli.dylib"), arm11);
         Files.writeString(jli.resolve("release"), "JAVA_VERSION=17.0.2\n");
         Check.run("lib/jli/libjli.dylib, an unquoted version", () -> {
-            RuntimeImage image = RuntimeImage.locate(jli);
+            JavaRuntime image = RuntimeImage.locate(jli);
             Check.eq(jli.resolve("lib/jli/libjli.dylib"), image.launcherLibrary(), "lib/jli/");
             Check.eq(17, image.feature(), "its feature version");
         });
@@ -130,7 +130,7 @@ public final class RuntimeImageTest {
 
         Path copy = tmp.resolve("copy");
         Check.run("a copy keeps files, modes, times and links", () -> {
-            RuntimeImage.locate(home.getParent().getParent()).copyTo(copy);
+            RuntimeImage.copy(RuntimeImage.locate(home.getParent().getParent()), copy);
             for (String f : List.of("bin/java", "lib/modules", "lib/libjli.dylib", "release",
                     "conf/sealed/java.security", "conf/sealed")) {
                 Path a = home.resolve(f);
@@ -154,7 +154,7 @@ public final class RuntimeImageTest {
             Check.isTrue(Files.isRegularFile(copy.resolve("lib/back")), "and reaches its file in the copy");
         });
         Check.fails(BundleException.class, "cannot copy it to " + copy, "a target that exists",
-                () -> RuntimeImage.locate(home).copyTo(copy));
+                () -> RuntimeImage.copy(RuntimeImage.locate(home), copy));
 
         Path outsideFile = Files.writeString(tmp.resolve("secret"), "not for the bundle");
         Object[][] links = {
@@ -168,7 +168,7 @@ public final class RuntimeImageTest {
             Files.createSymbolicLink(link, (Path) c[1]);
             Path target = tmp.resolve("out-" + c[0]);
             Check.fails(BundleException.class, "the link lib/security/cacerts -> " + c[1] + " "
-                    + c[2], (String) c[0], () -> RuntimeImage.locate(home).copyTo(target));
+                    + c[2], (String) c[0], () -> RuntimeImage.copy(RuntimeImage.locate(home), target));
             Check.isTrue(!Files.exists(target, LinkOption.NOFOLLOW_LINKS),
                     c[0] + ": refused before anything is copied");
             Files.delete(link);
@@ -195,7 +195,7 @@ public final class RuntimeImageTest {
                 continue;
             }
             Check.run("the JDK " + jdk, () -> {
-                RuntimeImage image = RuntimeImage.locate(jdk);
+                JavaRuntime image = RuntimeImage.locate(jdk);
                 Check.eq(Binaries.host(), image.binary().describe(), jdk + ": from libjli.so");
                 Check.isTrue(image.modules().contains("java.base"), jdk + ": its modules");
                 Check.eq(Optional.empty(), image.minimumMacOs(), jdk + ": no macOS minimum");
@@ -213,11 +213,11 @@ public final class RuntimeImageTest {
                         "java.base", "--output", image.toString(), "--strip-debug",
                         "--no-header-files", "--no-man-pages");
                 Check.eq(0, status, "jlink made the runtime");
-                RuntimeImage runtime = RuntimeImage.locate(image);
+                JavaRuntime runtime = RuntimeImage.locate(image);
                 Check.eq(Runtime.version().feature(), runtime.feature(), "its version");
                 Check.isTrue(runtime.runsHere(), "a runtime jlinked here runs here");
                 Path copy = tmp.resolve("copy");
-                runtime.copyTo(copy);
+                RuntimeImage.copy(runtime, copy);
                 Process p = new ProcessBuilder(copy.resolve("bin/java").toString(), "-version")
                         .redirectErrorStream(true).start();
                 String out = new String(p.getInputStream().readAllBytes());

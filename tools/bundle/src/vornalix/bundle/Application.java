@@ -101,7 +101,7 @@ record Application(String name, String id, String version, List<Path> jars, List
      * extra launchers of {@code shipping} names; with the splash screen made from the icon, if any.
      */
     Application started(RuntimePlan runtime, Shipping shipping) {
-        RuntimeImage image = runtime.image();
+        JavaRuntime image = runtime.image();
         Set<String> jdkModules = runtime.jdkModules();
         int feature = runtime.feature();
         // What the jars hold, as the runtime will see them.

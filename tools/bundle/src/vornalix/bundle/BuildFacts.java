@@ -5,7 +5,9 @@ import java.io.IOException;
 import java.io.InputStream;
 import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
 
 final class BuildFacts {
     private BuildFacts() {}
@@ -25,5 +27,17 @@ final class BuildFacts {
     /** The lines of that resource that are neither empty nor comments ("# ..."). */
     static List<String> lines(String name) {
         return text(name).lines().map(String::strip).filter(l -> !l.isEmpty() && !l.startsWith("#")).toList();
+    }
+
+    /** The lines "KEY=VALUE" of that resource, by key. */
+    static Map<String, String> entries(String name) {
+        Map<String, String> entries = new HashMap<>();
+        for (String line : lines(name)) {
+            int eq = line.indexOf('=');
+            if (eq <= 0 || entries.put(line.substring(0, eq), line.substring(eq + 1)) != null) {
+                throw new IllegalStateException("bad line in the tool's vornalix/bundle/" + name + ": " + line);
+            }
+        }
+        return Map.copyOf(entries);
     }
 }

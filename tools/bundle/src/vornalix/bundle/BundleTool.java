@@ -2,15 +2,11 @@
 // writers it is given and its exit status returned.
 package vornalix.bundle;
 
-import java.io.IOException;
-import java.io.InputStream;
 import java.io.PrintWriter;
-import java.io.UncheckedIOException;
-import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 import java.util.spi.ToolProvider;
 
-/** The {@code vornalix-bundle} tool, found through {@link java.util.ServiceLoader} as a {@link ToolProvider}. */
+/** The tool, named {@link Main#PROGRAM}, found through {@link java.util.ServiceLoader} as a {@link ToolProvider}. */
 public final class BundleTool implements ToolProvider {
     /** Exit status of a run that did what it was asked. */
     public static final int OK = 0;
@@ -74,13 +70,6 @@ public final class BundleTool implements ToolProvider {
 
     /** The tool's version, which the build writes into the jar. */
     static String version() {
-        try (InputStream in = BundleTool.class.getResourceAsStream("version")) {
-            if (in == null) {
-                throw new IllegalStateException("the tool's jar lacks vornalix/bundle/version");
-            }
-            return new String(in.readAllBytes(), StandardCharsets.UTF_8).strip();
-        } catch (IOException e) {
-            throw new UncheckedIOException(e);
-        }
+        return BuildFacts.text("version");
     }
 }

@@ -141,19 +141,19 @@ final class Bundler {
     JavaRuntime makeRuntime(Path appDir, Path home, Path scratch) {
         long started = System.nanoTime();
         RuntimePlan plan = in.runtime();
-        RuntimeImage image = plan.image();
+        JavaRuntime image = plan.image();
         if (image == null) {
             JdkTools tools = new JdkTools(plan.jdk(), scratch);
             List<String> modules = ModuleSelection.choose(plan, app, appDir, tools);
             JavaRuntime runtime = RuntimeLink.make(modules, plan, home, tools);
             BaseArchives.dump(runtime, app.jvmOptions(), scratch);
-            Jdk jdk = plan.jdk();
+            JavaRuntime jdk = plan.jdk();
             output.phase("runtime: " + String.join(",", modules) + " by jlink from "
                     + (jdk.version().isEmpty() ? "the JDK " + jdk.home() : "JDK " + jdk.version()) + ", "
                     + plan.compression().describe(), started);
             return runtime;
         }
-        image.copyTo(home);
+        RuntimeImage.copy(image, home);
         if (image.binary().os() == BinaryInfo.Os.LINUX) {
             RuntimeLink.linkLauncherLibrary(home);
         }

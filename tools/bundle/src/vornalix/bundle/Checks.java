@@ -7,6 +7,8 @@ import java.util.regex.Pattern;
 final class Checks {
     /** The macros the launcher expands in the configuration (cmake/launcher-config.cmake, in the jar). */
     static final List<String> MACROS = BuildFacts.lines("macros");
+    /** The application directory's macro, the one the tool writes paths with (the first). */
+    static final String APP_DIR = MACROS.get(0);
 
     private static final Pattern VERSION = Pattern.compile("[0-9]+(\\.[0-9]+){0,2}");
     private static final Pattern ID = Pattern.compile("[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*");

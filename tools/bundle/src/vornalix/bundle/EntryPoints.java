@@ -18,12 +18,12 @@ final class EntryPoints {
     private final List<JarFacts> facts;
     private final Map<String, ModuleDescriptor> appModules;
     private final Set<String> runtimeModules;
-    private final RuntimeImage image;
-    private final Jdk jdk;
+    private final JavaRuntime image;
+    private final JavaRuntime jdk;
     private final Set<String> required;
 
     EntryPoints(List<Path> jars, List<JarFacts> facts, Map<String, ModuleDescriptor> appModules,
-            Set<String> runtimeModules, RuntimeImage image, Jdk jdk, Set<String> required) {
+            Set<String> runtimeModules, JavaRuntime image, JavaRuntime jdk, Set<String> required) {
         this.jars = jars;
         this.facts = facts;
         this.appModules = appModules;
@@ -59,7 +59,7 @@ final class EntryPoints {
             throw new BundleException(what + ": no such class in the jars (a class of the runtime of"
                     + " --runtime-image is started with --main-module MODULE/CLASS)");
         }
-        required.add(jdk.moduleOfClass(className).orElseThrow(() -> new BundleException(
+        required.add(JdkModules.ofClass(jdk, className).orElseThrow(() -> new BundleException(
                 what + ": no such class in the jars or the JDK's modules")));
     }
 

@@ -1,25 +1,27 @@
-// The JDK whose jlink and jdeps make the runtime: where it is, its version, its modules.
+// The JDK whose jlink and jdeps make the runtime: the one given, else the first found where the
+// front end looks for its own runtime too.
 package vornalix.bundle;
 
 import java.io.IOException;
-import java.net.URI;
 import java.nio.file.DirectoryStream;
-import java.nio.file.FileSystem;
-import java.nio.file.FileSystems;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.Map;
 import java.util.Optional;
 import java.util.TreeSet;
-import java.util.stream.Stream;
 
-/** A JDK home with its release version ("25.0.3", or "" when unknown) and feature (25, or 0). */
-record Jdk(Path home, String version, int feature) {
+final class Jdk {
+    /**
+     * Where JDKs are on the machines the tool runs on, a "*" standing for every name in its
+     * directory (the jar's vornalix/bundle/jdk-places, which the build writes into the front end).
+     */
+    private static final List<String> PLACES = BuildFacts.lines("jdk-places");
+
+    private Jdk() {}
 
     /** The JDK of {@code --jdk}, else of JAVA_HOME, else the first one found on this machine. */
-    static Jdk locate(Optional<String> option, String javaHome) {
+    static JavaRuntime locate(Optional<String> option, String javaHome) {
         if (option.isPresent()) {
             return of("--jdk ", option.get());
         }
@@ -34,7 +36,7 @@ record Jdk(Path home, String version, int feature) {
         throw new BundleException("no JDK found: give --jdk DIR or set JAVA_HOME");
     }
 
-    private static Jdk of(String source, String dir) {
+    private static JavaRuntime of(String source, String dir) {
         Path home = Path.of(dir);
         if (!Files.isDirectory(home)) {
             throw new BundleException(source + dir + ": no such directory");
@@ -55,116 +57,53 @@ record Jdk(Path home, String version, int feature) {
         } catch (IOException e) {
             throw new BundleException("cannot enter the JDK directory: " + dir);
         }
-        String version = releaseVersion(home);
-        return new Jdk(home, version, feature(version));
+        // What it runs on: a runtime it jlinks runs on the same.
+        return JavaRuntime.read(home, "--jdk " + home, h -> {});
     }
 
     private static boolean isJdk(Path home) {
         return Files.isExecutable(home.resolve("bin/java")) && Files.isExecutable(home.resolve("bin/jlink"));
     }
 
+    /**
+     * macOS's choice, the runtime running the tool (the front end's choice: java on PATH, else
+     * the first of the places that runs it), then the places.
+     */
     private static List<Path> candidates() {
         List<Path> list = new ArrayList<>();
         String macHome = Processes.outputOf(List.of("/usr/libexec/java_home"));
         if (macHome != null && !macHome.isBlank()) {
             list.add(Path.of(macHome.strip()));
         }
-        // The runtime running the tool: the front end found it through PATH when nothing else.
         list.add(Path.of(System.getProperty("java.home")));
-        list.add(Path.of("/usr/lib/jvm/default-java"));
-        list.addAll(sorted(Path.of("/usr/lib/jvm"), null));
-        list.addAll(sorted(Path.of("/Library/Java/JavaVirtualMachines"), "Contents/Home"));
+        PLACES.forEach(place -> list.addAll(expand(place)));
         return list;
     }
 
-    private static List<Path> sorted(Path dir, String below) {
+    /** The paths a place names, each "*" component matched by the names of its directory, sorted. */
+    static List<Path> expand(String place) {
+        List<Path> paths = List.of(Path.of(place).getRoot());
+        for (Path part : Path.of(place)) {
+            List<Path> next = new ArrayList<>();
+            for (Path p : paths) {
+                if (part.toString().equals("*")) {
+                    next.addAll(entries(p));
+                } else {
+                    next.add(p.resolve(part));
+                }
+            }
+            paths = next;
+        }
+        return paths;
+    }
+
+    private static TreeSet<Path> entries(Path dir) {
         TreeSet<Path> found = new TreeSet<>();
         try (DirectoryStream<Path> s = Files.newDirectoryStream(dir)) {
-            for (Path p : s) {
-                found.add(below == null ? p : p.resolve(below));
-            }
+            s.forEach(found::add);
         } catch (IOException e) {
             // Not on this system.
         }
-        return new ArrayList<>(found);
-    }
-
-    /** JAVA_VERSION of a Java home's release file, "" when it has none. */
-    static String releaseVersion(Path home) {
-        try {
-            return Release.read(home).getOrDefault("JAVA_VERSION", "");
-        } catch (IOException | RuntimeException e) {
-            return "";
-        }
-    }
-
-    static int feature(String version) {
-        int end = 0;
-        while (end < version.length() && Character.isDigit(version.charAt(end))) {
-            end++;
-        }
-        return end == 0 ? 0 : Integer.parseInt(version.substring(0, end));
-    }
-
-    /** True when this JDK is the one running the tool, so its tools can run in this process. */
-    boolean runsThisTool() {
-        try {
-            return Files.isSameFile(home, Path.of(System.getProperty("java.home")));
-        } catch (IOException e) {
-            return false;
-        }
-    }
-
-    /** What is read from the JDK's modules. */
-    @FunctionalInterface
-    private interface Reading<T> {
-        T from(FileSystem modules) throws IOException;
-    }
-
-    /**
-     * Reads the JDK's modules as a file system, /modules/NAME/... (the jrt file system): the
-     * running JDK's own, or one opened for this reading alone and closed after it.
-     */
-    private <T> T read(Reading<T> reading) {
-        try {
-            if (runsThisTool()) {
-                return reading.from(FileSystems.getFileSystem(URI.create("jrt:/")));
-            }
-            try (FileSystem fs = FileSystems.newFileSystem(URI.create("jrt:/"), Map.of("java.home", home.toString()))) {
-                return reading.from(fs);
-            }
-        } catch (IOException | RuntimeException e) {
-            throw new BundleException("cannot read the modules of the JDK " + home + ": " + e.getMessage());
-        }
-    }
-
-    /** The names of the JDK's modules. */
-    TreeSet<String> moduleNames() {
-        return read(Jdk::names);
-    }
-
-    private static TreeSet<String> names(FileSystem modules) throws IOException {
-        TreeSet<String> names = new TreeSet<>();
-        try (Stream<Path> s = Files.list(modules.getPath("/modules"))) {
-            s.forEach(p -> names.add(p.getFileName().toString()));
-        }
-        return names;
-    }
-
-    /** The module of the JDK that holds a class ("a.b.C"), if any. */
-    Optional<String> moduleOfClass(String className) {
-        String file = className.replace('.', '/') + ".class";
-        return read(fs -> {
-            for (String m : names(fs)) {
-                if (Files.isRegularFile(fs.getPath("/modules", m, file))) {
-                    return Optional.of(m);
-                }
-            }
-            return Optional.<String>empty();
-        });
-    }
-
-    String describe() {
-        return home + (version.isEmpty() ? "" : " (Java " + version + ")");
+        return found;
     }
 }

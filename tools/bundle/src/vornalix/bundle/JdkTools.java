@@ -20,10 +20,10 @@ final class JdkTools {
     /** Held while a JDK tool runs in this process. */
     private static final Object IN_PROCESS = new Object();
 
-    private final Jdk jdk;
+    private final JavaRuntime jdk;
     private final Path scratch;
 
-    JdkTools(Jdk jdk, Path scratch) {
+    JdkTools(JavaRuntime jdk, Path scratch) {
         this.jdk = jdk;
         this.scratch = scratch;
     }

@@ -2,9 +2,37 @@
 package vornalix.bundle;
 
 import java.util.List;
+import java.util.Map;
 
 final class LauncherConfig {
     private LauncherConfig() {}
+
+    /**
+     * The configuration's section and property names, by the identifiers the launcher's code knows
+     * them by (cmake/launcher-config.cmake, in the jar).
+     */
+    private static final Map<String, String> SECTIONS = BuildFacts.entries("cfg-sections");
+    private static final Map<String, String> PROPERTIES = BuildFacts.entries("cfg-properties");
+    private static final String APPLICATION = name(SECTIONS, "Application");
+    private static final String JAVA_OPTIONS = name(SECTIONS, "JavaOptions");
+    private static final String ARG_OPTIONS = name(SECTIONS, "ArgOptions");
+    private static final String VERSION = name(PROPERTIES, "version");
+    private static final String MAIN_JAR = name(PROPERTIES, "mainjar");
+    private static final String MAIN_MODULE = name(PROPERTIES, "mainmodule");
+    private static final String MAIN_CLASS = name(PROPERTIES, "mainclass");
+    private static final String CLASS_PATH = name(PROPERTIES, "classpath");
+    private static final String MODULE_PATH = name(PROPERTIES, "modulepath");
+    private static final String SPLASH = name(PROPERTIES, "splash");
+    private static final String JAVA_OPTION = name(PROPERTIES, "javaOptions");
+    private static final String ARGUMENT = name(PROPERTIES, "arguments");
+
+    private static String name(Map<String, String> names, String id) {
+        String name = names.get(id);
+        if (name == null) {
+            throw new IllegalStateException("the tool's jar names no configuration name " + id);
+        }
+        return name;
+    }
 
     /** The configuration, with {@code extraOptions} as the last Java options (an archive's). */
     static String text(Application app, List<String> extraOptions) {
@@ -34,36 +62,41 @@ final class LauncherConfig {
     /** Exactly one of {@code mainModule}, {@code mainJar} and {@code mainClass} is used, in that order. */
     private static String text(Application app, String mainModule, String mainJar, String mainClass,
                                List<String> javaOptions, List<String> args) {
-        StringBuilder b = new StringBuilder("[Application]\n");
-        b.append("app.version=").append(app.version()).append('\n');
+        String appDir = Checks.APP_DIR + "/";
+        StringBuilder b = new StringBuilder(header(APPLICATION));
+        b.append(line(VERSION, app.version()));
         if (!app.moduleJars().isEmpty()) {
-            b.append("app.modulepath=$APPDIR/mods\n");
+            b.append(line(MODULE_PATH, appDir + "mods"));
         }
         // A main jar starts alone (its manifest's attributes apply); otherwise each jar is on the
         // class path, which a main jar's start would ignore.
         boolean startsJar = mainModule == null && mainJar != null;
         if (!startsJar) {
-            app.jarNames().forEach(j -> b.append("app.classpath=$APPDIR/").append(j).append('\n'));
+            app.jarNames().forEach(j -> b.append(line(CLASS_PATH, appDir + j)));
         }
         if (app.splashName() != null) {
-            b.append("app.splash=$APPDIR/").append(app.splashName()).append('\n');
+            b.append(line(SPLASH, appDir + app.splashName()));
         }
         if (mainModule != null) {
-            b.append("app.mainmodule=").append(mainModule).append('\n');
+            b.append(line(MAIN_MODULE, mainModule));
         } else if (startsJar) {
-            b.append("app.mainjar=$APPDIR/").append(mainJar).append('\n');
+            b.append(line(MAIN_JAR, appDir + mainJar));
         } else {
-            b.append("app.mainclass=").append(mainClass).append('\n');
+            b.append(line(MAIN_CLASS, mainClass));
         }
-        return b.append(options(javaOptions, args)).toString();
+        b.append('\n').append(header(JAVA_OPTIONS));
+        javaOptions.forEach(o -> b.append(line(JAVA_OPTION, o)));
+        b.append('\n').append(header(ARG_OPTIONS));
+        args.forEach(a -> b.append(line(ARGUMENT, a)));
+        return b.toString();
     }
 
-    private static String options(List<String> javaOptions, List<String> args) {
-        StringBuilder b = new StringBuilder("\n[JavaOptions]\n");
-        javaOptions.forEach(o -> b.append("java-options=").append(o).append('\n'));
-        b.append("\n[ArgOptions]\n");
-        args.forEach(a -> b.append("arguments=").append(a).append('\n'));
-        return b.toString();
+    private static String header(String section) {
+        return "[" + section + "]\n";
+    }
+
+    private static String line(String property, String value) {
+        return property + "=" + value + "\n";
     }
 
     private static List<String> concat(List<String> a, List<String> b) {

@@ -30,7 +30,7 @@ record LauncherFit(Path launcher, BinaryInfo binary, Set<String> architectures,
      * The fit of {@code launcher} to {@code runtime}, or a refusal in one line naming both;
      * {@code label} says where the launcher came from ("--launcher", "the installed launcher").
      */
-    static LauncherFit of(String label, Path launcher, RuntimeImage runtime) {
+    static LauncherFit of(String label, Path launcher, JavaRuntime runtime) {
         BinaryInfo binary = BinaryInfo.read(launcher);
         BinaryInfo wanted = runtime.binary();
         String both = label + " " + launcher + " (" + binary.describe() + ") cannot start the "

@@ -7,7 +7,8 @@ import java.io.PrintWriter;
 import java.nio.charset.Charset;
 
 public final class Main {
-    static final String PROGRAM = "vornalix-bundle";
+    /** The tool's name, which its lines start with (VX_TOOL_PROGRAM, in the jar). */
+    static final String PROGRAM = BuildFacts.text("program");
 
     private Main() {}
 

@@ -39,7 +39,7 @@ final class Output {
     }
 
     /**
-     * An informational line, "vornalix-bundle: LINE"; what it quotes (a path, a runtime's
+     * An informational line, "PROGRAM: LINE"; what it quotes (a path, a runtime's
      * version) cannot send control characters to the terminal.
      */
     void say(String line) {
@@ -56,7 +56,7 @@ final class Output {
     private static boolean interrupted;
 
     /**
-     * The one line of a failure, "vornalix-bundle: LINE", escaped as an informational line is.
+     * The one line of a failure, "PROGRAM: LINE", escaped as an informational line is.
      * Once a signal stops the tool, whatever fails because of it is reported as "interrupted",
      * once.
      */

@@ -268,7 +268,7 @@ final class Processes {
                 } catch (IOException e) {
                     // The child is gone.
                 }
-            }, "vornalix-bundle output of " + process.pid());
+            }, Main.PROGRAM + " output of " + process.pid());
             t.setDaemon(true);
             t.start();
             pumps.add(t);

@@ -33,7 +33,7 @@ final class RuntimeLink {
      * What jlink strips: debug attributes and native debug symbols, except that a Linux JDK
      * strips the symbols with objcopy, which the machine may lack; then its files keep them.
      */
-    static String strip(Jdk jdk, String pathVariable) {
+    static String strip(JavaRuntime jdk, String pathVariable) {
         boolean needsObjcopy = Files.exists(jdk.home().resolve("lib/libjli.so"));
         if (needsObjcopy && Processes.onPath("objcopy", pathVariable).isEmpty()) {
             return "--strip-java-debug-attributes";
@@ -47,7 +47,7 @@ final class RuntimeLink {
      * launcher looks serves.
      */
     static void linkLauncherLibrary(Path home) {
-        List<String> places = RuntimeImage.MACOS_LAUNCHER_LIBRARIES;
+        List<String> places = JavaRuntime.MACOS_LAUNCHER_LIBRARIES;
         if (places.stream().anyMatch(p -> Files.exists(home.resolve(p), LinkOption.NOFOLLOW_LINKS))) {
             return;
         }

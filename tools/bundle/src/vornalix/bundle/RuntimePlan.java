@@ -17,7 +17,7 @@ import java.util.Set;
  * null when the runtime's modules are to be found; {@code compression} is how jlink compresses
  * its modules.
  */
-record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherGiven, LauncherFit launcherFit,
+record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boolean launcherGiven, LauncherFit launcherFit,
         Set<String> jdkModules, List<String> modules, List<String> addModules, Compression compression,
         List<String> locales, boolean rewriteClassPath) {
 
@@ -36,8 +36,8 @@ record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherG
         }
         boolean given = p.has("--launcher");
         // A runtime used as it is: its modules are what they are, and it runs here or not at all.
-        RuntimeImage image = p.value("--runtime-image").map(d -> RuntimeImage.locate(Path.of(d))).orElse(null);
-        Jdk jdk = image == null ? Jdk.locate(p.value("--jdk"), env.get("JAVA_HOME")) : null;
+        JavaRuntime image = p.value("--runtime-image").map(d -> RuntimeImage.locate(Path.of(d))).orElse(null);
+        JavaRuntime jdk = image == null ? Jdk.locate(p.value("--jdk"), env.get("JAVA_HOME")) : null;
         LauncherFit fit = null;
         Set<String> jdkModules;
         int feature;
@@ -51,8 +51,8 @@ record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherG
             feature = image.feature();
         } else {
             // Refused now rather than after jlink; the bundle gets the fit to what jlink makes.
-            launcherFit(given, launcher, RuntimeImage.ofJdk(jdk));
-            jdkModules = jdk.moduleNames();
+            launcherFit(given, launcher, jdk);
+            jdkModules = JdkModules.names(jdk);
             feature = jdk.feature();
         }
         if (training.train()) {
@@ -95,12 +95,12 @@ record RuntimePlan(Jdk jdk, RuntimeImage image, Path launcher, boolean launcherG
     }
 
     /** The launcher's fit to a runtime, or a refusal that names both. */
-    static LauncherFit launcherFit(boolean given, Path launcher, RuntimeImage runtime) {
+    static LauncherFit launcherFit(boolean given, Path launcher, JavaRuntime runtime) {
         return LauncherFit.of(given ? "--launcher" : "the installed launcher", launcher, runtime);
     }
 
     /** The fit of this request's launcher to the runtime jlink made. */
-    LauncherFit launcherFit(RuntimeImage made) {
+    LauncherFit launcherFit(JavaRuntime made) {
         return launcherFit(launcherGiven, launcher, made);
     }
 

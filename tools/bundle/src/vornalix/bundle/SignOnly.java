@@ -28,7 +28,7 @@ final class SignOnly {
         }
         Path scratch;
         try {
-            scratch = Files.createTempDirectory("vornalix-bundle.");
+            scratch = Files.createTempDirectory(Main.PROGRAM + ".");
         } catch (IOException e) {
             throw new BundleException("cannot make a temporary directory: " + FileOps.reason(e));
         }

@@ -129,7 +129,7 @@ final class Training {
         Path copy = copyDir.resolve(base);
         FileOps.copyTree(ws.bundle, copy);
         Path jvmLog = ws.scratch.resolve(JVM_LOG);
-        List<String> training = new ArrayList<>(List.of(kind.make + "$APPDIR/" + archive,
+        List<String> training = new ArrayList<>(List.of(kind.make + Checks.APP_DIR + "/" + archive,
                 "-Xlog:" + kind.logTags + ":file=" + quotedLogFile(jvmLog)));
         training.addAll(isolation());
         writeConfig.accept(copy.resolve("Contents/app").resolve(app.name() + ".cfg"), training);
@@ -152,7 +152,7 @@ final class Training {
                     + kind.what + " at Contents/app/" + archive + (cause.isEmpty() ? "" : ": " + cause));
         }
         judge(trained);
-        String useOption = kind.use + "$APPDIR/" + archive;
+        String useOption = kind.use + Checks.APP_DIR + "/" + archive;
         writeConfig.accept(cfg, List.of(useOption));
 
         // The copy runs while the trained bundle is renamed, so that nothing the archive recorded
@@ -234,7 +234,7 @@ final class Training {
         String display = System.getenv("DISPLAY");
         if (!System.getProperty("os.name", "").equals("Linux") || (display != null && !display.isEmpty())
                 || app.jvmOptions().contains("-Djava.awt.headless=true")
-                || !RuntimeImage.locate(runtime.home()).modules().contains("java.desktop")) {
+                || !runtime.modules().contains("java.desktop")) {
             return;
         }
         throw new BundleException("--train: the runtime has java.desktop and there is no DISPLAY for the"

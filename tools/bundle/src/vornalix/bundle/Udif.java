@@ -61,7 +61,7 @@ final class Udif extends OutputStream {
     /** The chunks being compressed, oldest first; at most twice as many as there are workers. */
     private final Deque<Future<Stored>> pending = new ArrayDeque<>();
     private final ExecutorService workers = Executors.newFixedThreadPool(THREADS, r -> {
-        Thread t = new Thread(r, "vornalix-bundle disk image");
+        Thread t = new Thread(r, Main.PROGRAM + " disk image");
         t.setDaemon(true);
         return t;
     });

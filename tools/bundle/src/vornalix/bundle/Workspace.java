@@ -48,7 +48,7 @@ final class Workspace implements AutoCloseable {
         this.work = work;
         this.bundle = work.resolve(out.getFileName().toString());
         this.scratch = work.resolve("scratch");
-        this.hook = new Thread(this::interrupted, "vornalix-bundle cleanup");
+        this.hook = new Thread(this::interrupted, Main.PROGRAM + " cleanup");
     }
 
     /**

@@ -5,6 +5,8 @@ import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.PrintWriter;
+import java.io.UncheckedIOException;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
@@ -31,7 +33,8 @@ import org.codehaus.plexus.configuration.PlexusConfiguration;
 @Mojo(name = "bundle", defaultPhase = LifecyclePhase.PACKAGE,
         requiresDependencyResolution = ResolutionScope.RUNTIME, threadSafe = true)
 public final class BundleMojo extends AbstractMojo {
-    static final String TOOL = "vornalix-bundle";
+    /** The tool's name, as the tool's own files in the plugin give it. */
+    static final String TOOL = toolName();
 
     /** The bundle to make, OUT/Name.app; Name is the application's name unless options give one. */
     @Parameter(defaultValue = "${project.build.directory}/${project.artifactId}.app", required = true)
@@ -67,6 +70,17 @@ public final class BundleMojo extends AbstractMojo {
                     : String.join("\n", errors));
         }
         errors.forEach(getLog()::warn);
+    }
+
+    private static String toolName() {
+        try (InputStream in = BundleMojo.class.getResourceAsStream("/vornalix/bundle/program")) {
+            if (in == null) {
+                throw new IllegalStateException("the plugin holds no vornalix/bundle/program");
+            }
+            return new String(in.readAllBytes(), StandardCharsets.UTF_8).strip();
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        }
     }
 
     /** The tool, found by the class loader that loaded this plugin (and the tool with it). */

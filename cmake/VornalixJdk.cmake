@@ -1,7 +1,7 @@
 # The machine's JDKs, found once for the build, the tests, the demo and the benchmarks: each Java
 # home of release 17 or later (a release file and bin/java) that JAVA_HOME names, that holds the
-# javac on the PATH, or that lies in Linux's or macOS's JDK directory, in that order, each real
-# directory once. They are written to VX_JDK_LIST in the build tree, a line each:
+# javac on the PATH, or that lies in a place where the bundle tool looks for JDKs, in that order,
+# each real directory once. They are written to VX_JDK_LIST in the build tree, a line each:
 #   <feature release> TAB <which of java javac jar jlink it has, space-separated> TAB <home>
 # The build's JDK is the first with javac and jar: VX_JDK_HOME, VX_JAVAC, VX_JAR and VX_JAVA,
 # empty when there is none. vx_jdk_with(<var> <tool>...) gives the first home with those tools.
@@ -11,9 +11,11 @@ endif()
 set(VX_JDK_CHECKED TRUE)
 
 set(VX_JDK_TOOLS java javac jar jlink)
-# Where Linux and macOS install their JDKs (a test gives other places).
+# Where Linux and macOS install their JDKs: the places the bundle tool looks (a test gives others).
 if(NOT DEFINED VX_JDK_PLACES)
-  set(VX_JDK_PLACES /usr/lib/jvm/* /Library/Java/JavaVirtualMachines/*/Contents/Home)
+  set(vx_jdk_places_file ${CMAKE_CURRENT_LIST_DIR}/../tools/bundle/resources/vornalix/bundle/jdk-places)
+  file(STRINGS ${vx_jdk_places_file} VX_JDK_PLACES REGEX "^[^#]")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${vx_jdk_places_file})
 endif()
 set(VX_JDK_LIST ${PROJECT_BINARY_DIR}/jdks.txt)
 

@@ -15,7 +15,6 @@ set(VX_JDK_TOOLS java javac jar jlink)
 if(NOT DEFINED VX_JDK_PLACES)
   set(vx_jdk_places_file ${CMAKE_CURRENT_LIST_DIR}/../tools/bundle/resources/vornalix/bundle/jdk-places)
   file(STRINGS ${vx_jdk_places_file} VX_JDK_PLACES REGEX "^[^#]")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${vx_jdk_places_file})
 endif()
 set(VX_JDK_LIST ${PROJECT_BINARY_DIR}/jdks.txt)
 

@@ -12,7 +12,7 @@ using namespace testsupport;
 namespace {
 
 std::string javaDir() {
-    return VX_E2E_JAVA_DIR;
+    return VX_TEST_JAVA_DIR;
 }
 
 std::string baseName(const std::string& path) {
@@ -46,11 +46,11 @@ protected:
     // A launch with the configured Java options and arguments: what every such run prints.
     JavaOutput expectConfiguredLaunch(const ProcessResult& r, const std::string& exe) {
         EXPECT_EQ(0, r.exitCode) << r.err;
-        EXPECT_EQ("", r.err);
+        EXPECT_EQ(kAppStderr, r.err);
         const JavaOutput o(r.out);
         EXPECT_EQ((std::vector<std::string>{"one", "two words"}), o.args()) << r.out;
         EXPECT_EQ(exe, o.value("app-path"));
-        EXPECT_EQ("bar", o.value("foo"));
+        EXPECT_EQ("bar", o.value("opt"));
         return o;
     }
 
@@ -61,7 +61,7 @@ protected:
 
     ProcessResult run(const std::string& exe, const std::vector<std::string>& args = {}) {
         ProcessOptions opts = quietJavaProcess(120);
-        opts.setEnv.push_back({"VX_E2E_INHERITED", "inherited value"});
+        opts.setEnv.push_back({"VX_TEST_INHERITED", "inherited value"});
         ProcessResult r = runProcess(exe, args, opts);
         EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(0, r.signal);
@@ -71,7 +71,7 @@ protected:
     TempDir tmp;
 };
 
-const char* const kJavaOptions = "[JavaOptions]\njava-options=-Dfoo=bar\n";
+const char* const kJavaOptions = "[JavaOptions]\njava-options=-Dapp.opt=bar\n";
 const char* const kArguments = "[ArgOptions]\narguments=one\narguments=two words\n";
 
 TEST_P(JavaE2E, ProgramStartsFromEachPackaging) {
@@ -120,7 +120,7 @@ TEST_P(JavaE2E, ExitCodesOfTheProgram) {
 
     ProcessResult r = run(b.exe, {"--exit", "3"});
     EXPECT_EQ(3, r.exitCode) << r.err;
-    EXPECT_EQ("", r.err);
+    EXPECT_EQ(kAppStderr, r.err);
     EXPECT_EQ((std::vector<std::string>{"--exit", "3"}), JavaOutput(r.out).args());
 
     r = run(b.exe, {"--throw"});

@@ -13,6 +13,7 @@ namespace testsupport {
 const char* const kJdkList = VX_JDK_LIST;
 const char* const kLauncherLibrary = kRuntimeLauncherLibraryInHome;
 const char* const kNoJavaHome = "none";
+const char* const kAppStderr = "test-app: running\n";
 
 std::vector<std::string> javaHomes(const std::vector<std::string>& required) {
     std::set<std::string> homes;

@@ -45,6 +45,10 @@ int javaFeatureVersion(const std::string& home);
 // sanitized build.
 ProcessOptions quietJavaProcess(int timeoutSeconds);
 
+// What the tests' Java program (test/java) prints on standard error: all that a start of it that
+// works may print there.
+extern const char* const kAppStderr;
+
 // What a test program printed: its "key=value" lines, each key's values in order.
 class JavaOutput {
 public:

@@ -37,7 +37,7 @@ endfunction()
 
 # The same application in every bundle: class path, options and arguments with macros and spaces.
 set(app_options
-  --jar ${JAVA_DIR}/app.jar --jar ${JAVA_DIR}/lib.jar --main vx.tool.Main
+  --jar ${JAVA_DIR}/app.jar --jar ${JAVA_DIR}/lib.jar --main vx.app.Main
   "--jvm-option=-Dvx.data=$APPDIR/a b" --jvm-option -Xmx64m "--arg=$ROOTDIR/x" --arg two
   --app-version 1.2.3 --id com.example.tool)
 

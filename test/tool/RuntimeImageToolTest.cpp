@@ -19,7 +19,7 @@ using namespace testsupport;
 
 namespace {
 
-const std::string kJavaDir = VX_TOOL_JAVA_DIR;
+const std::string kJavaDir = VX_TEST_JAVA_DIR;
 const std::string kEntitlements = VX_ENTITLEMENTS_PATH;
 
 bool contains(const std::string& text, const std::string& part) {
@@ -140,7 +140,7 @@ protected:
 
     std::vector<std::string> app() {
         return {"--jar",  kJavaDir + "/app.jar", "--jar", kJavaDir + "/lib.jar",
-                "--main", "vx.tool.Main"};
+                "--main", "vx.app.Main"};
     }
 
     TempDir tmp;
@@ -420,7 +420,7 @@ TEST_F(RuntimeImageTool, RefusedBeforeAnythingIsMade) {
         SCOPED_TRACE(tc.name);
         std::vector<std::string> args = {"--jar", kJavaDir + "/app.jar", "--launcher", launcher};
         if (std::find(tc.args.begin(), tc.args.end(), "--main") == tc.args.end()) {
-            args.insert(args.end(), {"--main", "vx.tool.Main"});
+            args.insert(args.end(), {"--main", "vx.app.Main"});
         }
         args.insert(args.end(), tc.args.begin(), tc.args.end());
         args.push_back(tmp / "out/App.app");

@@ -28,7 +28,7 @@ using namespace testsupport;
 
 namespace {
 
-const std::string kJavaDir = VX_TOOL_JAVA_DIR;
+const std::string kJavaDir = VX_TEST_JAVA_DIR;
 const std::string kCliJar = VX_TOOL_CLI_JAR;
 const std::string kFixtureJava = VX_TOOL_FIXTURE_JAVA;
 const std::string kFixtureClassPath = VX_TOOL_FIXTURE_CP;
@@ -118,7 +118,7 @@ protected:
                                         "--jar",      kJavaDir + "/app.jar",
                                         "--jar",      kJavaDir + "/lib.jar",
                                         "--jar",      kCliJar,
-                                        "--main",     "vx.tool.Main"};
+                                        "--main",     "vx.app.Main"};
         all.insert(all.end(), args.begin(), args.end());
         ToolRun run;
         run.args = all;
@@ -155,7 +155,7 @@ TEST_P(ShippingE2E, OneRunWithEverything) {
          "--url-scheme",
          "vx-open",
          "--add-launcher",
-         "name=Cli,main=vx.tool.cli.Cli,jvm-option=-Dtool.opt=cli $APPDIR,arg=--quiet,arg=\"a, b\"",
+         "name=Cli,main=vx.tool.cli.Cli,jvm-option=-Dapp.opt=cli $APPDIR,arg=--quiet,arg=\"a, b\"",
          "--category",
          "developer-tools",
          "--copyright",
@@ -308,7 +308,7 @@ TEST_P(ShippingE2E, OneRunWithEverything) {
         "app.mainclass=vx.tool.cli.Cli\n"
         "\n"
         "[JavaOptions]\n"
-        "java-options=-Dtool.opt=cli $APPDIR\n"
+        "java-options=-Dapp.opt=cli $APPDIR\n"
         "\n"
         "[ArgOptions]\n"
         "arguments=--quiet\n"
@@ -624,7 +624,7 @@ protected:
         std::vector<std::string> all = {
             "--launcher",  launcher,      "--runtime-image",     runtime, "--entitlements",
             kEntitlements, "--jar",       kJavaDir + "/app.jar", "--jar", kJavaDir + "/lib.jar",
-            "--main",      "vx.tool.Main"};
+            "--main",      "vx.app.Main"};
         all.insert(all.end(), extra.begin(), extra.end());
         ToolRun run;
         run.args = all;

@@ -32,11 +32,8 @@ namespace {
 // program's main, which a SIGTERM during the JVM's start would end with an error of its own.
 const char* const kTrainFor = "6";
 
-// What the program prints on standard error: the only standard error a bundle's start may have.
-const char* const kAppStderr = "tool-app: running\n";
-
 std::string javaDir() {
-    return VX_TOOL_JAVA_DIR;
+    return VX_TEST_JAVA_DIR;
 }
 
 // A jar of the program.
@@ -382,10 +379,10 @@ TEST_P(ToolE2E, ClassPathApplication) {
                                   "--jar",
                                   libLink,
                                   "--main",
-                                  "vx.tool.Main",
+                                  "vx.app.Main",
                                   "--jvm-option",
-                                  "-Dtool.opt=two words $APPDIR",
-                                  "--jvm-option=-Dtool.eq=a=b",
+                                  "-Dapp.opt=two words $APPDIR",
+                                  "--jvm-option=-Dapp.eq=a=b",
                                   "--arg",
                                   "one",
                                   "--arg",
@@ -400,7 +397,7 @@ TEST_P(ToolE2E, ClassPathApplication) {
                                  fileExists("/bin/bash") ? "/bin/bash" : "",
                                  // Options of the packager's shell reach no JVM the tool starts.
                                  {{"JAVA_TOOL_OPTIONS", "-XX:-UseCompressedOops"},
-                                  {"JDK_JAVA_OPTIONS", "-Dtool.opt=leaked"},
+                                  {"JDK_JAVA_OPTIONS", "-Dapp.opt=leaked"},
                                   {"_JAVA_OPTIONS", "-XX:+UseCompactObjectHeaders"},
                                   {"VORNALIX_DEBUG", "true"}});
     expectMade(r, m);
@@ -410,11 +407,11 @@ TEST_P(ToolE2E, ClassPathApplication) {
         "app.version=2.5.1\n"
         "app.classpath=$APPDIR/app.jar\n"
         "app.classpath=$APPDIR/lib.jar\n"
-        "app.mainclass=vx.tool.Main\n"
+        "app.mainclass=vx.app.Main\n"
         "\n"
         "[JavaOptions]\n"
-        "java-options=-Dtool.opt=two words $APPDIR\n"
-        "java-options=-Dtool.eq=a=b\n"
+        "java-options=-Dapp.opt=two words $APPDIR\n"
+        "java-options=-Dapp.eq=a=b\n"
         "\n"
         "[ArgOptions]\n"
         "arguments=one\n"
@@ -514,15 +511,15 @@ std::vector<EntryPoint> entryPoints(const std::string& splash) {
          {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--splash", splash, "--add-modules",
           "jdk.httpserver"},
          "app.classpath=$APPDIR/main.jar\napp.classpath=$APPDIR/lib.jar\n"
-         "app.splash=$APPDIR/splash.gif\napp.mainclass=vx.tool.Main\n",
+         "app.splash=$APPDIR/splash.gif\napp.mainclass=vx.app.Main\n",
          {"main.jar", "lib.jar", "splash.gif"},
          "null",
          {"java.desktop", "jdk.httpserver"}},
         {"MainModule",
-         {"--module-jar", jar("mods/vx.tool.jar"), "--main-module", "vx.tool/vx.tool.Main"},
-         "app.modulepath=$APPDIR/mods\napp.mainmodule=vx.tool/vx.tool.Main\n",
-         {"mods/vx.tool.jar"},
-         "vx.tool",
+         {"--module-jar", jar("mods/vx.app.jar"), "--main-module", "vx.app/vx.app.Main"},
+         "app.modulepath=$APPDIR/mods\napp.mainmodule=vx.app/vx.app.Main\n",
+         {"mods/vx.app.jar"},
+         "vx.app",
          {"java.sql"}},
     };
 }
@@ -573,8 +570,8 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
     }
     const Made m(tmp / "out", "Train");
     const ProcessResult r =
-        tool({"--jar", jar("app.jar"), "--jar", jar("lib.jar"), "--main", "vx.tool.Main",
-              "--modules", "java.base", "--jvm-option", "-Dtool.opt=trained", "--train-arg",
+        tool({"--jar", jar("app.jar"), "--jar", jar("lib.jar"), "--main", "vx.app.Main",
+              "--modules", "java.base", "--jvm-option", "-Dapp.opt=trained", "--train-arg",
               "VM warning: training-only", "--train", m.root});
     expectMade(r, m);
 
@@ -582,7 +579,7 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
     EXPECT_FALSE(contains(cfg, "training-only")) << cfg;
     EXPECT_TRUE(expectVerdict(r, m, ""));
     EXPECT_TRUE(contains(cfg,
-                         "java-options=-Dtool.opt=trained\n"
+                         "java-options=-Dapp.opt=trained\n"
                          "java-options=-XX:AOTCache=$APPDIR/Train.aot\n"))
         << cfg;
 
@@ -609,7 +606,7 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
     addJavaOption(moved.cfg, "-Xlog:class+load=info");
     const ProcessResult logged = start(moved.exe);
     EXPECT_EQ(0, logged.exitCode) << logged.err;
-    EXPECT_TRUE(contains(logged.out, "vx.tool.Main source: shared objects file")) << logged.out;
+    EXPECT_TRUE(contains(logged.out, "vx.app.Main source: shared objects file")) << logged.out;
 }
 
 // Beside the default layout's base archive, the runtime has the archive of the one heap layout
@@ -641,7 +638,7 @@ TEST_P(BaseArchiveOfTheSelectedLayout, Row) {
     const HeapLayout tc = heapLayouts().at(row());
     const Made m(tmp / tc.name, "Layout");
     std::vector<std::string> args = {"--jar",  jar("app.jar"), "--jar",     jar("lib.jar"),
-                                     "--main", "vx.tool.Main", "--modules", "java.base"};
+                                     "--main", "vx.app.Main", "--modules", "java.base"};
     for (const std::string& o : tc.options) {
         args.insert(args.end(), {"--jvm-option", o});
     }
@@ -770,14 +767,14 @@ std::vector<FailedJob> failedJobs() {
          {"--jar", main, "--arg", "--exit", "--arg", "3"},
          {},
          p + "the training run exited with status 3 (--train-exit 3 accepts it); its last line on "
-             "standard error: tool-app: running",
+             "standard error: test-app: running",
          "",
          false},
         {"a status not among those named",
          {"--jar", main, "--train-arg", "--exit", "--train-arg", "2", "--train-exit", "1"},
          {},
          p + "the training run exited with status 2 (--train-exit 2 accepts it); its last line on "
-             "standard error: tool-app: running",
+             "standard error: test-app: running",
          "",
          false},
         {"an end before --train-for",
@@ -785,7 +782,7 @@ std::vector<FailedJob> failedJobs() {
          {},
          p + "the training run ended by itself after ",
          " seconds, before --train-for 60 (exit status 0); its last line on standard error: "
-         "tool-app: running",
+         "test-app: running",
          false},
         {"a desktop runtime and no display",
          {"--jar", trainJar("Forever"), "--train-for", "5"},
@@ -872,7 +869,7 @@ TEST_P(TrainingLogAndDirectory, ARunThatFails) {
     EXPECT_EQ(1, r.exitCode) << r.err;
     const std::string log = readFile(logs + "/failed.log");
     EXPECT_EQ(0u, log.rfind("== the training run ==\n", 0)) << log;
-    EXPECT_TRUE(contains(log, "tool-app: running\n")) << log;
+    EXPECT_TRUE(contains(log, "test-app: running\n")) << log;
     EXPECT_TRUE(contains(log, "arg=--exit\narg=3\n")) << log;
     EXPECT_FALSE(fileExists(tmp / "failed"));
 }
@@ -899,7 +896,7 @@ TEST_P(TrainingLogAndDirectory, ARelativeArgumentFoundInTheDirectoryGiven) {
              "/bin/sh");
     // The tool runs in scratch, which has no written.txt: it is found in the directory given.
     expectMade(r, m);
-    EXPECT_EQ("written by tool-app\n", readFile(work + "/written.txt"));
+    EXPECT_EQ("written by test-app\n", readFile(work + "/written.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Jdks, TrainingLogAndDirectory, ::testing::ValuesIn(trainingJdks()),
@@ -1170,7 +1167,7 @@ TEST_P(ToolE2E, InterruptedSaysSo) {
     };
     const std::vector<Case> cases = {
         {"jlink", "jlink.log", ""},
-        {"the training run", "train.log", "tool-app"},
+        {"the training run", "train.log", "test-app"},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -1286,8 +1283,8 @@ TEST_P(ToolE2E, ProofDropsACacheTheJvmRefuses) {
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
         const Made m(tmp / tc.name, "Mod");
-        std::vector<std::string> args = {"--module-jar", jar("mods/vx.tool.jar"), "--main-module",
-                                         "vx.tool/vx.tool.Main", "--train"};
+        std::vector<std::string> args = {"--module-jar", jar("mods/vx.app.jar"), "--main-module",
+                                         "vx.app/vx.app.Main", "--train"};
         args.insert(args.end(), tc.args.begin(), tc.args.end());
         args.push_back(m.root);
         const ProcessResult r = tool(args);
@@ -1299,7 +1296,7 @@ TEST_P(ToolE2E, ProofDropsACacheTheJvmRefuses) {
         EXPECT_EQ((std::vector<std::string>{"Mod.cfg", "mods"}), listDir(m.appDir));
         EXPECT_FALSE(contains(readFile(m.cfg), "-XX:")) << readFile(m.cfg);
         const JavaOutput o = expectClean(start(move(m, tc.name).exe));
-        EXPECT_EQ("vx.tool", o.value("module"));
+        EXPECT_EQ("vx.app", o.value("module"));
     }
 }
 
@@ -1474,10 +1471,10 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
     const std::string p = "vornalix-bundle: ";
     const std::vector<Case> cases = {
         {"main class in no jar and not in the JDK",
-         {"--jar", jar("app.jar"), "--main", "vx.tool.Missing"},
-         p + "--main vx.tool.Missing: no such class in the jars or the JDK's modules"},
+         {"--jar", jar("app.jar"), "--main", "vx.app.Missing"},
+         p + "--main vx.app.Missing: no such class in the jars or the JDK's modules"},
         {"main module in no module jar and not in the JDK",
-         {"--module-jar", jar("mods/vx.tool.jar"), "--main-module", "nope/x.Y"},
+         {"--module-jar", jar("mods/vx.app.jar"), "--main-module", "nope/x.Y"},
          p + "--main-module nope/x.Y: no module nope among the --module-jar files or the JDK's "
              "modules"},
         {"extra launcher whose class is nowhere",
@@ -1592,7 +1589,7 @@ TEST_P(ToolE2E, InterruptedRunLeavesNothing) {
                     for (const std::string& work : listDir(parent)) {
                         if (!exited &&
                             contains(readFile(parent + "/" + work + "/scratch/train.log"),
-                                     "tool-app")) {
+                                     "test-app")) {
                             signalled = kill(pid, sig) == 0;
                         }
                     }
@@ -1734,19 +1731,19 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
     const std::string app = javaDir() + "/classes/app";
     const std::string elsewhere = shared + "/lib.jar";
     const std::string absolute =
-        jarWith("absolute.jar", app, "Main-Class: vx.tool.Main\nClass-Path: " + elsewhere + "\n");
+        jarWith("absolute.jar", app, "Main-Class: vx.app.Main\nClass-Path: " + elsewhere + "\n");
     const std::string climbing =
-        jarWith("climbing.jar", app, "Main-Class: vx.tool.Main\nClass-Path: ../../lib.jar\n");
+        jarWith("climbing.jar", app, "Main-Class: vx.app.Main\nClass-Path: ../../lib.jar\n");
     const std::string optional = jarWith(
-        "optional.jar", app, "Main-Class: vx.tool.Main\nClass-Path: lib.jar extras/optional.jar\n");
+        "optional.jar", app, "Main-Class: vx.app.Main\nClass-Path: lib.jar extras/optional.jar\n");
 
     // A signature file is what marks a jar as signed.
     writeFile(tmp / "signature/META-INF/KEY.SF", "Signature-Version: 1.0\n");
     const std::string signedJar =
-        jarWith("signed.jar", app, "Main-Class: vx.tool.Main\nClass-Path: " + elsewhere + "\n",
+        jarWith("signed.jar", app, "Main-Class: vx.app.Main\nClass-Path: " + elsewhere + "\n",
                 tmp / "signature");
     const std::string agent =
-        jarWith("agent.jar", app, "Main-Class: vx.tool.Main\nLauncher-Agent-Class: vx.tool.Main\n");
+        jarWith("agent.jar", app, "Main-Class: vx.app.Main\nLauncher-Agent-Class: vx.app.Main\n");
 
     struct Refusal {
         const char* name;
@@ -1779,7 +1776,7 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
         {"an agent that only a start of the jar alone runs",
          {"--jar", agent, "--jar", jar("lib.jar")},
          "--jar " + agent +
-             ": its manifest's Launcher-Agent-Class vx.tool.Main is started only when the jar "
+             ": its manifest's Launcher-Agent-Class vx.app.Main is started only when the jar "
              "starts alone, which several --jar without --main do not: give it as the only --jar, "
              "its manifest's Class-Path naming the others"},
     };

@@ -1,4 +1,5 @@
-// A second entry point of the bundle tool tests' program: says which one started, and with what.
+// A second entry point beside the tests' program, for the bundle tool tests: says which one started,
+// and with what.
 package vx.tool.cli;
 
 public final class Cli {
@@ -9,7 +10,7 @@ public final class Cli {
         for (String arg : args) {
             System.out.println("arg=" + arg);
         }
-        System.out.println("opt=" + System.getProperty("tool.opt"));
+        System.out.println("opt=" + System.getProperty("app.opt"));
         System.out.println("java.home=" + System.getProperty("java.home"));
     }
 }

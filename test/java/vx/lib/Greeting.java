@@ -1,5 +1,5 @@
-// The library half of the bundle tool tests' program, in a jar of its own on the class path.
-package vx.tool.lib;
+// The library half of the tests' program: found only through the class or module path.
+package vx.lib;
 
 public final class Greeting {
     private Greeting() {}

@@ -120,6 +120,24 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// The service modules that the tool's help says a runtime gets without --modules, from its lines
+// "  NAME (SIZE MB)  WHAT IT GIVES": the tool's own list.
+std::vector<std::string> helpServiceModules() {
+    ToolRun run;
+    run.args = {"--help"};
+    const ProcessResult help = runTool(run);
+    EXPECT_EQ(0, help.exitCode) << help.err;
+    std::vector<std::string> modules;
+    const std::regex entry("  ([a-z][a-z0-9.]*) \\([0-9.-]+ MB\\) .*");
+    for (const std::string& line : splitLines(help.out)) {
+        std::smatch m;
+        if (std::regex_match(line, m, entry)) {
+            modules.push_back(m[1]);
+        }
+    }
+    return modules;
+}
+
 // Every process of the system, by its arguments.
 std::string processes() {
     return runProcess("/bin/ps", {"-eo", "args"}).out;
@@ -454,9 +472,11 @@ TEST_P(ToolE2E, ClassPathApplication) {
     // The runtime: jlink's, with the base class-data archive of the default heap layout only,
     // and its launcher library.
     EXPECT_EQ(std::vector<std::string>{"classes.jsa"}, archivesOf(m.home));
-    // With the service modules no analysis finds.
-    for (const char* module : {"jdk.charsets", "jdk.localedata", "jdk.zipfs", "jdk.crypto.ec"}) {
-        EXPECT_TRUE(contains(runtimeModules(m.home), std::string(" ") + module + " "))
+    // With the service modules no analysis finds: those the help promises.
+    const std::vector<std::string> services = helpServiceModules();
+    EXPECT_FALSE(services.empty());
+    for (const std::string& module : services) {
+        EXPECT_TRUE(contains(runtimeModules(m.home), " " + module + " "))
             << module << runtimeModules(m.home);
     }
     EXPECT_FALSE(fileExists(m.home + "/include"));
@@ -638,7 +658,7 @@ TEST_P(BaseArchiveOfTheSelectedLayout, Row) {
     const HeapLayout tc = heapLayouts().at(row());
     const Made m(tmp / tc.name, "Layout");
     std::vector<std::string> args = {"--jar",  jar("app.jar"), "--jar",     jar("lib.jar"),
-                                     "--main", "vx.app.Main", "--modules", "java.base"};
+                                     "--main", "vx.app.Main",  "--modules", "java.base"};
     for (const std::string& o : tc.options) {
         args.insert(args.end(), {"--jvm-option", o});
     }

@@ -622,8 +622,8 @@ protected:
     // A bundle of the stand-in macOS runtime, and of `extra`.
     ProcessResult tool(const std::vector<std::string>& extra) {
         std::vector<std::string> all = {
-            "--launcher",  launcher,      "--runtime-image",     runtime, "--entitlements",
-            kEntitlements, "--jar",       kJavaDir + "/app.jar", "--jar", kJavaDir + "/lib.jar",
+            "--launcher",  launcher,     "--runtime-image",     runtime, "--entitlements",
+            kEntitlements, "--jar",      kJavaDir + "/app.jar", "--jar", kJavaDir + "/lib.jar",
             "--main",      "vx.app.Main"};
         all.insert(all.end(), extra.begin(), extra.end());
         ToolRun run;

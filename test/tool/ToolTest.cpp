@@ -27,9 +27,9 @@ using namespace testsupport;
 
 namespace {
 
-// --train-for of the programs that never exit. The tool counts it from the start of the training
-// run, not of the program: it leaves a loaded machine's JVM time to start and reach the
-// program's main, which a SIGTERM during the JVM's start would end with an error of its own.
+// --train-for of the programs that never exit. The tool counts it from the JVM being up: the
+// seconds the program has to reach its main and do what the tests look for, a window opened on a
+// loaded machine too.
 const char* const kTrainFor = "6";
 
 std::string javaDir() {

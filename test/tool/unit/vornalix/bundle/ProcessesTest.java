@@ -1,6 +1,6 @@
-// Processes: a child's time bound holds whatever it does with its output, what it starts is
-// ended with it (in a session of its own or orphaned too), its log is bounded, and an
-// interrupted wait keeps the thread interrupted.
+// Processes: a child's time bound holds whatever it does with its output and counts from its
+// being up where it is given so, what it starts is ended with it (in a session of its own or
+// orphaned too), its log is bounded, and an interrupted wait keeps the thread interrupted.
 package vornalix.bundle;
 
 import java.nio.file.Files;
@@ -58,6 +58,19 @@ final class ProcessesTest {
                 long size = Files.size(log);
                 Check.isTrue(size <= Processes.LOG_HEAD + Processes.LOG_TAIL + 100, "log of " + size + " bytes");
                 Check.isTrue(String.join("\n", Logs.lines(log)).contains("bytes left out]"), "what was left out");
+            });
+            Check.run("a run ended after a time counts it from its being up", () -> {
+                // Up only after a longer time than the run is given, and ended by SIGTERM.
+                Path state = tmp.resolve("state");
+                Path up = tmp.resolve("up");
+                Processes.Result r = Processes.runFor(List.of("/bin/sh", "-c", "trap 'cp \"$0\" \"$0.at-term\"; exit 0' TERM;"
+                        + " echo starting > \"$0\"; sleep 2 & wait $!; echo up > \"$1\"; echo up > \"$0\";"
+                        + " sleep " + sleep(7) + " & wait $!", state.toString(), up.toString()),
+                        tmp.path, tmp.resolve("for.log"), null, Map.of(), 1, 60, Logs.holds(up, "up"), () -> false);
+                Check.isTrue(r.stopped() && !r.timedOut(), "ended by SIGTERM");
+                Check.eq(0, r.exitCode(), "exit status");
+                Check.eq(List.of("up"), Logs.lines(tmp.resolve("state.at-term")), "its state at SIGTERM");
+                Check.isTrue(!running(sleep(7)), "what it started is ended");
             });
             Check.run("an interrupted wait ends the child and keeps the interrupt", () -> {
                 String s = sleep(6);

@@ -98,9 +98,9 @@ final class Options {
                     "standard input of the training and proof runs (default: empty)"),
             new Option("--train-for", "SECS", false,
                     "for an application that does not exit by itself (a desktop app): the\n"
-                            + "training run is ended with SIGTERM after SECS, 1 to " + TrainingPlan.MAX_SECONDS
-                            + ", and the\n"
-                            + "proof run once the JVM has started with the archive"),
+                            + "training run is ended with SIGTERM SECS after its JVM is up, 1 to "
+                            + TrainingPlan.MAX_SECONDS + ", and\n"
+                            + "the proof run once the JVM has started with the archive"),
             new Option("--train-exit", "N", true,
                     "an exit status, 0 to 255, the training run may end with besides 0 (a\n"
                             + "test runner's 1; repeatable); any other fails the build"),

@@ -78,17 +78,24 @@ final class Processes {
     }
 
     /**
-     * Runs an application that need not exit by itself, as {@link #run} does: after {@code
-     * seconds}, or as soon as {@code enough} holds (asked every tenth of a second), it gets
-     * SIGTERM, as at a logout, and {@code grace} seconds to end (a JVM writes its archive on the
-     * way out); then it and what it started are killed, and the run has timed out.
+     * Runs an application that need not exit by itself, as {@link #run} does: {@code seconds}
+     * after {@code up} holds (a loaded machine may take long to start it; one that is not up
+     * within {@code grace} seconds is ended then), or as soon as {@code enough} holds (each asked
+     * every tenth of a second), it gets SIGTERM, as at a logout, and {@code grace} seconds to
+     * end (a JVM writes its archive on the way out); then it and what it started are killed,
+     * and the run has timed out.
      */
     static Result runFor(List<String> command, Path dir, Path log, Path input, Map<String, String> env, long seconds,
-            long grace, BooleanSupplier enough) {
+            long grace, BooleanSupplier up, BooleanSupplier enough) {
         return supervised(command, dir, log, input, env, r -> {
             Process p = r.process;
-            long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(seconds);
+            long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(grace);
+            boolean counting = false;
             while (!p.waitFor(100, TimeUnit.MILLISECONDS)) {
+                if (!counting && up.getAsBoolean()) {
+                    counting = true;
+                    deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(seconds);
+                }
                 if (System.nanoTime() - deadline >= 0 || enough.getAsBoolean()) {
                     // Not Process.destroy, which also closes its output: what the process
                     // starts on its way out (a JVM assembling its archive) must still write.

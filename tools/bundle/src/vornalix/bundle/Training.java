@@ -45,6 +45,12 @@ final class Training {
             Pattern.compile("^(?:\\[[^\\]]*\\])*?\\[(?:warning|error)\\s*\\]\\[(?:aot|cds)[^\\]]*\\]\\s*(.*)$");
     /** Loaded once the JVM has initialised, to find and start the main class. */
     private static final String STARTED = " sun.launcher.LauncherHelper ";
+    /**
+     * What the JVM logs (tag startuptime) once it is up: from then on a SIGTERM ends it as it
+     * ends an application, by its shutdown, rather than as an error of its own start.
+     */
+    private static final String UP = "[startuptime] Create VM, ";
+    private static final String UP_TAGS = ",startuptime=info";
     private static final String JVM_LOG = "jvm.log";
 
     private final Application app;
@@ -130,11 +136,11 @@ final class Training {
         FileOps.copyTree(ws.bundle, copy);
         Path jvmLog = ws.scratch.resolve(JVM_LOG);
         List<String> training = new ArrayList<>(List.of(kind.make + Checks.APP_DIR + "/" + archive,
-                "-Xlog:" + kind.logTags + ":file=" + quotedLogFile(jvmLog)));
+                "-Xlog:" + kind.logTags + UP_TAGS + ":file=" + quotedLogFile(jvmLog)));
         training.addAll(isolation());
         writeConfig.accept(copy.resolve("Contents/app").resolve(app.name() + ".cfg"), training);
         Processes.Result trained = start(copy.resolve("Contents/MacOS").resolve(app.name()),
-                ws.scratch.resolve("train.log"), () -> false);
+                ws.scratch.resolve("train.log"), Logs.holds(jvmLog, UP), () -> false);
         if (trained.timedOut()) {
             throw new BundleException(outlasted("the training run"));
         }
@@ -170,7 +176,7 @@ final class Training {
         String after = zipped ? "unzipped elsewhere" : "after a move";
         FileOps.deleteTree(jvmLog);
         List<String> proving = new ArrayList<>(List.of(useOption, kind.strict,
-                "-Xlog:" + kind.logTags + ",class+load=info:file=" + quotedLogFile(jvmLog)));
+                "-Xlog:" + kind.logTags + ",class+load=info" + UP_TAGS + ":file=" + quotedLogFile(jvmLog)));
         proving.addAll(isolation());
         writeConfig.accept(moved.resolve("Contents/app").resolve(app.name() + ".cfg"), proving);
         Path away = ws.spare("away");
@@ -180,7 +186,7 @@ final class Training {
             // An application that does not exit is ended once the JVM has started with the
             // archive: the JVM checks the archive before that, when it maps it and after.
             proof = start(moved.resolve("Contents/MacOS").resolve(app.name()), ws.scratch.resolve("proof.log"),
-                    Logs.holds(jvmLog, STARTED));
+                    Logs.holds(jvmLog, UP), Logs.holds(jvmLog, STARTED));
         } finally {
             FileOps.moveNoReplace(away, ws.bundle);
         }
@@ -276,14 +282,14 @@ final class Training {
 
     /**
      * A run of the bundle's launcher with the training arguments (none: the configured ones);
-     * with --train-for ended after that time, or once {@code enough} holds.
+     * with --train-for ended that long after its JVM is {@code up}, or once {@code enough} holds.
      */
-    private Processes.Result start(Path exe, Path log, BooleanSupplier enough) {
+    private Processes.Result start(Path exe, Path log, BooleanSupplier up, BooleanSupplier enough) {
         List<String> command = new ArrayList<>();
         command.add(exe.toString());
         command.addAll(plan.args());
         if (plan.trainFor() > 0) {
-            return Processes.runFor(command, runDir, log, input, environment(), plan.trainFor(), plan.timeout(),
+            return Processes.runFor(command, runDir, log, input, environment(), plan.trainFor(), plan.timeout(), up,
                     enough);
         }
         return Processes.run(command, runDir, log, input, environment(), plan.timeout());

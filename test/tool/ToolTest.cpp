@@ -1286,39 +1286,44 @@ TEST_P(ToolE2E, TrainingEndsWhatOutlivesSIGTERM) {
 
 // A cache the JVM refuses after the move is dropped with the JVM's reason, also when the
 // application never exits and the proof is ended early: Java 25 refuses the cache of an
-// application on a module path once that path has moved.
-TEST_P(ToolE2E, ProofDropsACacheTheJvmRefuses) {
-    if (feature < 25) {
-        GTEST_SKIP()
-            << "Java 17's archive is refused after any move, shown in TrainedBundleAfterAMove";
-    }
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-    };
-    const std::vector<Case> cases = {
+// application on a module path once that path has moved. Rows of Java 25 and later: Java 17's
+// archive is refused after any move, shown in TrainedBundleAfterAMove.
+struct ModuleTraining {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+std::vector<ModuleTraining> moduleTrainings() {
+    return {
         {"exits by itself", {}},
         {"never exits", {"--train-arg", "--sleep", "--train-arg", "100", "--train-for", kTrainFor}},
     };
-    for (const Case& tc : cases) {
-        SCOPED_TRACE(tc.name);
-        const Made m(tmp / tc.name, "Mod");
-        std::vector<std::string> args = {"--module-jar", jar("mods/vx.app.jar"), "--main-module",
-                                         "vx.app/vx.app.Main", "--train"};
-        args.insert(args.end(), tc.args.begin(), tc.args.end());
-        args.push_back(m.root);
-        const ProcessResult r = tool(args);
-        expectMade(r, m);
-        EXPECT_TRUE(contains(r.out, "vornalix-bundle: dropped the AOT cache: the runtime (Java " +
-                                        std::to_string(feature)))
-            << r.out;
-        EXPECT_TRUE(contains(r.out, ") refuses it once the bundle moves: ")) << r.out;
-        EXPECT_EQ((std::vector<std::string>{"Mod.cfg", "mods"}), listDir(m.appDir));
-        EXPECT_FALSE(contains(readFile(m.cfg), "-XX:")) << readFile(m.cfg);
-        const JavaOutput o = expectClean(start(move(m, tc.name).exe));
-        EXPECT_EQ("vx.app", o.value("module"));
-    }
 }
+
+class ProofDropsACacheTheJvmRefuses : public ToolE2ERow {};
+
+TEST_P(ProofDropsACacheTheJvmRefuses, Row) {
+    const ModuleTraining tc = moduleTrainings().at(row());
+    const Made m(tmp / tc.name, "Mod");
+    std::vector<std::string> args = {"--module-jar", jar("mods/vx.app.jar"), "--main-module",
+                                     "vx.app/vx.app.Main", "--train"};
+    args.insert(args.end(), tc.args.begin(), tc.args.end());
+    args.push_back(m.root);
+    const ProcessResult r = tool(args);
+    expectMade(r, m);
+    EXPECT_TRUE(contains(r.out, "vornalix-bundle: dropped the AOT cache: the runtime (Java " +
+                                    std::to_string(feature)))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, ") refuses it once the bundle moves: ")) << r.out;
+    EXPECT_EQ((std::vector<std::string>{"Mod.cfg", "mods"}), listDir(m.appDir));
+    EXPECT_FALSE(contains(readFile(m.cfg), "-XX:")) << readFile(m.cfg);
+    const JavaOutput o = expectClean(start(move(m, tc.name).exe));
+    EXPECT_EQ("vx.app", o.value("module"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jdks, ProofDropsACacheTheJvmRefuses,
+                         ::testing::ValuesIn(jdkRows(moduleTrainings(), fromJava(25))), jdkRowName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ProofDropsACacheTheJvmRefuses);
 
 // Content shipped beside the jars: a directory with a link and an executable script, and a file,
 // each under its own name in Contents/app; the program reads them through $APPDIR from a moved
@@ -1729,13 +1734,19 @@ TEST_P(ToolE2E, CommandLineHabits) {
 // A jar's manifest Class-Path is followed by the JVM from the jar's place: an entry that leads
 // out of Contents/app is refused (or, with --rewrite-class-path, pointed at the bundle's jar of
 // that name), one that names nothing is skipped with a line; the main jar's Add-Opens reach a
-// start on the class path as java -jar would apply them.
-TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
-    const std::string shared = tmp / "shared";
-    makeDirs(shared);
-    // The program's jar with a manifest of its own, built with this test's JDK.
-    const auto jarWith = [&](const std::string& name, const std::string& classes,
-                             const std::string& manifest, const std::string& more = "") {
+// start on the class path as java -jar would apply them. A test each.
+class ManifestClassPathAndStartAttributes : public ToolE2E {
+protected:
+    void SetUp() override {
+        ToolE2E::SetUp();
+        makeDirs(tmp / "shared");
+    }
+
+    // The program's jar with a manifest of its own, built with this test's JDK, its classes from
+    // `classes` (default: the program's) and `more`.
+    std::string jarWith(const std::string& name, const std::string& manifest,
+                        const std::string& classes = javaDir() + "/classes/app",
+                        const std::string& more = "") {
         const std::string file = tmp / ("jars/" + name);
         makeDirs(tmp / "jars");
         writeFile(file + ".mf", manifest);
@@ -1744,26 +1755,30 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
         if (!more.empty()) {
             args.insert(args.end(), {"-C", more, "."});
         }
-        const ProcessResult made = runProcess(GetParam() + "/bin/jar", args);
+        const ProcessResult made = runProcess(jdk() + "/bin/jar", args);
         EXPECT_EQ(0, made.exitCode) << made.err;
         return file;
-    };
-    const std::string app = javaDir() + "/classes/app";
-    const std::string elsewhere = shared + "/lib.jar";
-    const std::string absolute =
-        jarWith("absolute.jar", app, "Main-Class: vx.app.Main\nClass-Path: " + elsewhere + "\n");
-    const std::string climbing =
-        jarWith("climbing.jar", app, "Main-Class: vx.app.Main\nClass-Path: ../../lib.jar\n");
-    const std::string optional = jarWith(
-        "optional.jar", app, "Main-Class: vx.app.Main\nClass-Path: lib.jar extras/optional.jar\n");
+    }
 
+    // A jar whose Class-Path names `elsewhere`, in a directory of its own, by its absolute path.
+    std::string absoluteJar() {
+        return jarWith("absolute.jar", "Main-Class: vx.app.Main\nClass-Path: " + elsewhere + "\n");
+    }
+
+    const std::string elsewhere = tmp / "shared/lib.jar";
+};
+
+TEST_P(ManifestClassPathAndStartAttributes, EntriesThatLeadOutRefused) {
+    const std::string absolute = absoluteJar();
+    const std::string climbing =
+        jarWith("climbing.jar", "Main-Class: vx.app.Main\nClass-Path: ../../lib.jar\n");
     // A signature file is what marks a jar as signed.
     writeFile(tmp / "signature/META-INF/KEY.SF", "Signature-Version: 1.0\n");
     const std::string signedJar =
-        jarWith("signed.jar", app, "Main-Class: vx.app.Main\nClass-Path: " + elsewhere + "\n",
-                tmp / "signature");
+        jarWith("signed.jar", "Main-Class: vx.app.Main\nClass-Path: " + elsewhere + "\n",
+                javaDir() + "/classes/app", tmp / "signature");
     const std::string agent =
-        jarWith("agent.jar", app, "Main-Class: vx.app.Main\nLauncher-Agent-Class: vx.app.Main\n");
+        jarWith("agent.jar", "Main-Class: vx.app.Main\nLauncher-Agent-Class: vx.app.Main\n");
 
     struct Refusal {
         const char* name;
@@ -1804,7 +1819,10 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
         SCOPED_TRACE(tc.name);
         expectRefused(tc.args, "vornalix-bundle: " + tc.line);
     }
+}
 
+TEST_P(ManifestClassPathAndStartAttributes, RewrittenToTheBundlesJar) {
+    const std::string absolute = absoluteJar();
     // Rewritten: the bundle's copy names the bundle's lib.jar; the given jar is as it was.
     const std::string given = readFile(absolute);
     const Made rewritten(tmp / "rewritten", "Rewritten");
@@ -1817,7 +1835,11 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
         {"-c", "exec unzip -p \"$0\" META-INF/MANIFEST.MF", rewritten.appDir + "/absolute.jar"});
     EXPECT_TRUE(contains(manifest.out, "Class-Path: lib.jar\r\n")) << manifest.out;
     expectClean(start(rewritten.exe));
+}
 
+TEST_P(ManifestClassPathAndStartAttributes, AnEntryThatNamesNothingSkipped) {
+    const std::string optional = jarWith(
+        "optional.jar", "Main-Class: vx.app.Main\nClass-Path: lib.jar extras/optional.jar\n");
     // An entry that stays inside and names nothing: one line, and the bundle starts.
     const Made skipped(tmp / "skipped", "Optional");
     const ProcessResult r = tool({"--jar", optional, "--jar", jar("lib.jar"), skipped.root});
@@ -1828,12 +1850,14 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
         "skips: optional.jar: extras/optional.jar\n"))
         << r.out;
     expectClean(start(skipped.exe));
+}
 
+TEST_P(ManifestClassPathAndStartAttributes, AddOpensOfTheMainJar) {
     // The main jar opens java.lang; another jar beside it: the start on the class path gets it.
     // The runtime keeps the Japanese locale data only (and English, always).
-    const std::string reaches =
-        jarWith("reaches.jar", std::string(VX_TRAIN_JAVA_DIR) + "/classes/ReachesInside",
-                "Main-Class: vx.train.ReachesInside\nAdd-Opens: java.base/java.lang\n");
+    const std::string reaches = jarWith(
+        "reaches.jar", "Main-Class: vx.train.ReachesInside\nAdd-Opens: java.base/java.lang\n",
+        std::string(VX_TRAIN_JAVA_DIR) + "/classes/ReachesInside");
     const Made opened(tmp / "opened", "Opened");
     expectMade(tool({"--jar", reaches, "--jar", jar("lib.jar"), "--locales", "ja", opened.root}),
                opened);
@@ -1848,6 +1872,9 @@ TEST_P(ToolE2E, ManifestClassPathAndStartAttributes) {
     EXPECT_EQ(0, run.exitCode) << run.err;
     EXPECT_EQ("reached=value\n", run.out);
 }
+
+INSTANTIATE_TEST_SUITE_P(Jdks, ManifestClassPathAndStartAttributes, ::testing::ValuesIn(jdks()),
+                         javaHomeName);
 
 INSTANTIATE_TEST_SUITE_P(Jdks, ToolE2E, ::testing::ValuesIn(jdks()), javaHomeName);
 

@@ -1,4 +1,5 @@
-// Logs: watching a log that is still being written for a line; a log that cannot be read.
+// Logs: watching a log that is still being written for a line (the JVM's own among them); a log
+// that cannot be read.
 package vornalix.bundle;
 
 import java.nio.file.Files;
@@ -19,6 +20,15 @@ final class LogsTest {
             Files.writeString(log, "cher.LauncherHelper source: jrt:/java.base\n", StandardOpenOption.APPEND);
             Check.isTrue(started.getAsBoolean(), "the line, written across two reads");
             Check.isTrue(started.getAsBoolean(), "found stays found");
+
+            // The JVM being up, as it logs it before and after a wider tag or level was written.
+            for (String up : java.util.List.of("[0.117s][info][startuptime] Create VM, 0.1144922 secs\n",
+                    "[0.117s][info ][startuptime   ] Create VM, 0.1144922 secs\n")) {
+                Path upLog = tmp.resolve("up.log");
+                Files.writeString(upLog, "[0.012s][error][aot,codecache] Unable to map shared spaces\n" + up);
+                Check.isTrue(Logs.holds(upLog, Training.UP).getAsBoolean(), "the JVM is up: " + up.strip());
+            }
+            Check.isTrue(!Logs.holds(log, Training.UP).getAsBoolean(), "a log without the JVM's up line");
 
             BooleanSupplier other = Logs.holds(log, "[error]");
             Files.writeString(log, "x".repeat(3 << 20) + "[error]\n", StandardOpenOption.APPEND);

@@ -47,9 +47,10 @@ final class Training {
     private static final String STARTED = " sun.launcher.LauncherHelper ";
     /**
      * What the JVM logs (tag startuptime) once it is up: from then on a SIGTERM ends it as it
-     * ends an application, by its shutdown, rather than as an error of its own start.
+     * ends an application, by its shutdown, rather than as an error of its own start. The tag is
+     * not part of it: the JVM pads each decoration to the widest it has written so far.
      */
-    private static final String UP = "[startuptime] Create VM, ";
+    static final String UP = "] Create VM, ";
     private static final String UP_TAGS = ",startuptime=info";
     private static final String JVM_LOG = "jvm.log";
 

@@ -5,6 +5,8 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
+import java.util.function.BiFunction;
+import java.util.stream.Collectors;
 
 final class InfoPlist {
     private static final String HEAD = """
@@ -16,10 +18,25 @@ final class InfoPlist {
 
     private InfoPlist() {}
 
-    /** The keys of the application's Info.plist that the tool always writes. */
-    static final Set<String> APPLICATION_KEYS = Set.of("CFBundleDevelopmentRegion", "CFBundleExecutable",
-            "CFBundleIdentifier", "CFBundleInfoDictionaryVersion", "CFBundleName", "CFBundlePackageType",
-            "CFBundleShortVersionString", "CFBundleVersion", "LSMinimumSystemVersion", "NSHighResolutionCapable");
+    /** A key the tool writes into every application's Info.plist, and its value (null: not written). */
+    private record ToolKey(String name, BiFunction<Application, String, Object> value) {}
+
+    /** In the order written; a value is of the application and the oldest macOS it starts on. */
+    private static final List<ToolKey> TOOL_KEYS = List.of(
+            new ToolKey("CFBundleDevelopmentRegion", (app, minimumSystem) -> "en"),
+            new ToolKey("CFBundleExecutable", (app, minimumSystem) -> app.name()),
+            new ToolKey("CFBundleIdentifier", (app, minimumSystem) -> app.id()),
+            new ToolKey("CFBundleInfoDictionaryVersion", (app, minimumSystem) -> "6.0"),
+            new ToolKey("CFBundleName", (app, minimumSystem) -> app.name()),
+            new ToolKey("CFBundlePackageType", (app, minimumSystem) -> "APPL"),
+            new ToolKey("CFBundleShortVersionString", (app, minimumSystem) -> app.version()),
+            new ToolKey("CFBundleVersion", (app, minimumSystem) -> app.version()),
+            new ToolKey("LSMinimumSystemVersion", (app, minimumSystem) -> minimumSystem),
+            new ToolKey("NSHighResolutionCapable", (app, minimumSystem) -> Boolean.TRUE));
+
+    /** The keys of the application's Info.plist that the tool writes itself, whatever is given. */
+    static final Set<String> APPLICATION_KEYS =
+            TOOL_KEYS.stream().map(ToolKey::name).collect(Collectors.toUnmodifiableSet());
 
     /**
      * The application's Info.plist; {@code minimumSystem} is the oldest macOS it starts on, null
@@ -27,18 +44,12 @@ final class InfoPlist {
      */
     static String application(Application app, Shipping shipping, String minimumSystem) {
         Map<String, Object> keys = new LinkedHashMap<>();
-        keys.put("CFBundleDevelopmentRegion", "en");
-        keys.put("CFBundleExecutable", app.name());
-        keys.put("CFBundleIdentifier", app.id());
-        keys.put("CFBundleInfoDictionaryVersion", "6.0");
-        keys.put("CFBundleName", app.name());
-        keys.put("CFBundlePackageType", "APPL");
-        keys.put("CFBundleShortVersionString", app.version());
-        keys.put("CFBundleVersion", app.version());
-        if (minimumSystem != null) {
-            keys.put("LSMinimumSystemVersion", minimumSystem);
+        for (ToolKey key : TOOL_KEYS) {
+            Object value = key.value().apply(app, minimumSystem);
+            if (value != null) {
+                keys.put(key.name(), value);
+            }
         }
-        keys.put("NSHighResolutionCapable", Boolean.TRUE);
         keys.putAll(shipping.plistEntries(app.id()));
         return document(keys);
     }

@@ -27,7 +27,7 @@ import java.util.function.BooleanSupplier;
 final class Processes {
     /**
      * What changes how a JVM starts or what the launcher prints: never passed to a child. The list
-     * is tools/bundle/scrubbed-variables, which the build puts into the jar.
+     * is the jar's resource vornalix/bundle/scrubbed-variables; the build writes it into the front end too.
      */
     static final List<String> SCRUBBED = BuildFacts.lines("scrubbed-variables");
 

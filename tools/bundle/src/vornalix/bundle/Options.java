@@ -21,11 +21,6 @@ final class Options {
      */
     static final List<String> SIGN_ONLY = List.of("--sign-only", "--sign", "--entitlements", "--entitlement", "--jdk");
 
-    static final String USAGE = "usage: " + Main.PROGRAM + " [options] OUT/Name.app\n"
-            + "       " + Main.PROGRAM + " --sign-only [--sign IDENTITY] [--entitlements FILE]\n"
-            + "                       [--entitlement KEY]... [--jdk DIR] Name.app\n"
-            + "       " + Main.PROGRAM + " @FILE ...";
-
     static final List<Option> TABLE = List.of(
             new Option("--jar", "FILE", true,
                     "class path jar, copied to Contents/app (repeatable, in order)"),
@@ -164,6 +159,36 @@ final class Options {
             new Option("--quiet", null, false, "errors only: no progress lines on standard output"),
             new Option("--version", null, false, "print the tool's version and exit"),
             new Option("--help", null, false, "this text (also -h)"));
+
+    static final String USAGE = "usage: " + Main.PROGRAM + " [options] OUT/Name.app\n"
+            + signOnlyUsage("       " + Main.PROGRAM + " ")
+            + "       " + Main.PROGRAM + " @FILE ...";
+
+    /**
+     * The usage line of --sign-only, "PREFIX--sign-only [--sign IDENTITY]... Name.app", its
+     * options as the table gives them, wrapped under it.
+     */
+    private static String signOnlyUsage(String prefix) {
+        List<String> words = new ArrayList<>(List.of(SIGN_ONLY.get(0)));
+        for (String name : SIGN_ONLY.subList(1, SIGN_ONLY.size())) {
+            Option o = TABLE.stream().filter(t -> t.name().equals(name)).findFirst().orElseThrow();
+            words.add("[" + name + (o.takesValue() ? " " + o.valueName() : "") + "]" + (o.repeatable() ? "..." : ""));
+        }
+        words.add("Name.app");
+        StringBuilder b = new StringBuilder(prefix);
+        int lineStart = 0;
+        for (String word : words) {
+            if (b.length() > prefix.length() && b.length() - lineStart + 1 + word.length() > 80) {
+                b.append('\n');
+                lineStart = b.length();
+                b.append(" ".repeat(prefix.length()));
+            } else if (b.length() > prefix.length()) {
+                b.append(' ');
+            }
+            b.append(word);
+        }
+        return b.append('\n').toString();
+    }
 
     /** A rule of how options go together: {@code option} needs {@code other}, or is refused with it. */
     record Rule(String option, String other, boolean needs, String message) {}

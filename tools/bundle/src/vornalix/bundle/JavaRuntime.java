@@ -78,7 +78,7 @@ record JavaRuntime(Path home, Map<String, String> release, Path launcherLibrary,
         check.accept(home);
         BinaryInfo binary = BinaryInfo.read(library);
         Optional<MacOsVersion> minimum = binary.os() == BinaryInfo.Os.MACOS
-                ? highestMinimumMacOs(home.resolve("lib"), binary) : Optional.empty();
+                ? highestMinimumMacOs(home.resolve("lib"), binary, what) : Optional.empty();
         return new JavaRuntime(home, release, library, binary, minimum);
     }
 
@@ -156,9 +156,10 @@ record JavaRuntime(Path home, Map<String, String> release, Path launcherLibrary,
 
     /**
      * The highest minimum macOS of every Mach-O file in lib/, the launcher library among them,
-     * in the slices of the launcher library's architectures (the only ones ever loaded).
+     * in the slices of the launcher library's architectures (the only ones ever loaded);
+     * {@code what} starts the refusal of a lib/ that cannot be read.
      */
-    private static Optional<MacOsVersion> highestMinimumMacOs(Path lib, BinaryInfo library) {
+    private static Optional<MacOsVersion> highestMinimumMacOs(Path lib, BinaryInfo library, String what) {
         Set<String> loaded = library.architectures();
         List<MacOsVersion> found = new ArrayList<>();
         try (Stream<Path> files = Files.walk(lib)) {
@@ -168,8 +169,7 @@ record JavaRuntime(Path home, Map<String, String> release, Path launcherLibrary,
                     .filter(s -> loaded.contains(s.architecture()))
                     .forEach(s -> s.minimumMacOs().ifPresent(found::add));
         } catch (IOException | java.io.UncheckedIOException e) {
-            throw new BundleException(RuntimeImage.OPTION + " " + lib.getParent() + ": cannot read lib/: "
-                    + e.getMessage());
+            throw new BundleException(what + ": cannot read lib/: " + e.getMessage());
         }
         return found.stream().max(Comparator.naturalOrder());
     }

@@ -1007,7 +1007,8 @@ TEST_P(ToolE2E, UnzippedBundleKeepsTheTraining) {
     const ProcessResult r =
         tool({"--jar", trainJar("OptionalPart"), "--train", "--zip", zip, m.root});
     EXPECT_EQ(0, r.exitCode) << r.out << r.err;
-    EXPECT_EQ("vornalix-bundle: zip: " + zip, lastLine(r.out));
+    EXPECT_TRUE(contains(r.out, "vornalix-bundle: zip: " + zip + " (")) << r.out;
+    EXPECT_EQ("vornalix-bundle: made " + m.root + runsHere(), lastLine(r.out));
     EXPECT_TRUE(contains(r.out,
                          "vornalix-bundle: trained: AOT cache Contents/app/OptionalPart.aot, "
                          "accepted unzipped elsewhere\n"))

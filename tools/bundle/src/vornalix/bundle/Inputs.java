@@ -3,6 +3,7 @@
 package vornalix.bundle;
 
 import java.util.Map;
+import java.util.function.Consumer;
 
 /**
  * A checked request: where to put the bundle, what the application is, what its runtime is made
@@ -11,8 +12,9 @@ import java.util.Map;
 record Inputs(Destination where, Application app, RuntimePlan runtime, TrainingPlan training, Shipping shipping,
         Signing.Request signing, Placement placement) {
 
-    static Inputs from(Options.Parsed p, Map<String, String> env, Installed installed) {
-        Destination where = Destination.from(p);
+    /** The request; {@code say} tells what was done before it was checked (a bundle put back). */
+    static Inputs from(Options.Parsed p, Map<String, String> env, Installed installed, Consumer<String> say) {
+        Destination where = Destination.from(p, say);
         TrainingPlan training = TrainingPlan.from(p, where);
         Application given = Application.from(p, where);
         Shipping shipping = Shipping.from(p, where, given, training, env);

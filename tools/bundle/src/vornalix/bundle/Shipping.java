@@ -143,8 +143,10 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         if (dmg == null) {
             return List.of();
         }
-        return List.of(new Workspace.Staged(dmg.stage(ws, identity, notary, output), dmg.file(),
-                "made the disk image " + dmg.file()));
+        long started = System.nanoTime();
+        Path staged = dmg.stage(ws, identity, notary, output);
+        return List.of(new Workspace.Staged(staged, dmg.file(),
+                "disk image: " + dmg.file() + " (" + Output.seconds(System.nanoTime() - started) + ")"));
     }
 
     /**

@@ -3,10 +3,13 @@
 // configured Java options select, if any.
 package vornalix.bundle;
 
+import java.io.IOException;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
+import java.util.stream.Stream;
 
 final class BaseArchives {
     /** The default heap layout's archive, in a runtime's home. */
@@ -82,6 +85,35 @@ final class BaseArchives {
         Layout layout = selected(javaOptions);
         if (layout != null) {
             dumpOne(runtime, layout.options(), layout.what(), scratch);
+        }
+    }
+
+    /**
+     * Moves the base archives of a runtime whose every start names an AOT cache into {@code aside}:
+     * the JVM maps the cache alone, or, when it refuses it, no archive at all. Returns {@code aside}.
+     */
+    static Path moveAside(Path home, Path aside) {
+        FileOps.makeDirs(aside);
+        for (Path f : archives(home.resolve(DEFAULT_ARCHIVE).getParent())) {
+            FileOps.moveNoReplace(f, aside.resolve(f.getFileName().toString()));
+        }
+        return aside;
+    }
+
+    /** The archives {@link #moveAside} moved, back in the runtime. */
+    static void putBack(Path aside, Path home) {
+        Path server = home.resolve(DEFAULT_ARCHIVE).getParent();
+        for (Path f : archives(aside)) {
+            FileOps.moveNoReplace(f, server.resolve(f.getFileName().toString()));
+        }
+    }
+
+    /** The archives in {@code dir}. */
+    private static List<Path> archives(Path dir) {
+        try (Stream<Path> files = Files.list(dir)) {
+            return files.filter(f -> f.getFileName().toString().endsWith(".jsa")).sorted().toList();
+        } catch (IOException e) {
+            throw new BundleException("cannot read " + dir + ": " + FileOps.reason(e));
         }
     }
 

@@ -68,7 +68,7 @@ record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boolean la
         }
         List<String> locales = p.value("--locales").map(l -> locales(l, modules)).orElse(null);
         return new RuntimePlan(jdk, image, launcher, given, fit, jdkModules, modules, addModules,
-                Compression.from(p.value(Compression.OPTION), training.train()), locales,
+                Compression.from(p.value(Compression.OPTION)), locales,
                 p.has(ManifestClassPath.OPTION));
     }
 

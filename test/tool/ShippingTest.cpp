@@ -178,7 +178,7 @@ TEST_P(ShippingE2E, OneRunWithEverything) {
     EXPECT_EQ("", r.err);
     const std::vector<std::string> said = splitLines(r.out);
     ASSERT_GE(said.size(), 2u);
-    EXPECT_EQ(0u, said[said.size() - 2].rfind("vornalix-bundle: zip: " + zip + " (", 0)) << r.out;
+    EXPECT_EQ("vornalix-bundle: zip: " + zip, said[said.size() - 2]) << r.out;
     EXPECT_EQ(0u, said.back().rfind("vornalix-bundle: made " + app + " for ", 0)) << r.out;
 
     // Info.plist, key by key.
@@ -677,7 +677,7 @@ TEST_F(DiskImageE2E, MadeHereReadByOthers) {
     ASSERT_EQ(0, r.exitCode) << r.out << r.err;
     const std::vector<std::string> said = splitLines(r.out);
     ASSERT_GE(said.size(), 2u);
-    EXPECT_EQ(0u, said[said.size() - 2].rfind("vornalix-bundle: disk image: " + dmg + " (", 0)) << r.out;
+    EXPECT_EQ("vornalix-bundle: disk image: " + dmg, said[said.size() - 2]) << r.out;
     EXPECT_EQ(0u, said.back().rfind("vornalix-bundle: made " + app + " for ", 0)) << r.out;
     for (const char* command : {"7z", "dmg2img", "bsdtar", "isoinfo", "xorriso"}) {
         if (!onPath(command)) {

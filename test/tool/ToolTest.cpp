@@ -1017,7 +1017,7 @@ TEST_P(ToolE2E, UnzippedBundleKeepsTheTraining) {
     const ProcessResult r =
         tool({"--jar", trainJar("OptionalPart"), "--train", "--zip", zip, m.root});
     EXPECT_EQ(0, r.exitCode) << r.out << r.err;
-    EXPECT_TRUE(contains(r.out, "vornalix-bundle: zip: " + zip + " (")) << r.out;
+    EXPECT_TRUE(contains(r.out, "vornalix-bundle: zip: " + zip + "\n")) << r.out;
     EXPECT_EQ("vornalix-bundle: made " + m.root + runsHere(), lastLine(r.out));
     EXPECT_TRUE(contains(r.out,
                          "vornalix-bundle: trained: AOT cache Contents/app/OptionalPart.aot, "
@@ -1718,18 +1718,22 @@ TEST_P(ToolE2E, CommandLineHabits) {
         << readFile(made.cfg);
     EXPECT_TRUE(fileExists(quiet.exe));
 
-    // One line per phase, each with its time, and the bundle's line last.
+    // One line per phase, each with its time, the zip's and the image's too, and the bundle's
+    // line last.
     ToolRun run;
+    const std::string zip = tmp / "dist/args.zip";
+    const std::string dmg = tmp / "dist/args.dmg";
     run.args = {"--launcher",    launcherPath(), "--jdk",        GetParam(), "--jar",
                 jar("main.jar"), "--jar",        jar("lib.jar"), "--id",     "org.example.args",
-                "--modules",     "java.base",    "--force",      made.root};
+                "--modules",     "java.base",    "--force",      "--zip",    zip,
+                "--dmg",         dmg,            made.root};
     run.tmpDir = scratch;
     run.cwd = scratch;
     run.phaseTimes = true;
     const ProcessResult r = runTool(run);
     ASSERT_EQ(0, r.exitCode) << r.err;
     const std::vector<std::string> lines = splitLines(r.out);
-    ASSERT_EQ(3u, lines.size()) << r.out;
+    ASSERT_EQ(5u, lines.size()) << r.out;
     EXPECT_TRUE(std::regex_match(
         lines[0], std::regex("vornalix-bundle: runtime: java\\.base by jlink from JDK "
                              "[0-9][0-9.]*, modules not compressed \\([0-9]+\\.[0-9] "
@@ -1739,7 +1743,12 @@ TEST_P(ToolE2E, CommandLineHabits) {
         lines[1], std::regex("vornalix-bundle: (signed as - \\([0-9]+\\.[0-9] s\\)|not "
                              "signed: codesign is not on this system)")))
         << lines[1];
-    EXPECT_EQ(0u, lines[2].find(p + "made " + made.root + " for ")) << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(p + "zip: " + zip + " \\([0-9]+\\.[0-9] s\\)")))
+        << lines[2];
+    EXPECT_TRUE(
+        std::regex_match(lines[3], std::regex(p + "disk image: " + dmg + " \\([0-9]+\\.[0-9] s\\)")))
+        << lines[3];
+    EXPECT_EQ(0u, lines[4].find(p + "made " + made.root + " for ")) << lines[4];
 }
 
 // A jar's manifest Class-Path is followed by the JVM from the jar's place: an entry that leads

@@ -179,7 +179,7 @@ public final class Training {
             if (cause == null) {
                 cause = Logs.cause(ws.scratch.resolve("train.log"));
             }
-            throw new BundleException("the training run (exit status " + trained.exitCode() + ") made no "
+            throw new BundleException("the training run (" + trained.ending() + ") made no "
                     + kind.what + " at Contents/app/" + archive + (cause.isEmpty() ? "" : ": " + cause));
         }
         judge(trained);
@@ -287,11 +287,16 @@ public final class Training {
         if (plan.trainFor() > 0) {
             throw new BundleException("the training run ended by itself after "
                     + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before --train-for "
-                    + plan.trainFor() + " (exit status " + r.exitCode() + ")" + last);
+                    + plan.trainFor() + " (" + r.ending() + ")" + last);
         }
-        if (r.exitCode() != 0 && !plan.exits().contains(r.exitCode())) {
+        if (r.exitCode() != 0 && r.exited() && !plan.exits().contains(r.exitCode())) {
             throw new BundleException("the training run exited with status " + r.exitCode() + " (--train-exit "
                     + r.exitCode() + " accepts it)" + last);
+        }
+        if (r.exitCode() != 0 && !r.exited() && (r.signal() != null || !plan.exits().contains(r.exitCode()))) {
+            // Ended by a signal that the tool did not send: no status of the application's own.
+            throw new BundleException("the training run " + (r.signal() != null ? "was " : "ended with ") + r.ending()
+                    + last);
         }
     }
 
@@ -332,7 +337,7 @@ public final class Training {
         if (r.stopped()) {
             return ", the application was ended after " + plan.trainFor() + " seconds (--train-for)";
         }
-        return r.exitCode() == 0 ? "" : ", the application exited with " + r.exitCode();
+        return r.exitCode() == 0 ? "" : r.exited() ? ", the application exited with " + r.exitCode() : ", " + r.ending();
     }
 
     private String outlasted(String run) {

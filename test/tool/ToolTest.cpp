@@ -1597,6 +1597,68 @@ TEST_P(ToolE2E, OutThatAppearsMeanwhile) {
     EXPECT_EQ(std::vector<std::string>{"mine"}, listDir(out));
 }
 
+// A live run's workspace is its own for a run started in another PID namespace too (a container
+// beside it, where the live run's process id names nobody): that run is refused in one line, and
+// the live one makes its bundle.
+TEST_P(ToolE2E, LiveRunSurvivesAnotherPidNamespace) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The tool's own handling, shown on one JDK";
+    }
+    if (runProcess("/bin/sh", {"-c", "unshare --pid --fork --mount-proc true 2>/dev/null"})
+            .exitCode != 0) {
+        GTEST_SKIP() << "This machine does not let the test make a PID namespace (unshare --pid "
+                        "--fork --mount-proc)";
+    }
+    const std::string parent = tmp / "out";
+    const std::string out = parent + "/App.app";
+    const std::string go = tmp / "go";
+    const std::string unshare = tmp / "unshare";
+    writeFile(unshare, "#!/bin/sh\nexec unshare --pid --fork --mount-proc \"$@\"\n");
+    chmod(unshare.c_str(), 0755);
+    ToolRun run;
+    run.args = {"--launcher", launcherPath(), "--jdk",     GetParam(),  "--jar",   jar("main.jar"),
+                "--jar",      jar("lib.jar"), "--modules", "java.base", "--train", "--train-arg",
+                "--await",    "--train-arg",  go,          out};
+    ProcessResult other;
+    ChildControl control;
+    control.started = [&](pid_t pid, int& status) {
+        // The other run starts while this one's training run waits.
+        bool exited = false;
+        bool ran = false;
+        waitFor(
+            [&] {
+                exited = waitpid(pid, &status, WNOHANG) == pid;
+                for (const std::string& work :
+                     exited ? std::vector<std::string>{} : listDir(parent)) {
+                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"), "test-app")) {
+                        ToolRun second;
+                        second.args = {"--launcher", launcherPath(),  "--jdk",     GetParam(),
+                                       "--jar",      jar("main.jar"), "--jar",     jar("lib.jar"),
+                                       "--modules",  "java.base",     "--force",   out};
+                        second.via = unshare;
+                        second.tmpDir = scratch;
+                        other = runTool(second);
+                        writeFile(go, "");
+                        ran = true;
+                        return true;
+                    }
+                }
+                return exited;
+            },
+            run.timeoutSeconds);
+        return !exited && ran;
+    };
+    const ProcessResult r = runTool(run, control);
+    EXPECT_EQ(1, other.exitCode) << other.out << other.err;
+    EXPECT_TRUE(std::regex_match(other.err, std::regex("vornalix-bundle: " + out +
+                                                       " is being made by another run \\(on .* since "
+                                                       ".*\\): left to it\n")))
+        << other.err;
+    EXPECT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_EQ("vornalix-bundle: made " + out + runsHere(), lastLine(r.out));
+    EXPECT_EQ(std::vector<std::string>{"App.app"}, listDir(parent));
+}
+
 // A run stopped by SIGINT or SIGTERM while its training run sleeps leaves nothing at OUT or
 // beside it, and ends the program it started.
 TEST_P(ToolE2E, InterruptedRunLeavesNothing) {

@@ -929,6 +929,17 @@ TEST_P(TrainingLogAndDirectory, ARelativeArgumentFoundInTheDirectoryGiven) {
     EXPECT_EQ("written by test-app\n", readFile(work + "/written.txt"));
 }
 
+// The training runs where no relative path leads to the bundle being made: a file written at
+// ../../Name.app from there is not in what the tool ships.
+TEST_P(TrainingLogAndDirectory, TheRunsWorkOutsideTheBundles) {
+    const Made m(tmp / "outside", "Outside");
+    const ProcessResult r = tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--train",
+                                  "--train-arg", "--write", "--train-arg", "../../Outside.app/planted",
+                                  "--train-exit", "1", m.root});
+    EXPECT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_FALSE(fileExists(m.root + "/planted"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Jdks, TrainingLogAndDirectory, ::testing::ValuesIn(trainingJdks()),
                          javaHomeName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TrainingLogAndDirectory);
@@ -1571,14 +1582,14 @@ TEST_P(ToolE2E, OutThatAppearsMeanwhile) {
                 "--await",    "--train-arg",  go,          out};
     ChildControl control;
     control.started = [&](pid_t pid, int& status) {
-        // The training runs' directory is made just before they start.
+        // The training run has started once its log has the program's first line.
         bool exited = false;
         waitFor(
             [&] {
                 exited = waitpid(pid, &status, WNOHANG) == pid;
                 for (const std::string& work :
                      exited ? std::vector<std::string>{} : listDir(parent)) {
-                    if (fileExists(parent + "/" + work + "/scratch/run")) {
+                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"), "test-app")) {
                         writeFile(out + "/mine", "made meanwhile");
                         writeFile(go, "");
                         return true;

@@ -29,11 +29,14 @@ public record Inputs(Destination where, Application app, RuntimePlan runtime, Tr
         Shipping shipping = Shipping.from(p, where, given, training, env);
         // Nothing given is written: judged before the runtime is read (OUT inside it would be
         // copied into itself), and again with what it reads.
-        Placement.of(p, installed, where, shipping, null).judgeTargets(p, where, shipping);
+        Placement asGiven = Placement.of(p, installed, where, shipping, null);
+        asGiven.judgeTargets(p, where, shipping);
+        training.judgeTargets(p, asGiven);
         RuntimePlan runtime = RuntimePlan.from(p, env, installed, training);
         Signing.Request signing = Signing.Request.from(p, installed);
         Placement placement = Placement.of(p, installed, where, shipping, runtime);
         placement.judgeTargets(p, where, shipping);
+        training.judgeTargets(p, placement);
         signing.refuseWhereNothingSigns();
         Application app = given.started(runtime, shipping);
         return new Inputs(where, app, runtime, training, shipping, signing, placement);

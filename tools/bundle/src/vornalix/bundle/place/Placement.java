@@ -52,7 +52,7 @@ public final class Placement {
             RuntimePlan runtime) {
         List<Given> given = new ArrayList<>();
         for (String option : List.of("--jar", "--module-jar", "--splash", "--icon", "--entitlements",
-                "--train-stdin", RuntimeImage.OPTION, "--launcher")) {
+                "--train-stdin", RuntimeImage.OPTION, "--launcher", "--jdk")) {
             for (String v : p.all(option)) {
                 add(given, option + " " + v, Path.of(v));
             }
@@ -178,7 +178,7 @@ public final class Placement {
      * names {@code option given}, when it is, holds or lies inside an input, or, unless
      * {@code mayBeInOut}, is, holds or lies inside OUT.
      */
-    void judge(String option, String given, Path target, boolean mayBeInOut) {
+    public void judge(String option, String given, Path target, boolean mayBeInOut) {
         Path t = key(target);
         String what = option + " " + given + at(given, target);
         for (Given g : this.given) {

@@ -58,6 +58,8 @@ public final class Workspace implements AutoCloseable {
     /** What was at each target when its directory was made (null: nothing). */
     private final Map<Path, Object> before = new HashMap<>();
     private final List<Path> createdParents = new ArrayList<>();
+    /** This run's directories outside the tree of the bundles. */
+    private final List<Path> outsideDirs = new ArrayList<>();
     /** What a failed placement could not put back is left in these, never removed. */
     private final List<Path> keptDirs = new ArrayList<>();
     private final Thread hook;
@@ -300,6 +302,26 @@ public final class Workspace implements AutoCloseable {
         }
     }
 
+    /**
+     * A directory of this run's own outside the tree that holds the bundles (in the system's
+     * temporary directory): what runs there cannot reach the bundle by a relative path. Removed
+     * with the workspace.
+     */
+    public synchronized Path outside(String name) {
+        if (finished) {
+            throw new BundleException("interrupted");
+        }
+        Path dir;
+        try {
+            dir = Files.createTempDirectory(Main.PROGRAM + "-" + name + "-").toRealPath();
+        } catch (IOException e) {
+            throw new BundleException("cannot make a temporary directory for the " + name + ": " + FileOps.reason(e));
+        }
+        outsideDirs.add(dir);
+        placement.judge("the " + name + "'s directory", dir.toString(), dir, false);
+        return dir;
+    }
+
     /** A path in the workspace, apart from the bundle. */
     public Path spare(String name) {
         return work.resolve(name);
@@ -458,6 +480,9 @@ public final class Workspace implements AutoCloseable {
                 remove(o.dir);
             }
             o.close();
+        }
+        for (Path dir : outsideDirs) {
+            remove(dir);
         }
         createdParents.sort((a, b) -> b.getNameCount() - a.getNameCount());
         for (Path p : createdParents) {

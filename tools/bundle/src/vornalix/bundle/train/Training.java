@@ -82,10 +82,13 @@ public final class Training {
     private final Workspace ws;
     private final JavaRuntime runtime;
     private final BiConsumer<Path, List<String>> writeConfig;
-    private final Path runDir;
-    /** The runs' home and temporary directory. */
-    private final Path home;
-    private final Path tmp;
+    /**
+     * The runs' working directory, home and temporary directory: outside the tree that holds
+     * the bundles (made once the training begins), so that nothing there leads to them.
+     */
+    private Path runDir;
+    private Path home;
+    private Path tmp;
     /** The runs' standard input: a copy of --train-stdin, or null for an empty one. */
     private Path input;
 
@@ -101,9 +104,6 @@ public final class Training {
         this.ws = ws;
         this.runtime = runtime;
         this.writeConfig = writeConfig;
-        this.runDir = plan.dir() != null ? plan.dir() : ws.scratch.resolve("run");
-        this.home = ws.scratch.resolve("home");
-        this.tmp = ws.scratch.resolve("tmp");
     }
 
     static Kind kindOf(JavaRuntime runtime, Path scratch) {
@@ -142,6 +142,10 @@ public final class Training {
             keepLog();
             return null;
         }
+        Path own = ws.outside("training");
+        runDir = plan.dir() != null ? plan.dir() : own.resolve("run");
+        home = own.resolve("home");
+        tmp = own.resolve("tmp");
         FileOps.makeDirs(runDir);
         FileOps.makeDirs(home);
         FileOps.makeDirs(tmp);
@@ -330,6 +334,8 @@ public final class Training {
                 Logs.lines(log).forEach(l -> text.append(l).append('\n'));
             }
         }
+        // A new file, not the old one rewritten: a hard link of the old one elsewhere stays as it was.
+        FileOps.deleteTree(plan.log());
         FileOps.write(plan.log(), text.toString());
     }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -749,13 +750,20 @@ TEST_F(DiskImageE2E, MadeHereReadByOthers) {
 }
 
 // Names longer than a directory record holds and links to long paths continue in Rock Ridge's
-// continuation areas and entries; the volume name is --dmg-volume's.
+// continuation areas and entries, each directory's before the directories beneath it, which a
+// reader that goes through the image once (bsdtar) needs; the volume name is --dmg-volume's.
 TEST_F(DiskImageE2E, LongNamesAndLinks) {
     const std::string data = tmp / "Long.app";
     const std::string ascii(255, 'a');
     std::string accented;
     for (int i = 0; i < 127; ++i) {
         accented += "\xc3\xa9";
+    }
+    // Long-named directories beside one another and inside one another, each holding more.
+    for (char c : std::string("pqrs")) {
+        const std::string dir = data + "/Contents/" + std::string(200, c);
+        writeFile(dir + "/" + std::string(180, 'f') + "/" + std::string(220, c) + ".txt", "deep\n");
+        writeFile(dir + "/short.txt", "short\n");
     }
     writeFile(data + "/" + ascii, "255 bytes\n");
     writeFile(data + "/Contents/Info.plist", "<plist/>\n");
@@ -779,6 +787,22 @@ TEST_F(DiskImageE2E, LongNamesAndLinks) {
     const ProcessResult b = reader("exec bsdtar -xpf \"$0\" -C \"$1\"", {iso, out});
     ASSERT_EQ(0, b.exitCode) << b.err;
     EXPECT_EQ(treeListing(data, Detail::kTimes), treeListing(out + "/Long.app", Detail::kTimes));
+    EXPECT_EQ((std::vector<std::string>{"Applications", "Long.app"}), topNames(out));
+    // Listed under its own name, each entry once: none under its ISO name.
+    std::vector<std::string> expected = {".", "Applications", "Long.app"};
+    for (const auto& e : treeListing(data)) {
+        if (!e.first.empty()) {
+            expected.push_back("Long.app/" + e.first);
+        }
+    }
+    std::vector<std::string> names = splitLines(reader("exec bsdtar -tf \"$0\"", {iso}).out);
+    std::sort(expected.begin(), expected.end());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> unexpected;
+    std::set_difference(names.begin(), names.end(), expected.begin(), expected.end(),
+                        std::back_inserter(unexpected));
+    EXPECT_EQ(std::vector<std::string>{}, unexpected);
+    EXPECT_EQ(expected.size(), names.size());
     const ProcessResult info = reader("exec isoinfo -d -i \"$0\"", {iso});
     EXPECT_NE(std::string::npos, info.out.find("Volume id: Long Names\n")) << info.out;
     const ProcessResult listed = reader("exec isoinfo -R -l -i \"$0\"", {iso});

@@ -21,7 +21,7 @@ import java.util.Set;
  * walk directories, not the path table, and the relocation of directories below the eighth
  * level, which the 1988 standard asked for, is followed by some of them only. Sectors: 16
  * system sectors of zeros, the primary volume descriptor, the terminator, the two path tables,
- * the directories, the continuation areas, the files.
+ * each directory followed by its records' continuation areas, the files.
  */
 final class IsoImage {
     static final int SECTOR = 2048;
@@ -38,6 +38,9 @@ final class IsoImage {
         int number;
         long sector;
         int sectors;
+        /** Where the continuation areas of its records begin, right after its records, and their sectors. */
+        long continuationSector;
+        int continuationSectors;
 
         Dir(ImageTree.Node node, Dir parent, long serial, String isoName) {
             this.node = node;
@@ -81,8 +84,6 @@ final class IsoImage {
     private Dir root;
     private int pathTableSize;
     private int pathTableSectors;
-    private long continuationSector;
-    private int continuationSectors;
     private long totalSectors;
 
     private IsoImage(String volumeName, long volumeSeconds) {
@@ -241,7 +242,11 @@ final class IsoImage {
         return n + (n % 2);
     }
 
-    /** Gives every directory, continuation area and file its sectors. */
+    /**
+     * Gives every directory, continuation area and file its sectors: each directory's
+     * continuation areas right after its records, so that a reader going through the image once
+     * has every entry of a directory's records before it meets the directories beneath.
+     */
     private void place() {
         pathTableSize = 0;
         for (Dir d : dirs) {
@@ -264,12 +269,10 @@ final class IsoImage {
             d.sector = sector;
             d.sectors = sectors;
             sector += sectors;
-        }
-        continuationSector = sector;
-        int offset = 0;
-        long at = sector;
-        boolean any = false;
-        for (Dir d : dirs) {
+            d.continuationSector = sector;
+            int offset = 0;
+            long at = sector;
+            boolean any = false;
             for (Record r : d.records) {
                 r.areas = new ArrayList<>();
                 for (int k = 0; k < r.continued.size(); k++) {
@@ -289,9 +292,9 @@ final class IsoImage {
                     any = true;
                 }
             }
+            d.continuationSectors = any ? (int) (at - sector + 1) : 0;
+            sector += d.continuationSectors;
         }
-        continuationSectors = any ? (int) (at - sector + 1) : 0;
-        sector += continuationSectors;
         for (Record f : files) {
             long size = f.node.size();
             f.fileSector = size == 0 ? 0 : sector;
@@ -315,8 +318,8 @@ final class IsoImage {
         out.write(pathTable(true));
         for (Dir d : dirs) {
             out.write(directory(d));
+            out.write(continuations(d));
         }
-        out.write(continuations());
         byte[] buffer = new byte[1 << 16];
         for (Record f : files) {
             long size = f.node.size();
@@ -435,22 +438,21 @@ final class IsoImage {
         return data;
     }
 
-    private byte[] continuations() {
-        byte[] data = new byte[continuationSectors * SECTOR];
-        for (Dir d : dirs) {
-            for (Record r : d.records) {
-                for (int k = 0; k < r.continued.size(); k++) {
-                    long[] area = r.areas.get(k);
-                    int at = (int) ((area[0] - continuationSector) * SECTOR + area[1]);
-                    for (byte[] e : r.continued.get(k)) {
-                        System.arraycopy(e, 0, data, at, e.length);
-                        at += e.length;
-                    }
-                    if (k + 1 < r.continued.size()) {
-                        long[] next = r.areas.get(k + 1);
-                        byte[] ce = RockRidge.ce(next[0], (int) next[1], (int) next[2]);
-                        System.arraycopy(ce, 0, data, at, ce.length);
-                    }
+    /** The continuation areas of a directory's records. */
+    private static byte[] continuations(Dir d) {
+        byte[] data = new byte[d.continuationSectors * SECTOR];
+        for (Record r : d.records) {
+            for (int k = 0; k < r.continued.size(); k++) {
+                long[] area = r.areas.get(k);
+                int at = (int) ((area[0] - d.continuationSector) * SECTOR + area[1]);
+                for (byte[] e : r.continued.get(k)) {
+                    System.arraycopy(e, 0, data, at, e.length);
+                    at += e.length;
+                }
+                if (k + 1 < r.continued.size()) {
+                    long[] next = r.areas.get(k + 1);
+                    byte[] ce = RockRidge.ce(next[0], (int) next[1], (int) next[2]);
+                    System.arraycopy(ce, 0, data, at, ce.length);
                 }
             }
         }

@@ -768,8 +768,9 @@ TEST_F(DiskImageE2E, LongNamesAndLinks) {
     writeFile(data + "/" + ascii, "255 bytes\n");
     writeFile(data + "/Contents/Info.plist", "<plist/>\n");
     writeFile(data + "/" + accented, "254 bytes of UTF-8\n");
+    // 975 bytes: the longest targets a Mac holds are under 1,024.
     std::string far;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 30; ++i) {
         far += "../" + std::string(20, static_cast<char>('a' + i % 26)) + "/";
     }
     makeSymlink(far + ascii, data + "/far");
@@ -808,6 +809,27 @@ TEST_F(DiskImageE2E, LongNamesAndLinks) {
     const ProcessResult listed = reader("exec isoinfo -R -l -i \"$0\"", {iso});
     EXPECT_NE(std::string::npos, listed.out.find(" " + ascii + " ")) << listed.out;
     EXPECT_NE(std::string::npos, listed.out.find(" " + accented + " ")) << listed.out;
+}
+
+// A volume name beyond ASCII: accents are dropped, anything else is '_', and a line says so.
+TEST_F(DiskImageE2E, VolumeNameBeyondAscii) {
+    const std::string dmg = tmp / "dist/App.dmg";
+    const ProcessResult r =
+        tool({"--dmg", dmg, "--dmg-volume", "Caf\xc3\xa9 \xe4\xb8\x96", tmp / "out/App.app"});
+    ASSERT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_NE(std::string::npos,
+              r.out.find("vornalix-bundle: the disk image made here names its volume Cafe _, not "
+                         "Caf\xc3\xa9 \xe4\xb8\x96: an image made off a Mac has a volume name of "
+                         "at most 32 ASCII characters\n"))
+        << r.out;
+    if (!onPath("dmg2img") || !onPath("isoinfo")) {
+        ADD_FAILURE() << "dmg2img or isoinfo is not on PATH (.ci/run installs them)";
+        return;
+    }
+    const std::string iso = tmp / "App.iso";
+    ASSERT_EQ(0, reader("exec dmg2img -s -i \"$0\" -o \"$1\"", {dmg, iso}).exitCode);
+    const ProcessResult info = reader("exec isoinfo -d -i \"$0\"", {iso});
+    EXPECT_NE(std::string::npos, info.out.find("Volume id: Cafe _\n")) << info.out;
 }
 
 // On a Mac: hdiutil images a folder of the signed bundle and the link, codesign signs the image

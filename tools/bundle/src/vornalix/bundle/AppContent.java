@@ -112,6 +112,10 @@ final class AppContent {
                 public FileVisitResult visitFile(Path file, BasicFileAttributes a) throws IOException {
                     if (a.isSymbolicLink()) {
                         Path target = Files.readSymbolicLink(file);
+                        String tooLong = ImageTree.linkTooLong(target.toString());
+                        if (tooLong != null) {
+                            throw fail(given, file + ": " + tooLong);
+                        }
                         List<String> place = new ArrayList<>(List.of(inBundle(item, file.getParent()).split("/")));
                         Reached reached = follow(place, target.toString(), sources, 0);
                         if (reached.why() != null) {

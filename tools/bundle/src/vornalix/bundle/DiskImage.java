@@ -3,11 +3,13 @@
 package vornalix.bundle;
 
 import java.io.IOException;
+import java.io.UncheckedIOException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Map;
+import java.util.stream.Stream;
 
 /**
  * The checked --dmg request: the image's place, its volume name and hdiutil, null where the
@@ -45,6 +47,43 @@ record DiskImage(Path file, String volume, Path hdiutil) {
     }
 
     /**
+     * Refuses, before anything is made, a jar or a file of the shipped content that the image
+     * cannot hold for a Mac.
+     */
+    void checkSizes(List<Path> jars, AppContent content) {
+        for (Path jar : jars) {
+            String why = ImageTree.tooLarge(size(jar));
+            if (why != null) {
+                throw new BundleException(OPTION + " " + file + ": the jar " + jar + " is " + why);
+            }
+        }
+        for (AppContent.Item item : content.items()) {
+            try (Stream<Path> walk = Files.walk(item.source())) {
+                for (Path f : (Iterable<Path>) walk::iterator) {
+                    if (Files.isRegularFile(f, LinkOption.NOFOLLOW_LINKS)) {
+                        String why = ImageTree.tooLarge(size(f));
+                        if (why != null) {
+                            throw new BundleException(OPTION + " " + file + ": " + f + " of " + AppContent.OPTION
+                                    + " " + item.given() + " is " + why);
+                        }
+                    }
+                }
+            } catch (IOException | UncheckedIOException e) {
+                throw new BundleException(AppContent.OPTION + " " + item.given() + ": " + FileOps.reason(
+                        e instanceof UncheckedIOException u ? u.getCause() : (IOException) e));
+            }
+        }
+    }
+
+    private static long size(Path file) {
+        try {
+            return Files.size(file);
+        } catch (IOException e) {
+            throw new BundleException("cannot read the size of " + file + ": " + FileOps.reason(e));
+        }
+    }
+
+    /**
      * Makes the image of the signed {@code bundle} beside its place and signs it as the bundle
      * is; with {@code notary}, submits it and staples the ticket to it and to the bundle.
      * Returns where it was made.
@@ -57,6 +96,11 @@ record DiskImage(Path file, String volume, Path hdiutil) {
         if (hdiutil != null) {
             withHdiutil(ws, staged);
         } else {
+            String id = IsoImage.volumeId(volume);
+            if (!id.equals(volume)) {
+                output.say("the disk image made here names its volume " + id + ", not " + volume
+                        + ": an image made off a Mac has a volume name of at most 32 ASCII characters");
+            }
             write(ws.bundle, staged, volume);
         }
         Signing.signImage(staged, identity, ws.scratch);

@@ -9,6 +9,7 @@ import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
+import java.text.Normalizer;
 import java.util.ArrayList;
 import java.util.HashSet;
 import java.util.List;
@@ -376,12 +377,16 @@ final class IsoImage {
     }
 
     /**
-     * The name a Mac shows for the volume: printable ASCII as given, up to 32 bytes, anything
+     * The name a Mac shows for the volume, which the primary descriptor holds in 32 ASCII
+     * characters: printable ASCII as given, a letter with accents as the letter alone, anything
      * else as '_'.
      */
     static String volumeId(String name) {
         StringBuilder b = new StringBuilder();
-        name.codePoints().forEach(c -> b.append(c >= 0x20 && c < 0x7f ? (char) c : '_'));
+        // Decomposed, an accented letter is the letter and its combining marks.
+        Normalizer.normalize(name, Normalizer.Form.NFD).codePoints()
+                .filter(c -> Character.getType(c) != Character.NON_SPACING_MARK)
+                .forEach(c -> b.append(c >= 0x20 && c < 0x7f ? (char) c : '_'));
         return b.length() > 32 ? b.substring(0, 32) : b.toString();
     }
 

@@ -12,6 +12,7 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
+import java.util.stream.Stream;
 
 /**
  * The checked shipping options. {@code iconFile} (the application's icon in Contents/Resources),
@@ -94,6 +95,10 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
         AppContent appContent = AppContent.check(p.all(AppContent.OPTION),
                 app.appNames(training, launchers, splashFiles.keySet()), where.parent());
+        if (dmg != null) {
+            dmg.checkSizes(Stream.concat(app.jars().stream(), app.moduleJars().stream()).toList(),
+                    appContent);
+        }
         return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
                 p.has("--ui-element"), strings, appContent, zip, notary, dmg, splashFiles);
     }

@@ -1231,7 +1231,7 @@ TEST_P(ToolE2E, SplashFromIconShownOnADisplay) {
     const std::string icon = tmp / "in/icon.png";
     makeDirs(tmp / "in");
     ASSERT_EQ(0, runProcess(VX_TOOL_FIXTURE_JAVA,
-                            {"-cp", VX_TOOL_FIXTURE_CP, "vornalix.bundle.ShippingFixture", "png",
+                            {"-cp", VX_TOOL_FIXTURE_CP, "vornalix.bundle.testing.ShippingFixture", "png",
                              icon, "512", "512"},
                             quietEnv())
                      .exitCode);

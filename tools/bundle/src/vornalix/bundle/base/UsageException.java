@@ -1,0 +1,17 @@
+// A command line the tool cannot take: an unknown option, a missing value, options that do not
+// go together.
+package vornalix.bundle.base;
+
+import vornalix.bundle.cli.BundleTool;
+
+/** A usage error: one line on standard error, exit status 2. */
+public final class UsageException extends BundleException {
+    public UsageException(String line) {
+        super(line);
+    }
+
+    @Override
+    public int status() {
+        return BundleTool.USAGE;
+    }
+}

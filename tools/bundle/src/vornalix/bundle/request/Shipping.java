@@ -14,9 +14,6 @@ import java.util.Map;
 import java.util.Set;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
-import vornalix.bundle.base.Output;
-import vornalix.bundle.dmg.DiskImage;
-import vornalix.bundle.files.BundleTimes;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.mac.BundleNames;
 import vornalix.bundle.mac.DocumentTypes;
@@ -27,10 +24,7 @@ import vornalix.bundle.mac.InfoPlist;
 import vornalix.bundle.mac.UrlSchemes;
 import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Placement;
-import vornalix.bundle.place.Workspace;
-import vornalix.bundle.request.Destination;
 import vornalix.bundle.sign.Notary;
-import vornalix.bundle.zip.BundleZip;
 
 /**
  * The checked shipping options. {@code iconFile} (the application's icon in Contents/Resources),
@@ -42,7 +36,7 @@ import vornalix.bundle.zip.BundleZip;
 public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes, Map<String, byte[]> icons,
         List<String> urlSchemes, List<ExtraLauncher> launchers, String category, String copyright,
         boolean uiElement, Map<String, String> plistStrings, AppContent appContent, Path zip,
-        Notary notary, DiskImage dmg, Map<String, byte[]> splashFiles) {
+        Notary notary, DiskImageRequest dmg, Map<String, byte[]> splashFiles) {
 
     public Shipping {
         documentTypes = List.copyOf(documentTypes);
@@ -109,7 +103,7 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
         strings.forEach((k, v) -> text("--plist " + k + "=" + v, k + v));
 
         Path zip = p.value("--zip").map(z -> Placement.fileTarget("--zip", z, p.has("--force"))).orElse(null);
-        DiskImage dmg = DiskImage.from(p, name, zip, env);
+        DiskImageRequest dmg = DiskImageRequest.from(p, name, zip, env);
         Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
         AppContent appContent = AppContent.check(p.all(AppContent.OPTION),
                 app.appNames(training, launchers, splashFiles.keySet()), where.parent());
@@ -151,45 +145,5 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
                 throw new BundleException("cannot write " + resources.resolve(file) + ": " + FileOps.reason(e));
             }
         });
-    }
-
-    /**
-     * The disk image of the signed bundle, notarized when asked (the image is what is
-     * submitted, and the ticket is stapled to it and to the bundle): made beside its place, so
-     * that it is put in place with the bundle by a rename. Empty when not asked for.
-     */
-    public List<Workspace.Staged> stageDmg(Workspace ws, String identity, Output output) {
-        if (dmg == null) {
-            return List.of();
-        }
-        return List.of(new Workspace.Staged(dmg.stage(ws, identity, notary, output), dmg.file(),
-                "made the disk image " + dmg.file()));
-    }
-
-    /**
-     * The zip of the signed bundle, notarized and made again with the stapled ticket when asked
-     * (unless the disk image was notarized: the bundle has its ticket then): made beside its
-     * place (in the workspace without --zip), so that it is put in place with the bundle by a
-     * rename. Empty when no zip is to be placed. The stapled ticket gets the bundle's
-     * {@code time} and modes too.
-     */
-    public List<Workspace.Staged> stageZip(Workspace ws, String name, FileTime time, Output output) {
-        long started = System.nanoTime();
-        boolean notarize = notary != null && dmg == null;
-        if (zip == null && !notarize) {
-            return List.of();
-        }
-        Path staged = zip != null ? ws.stageBeside(zip) : ws.spare("zip").resolve(name + ".zip");
-        FileOps.makeDirs(staged.getParent());
-        BundleZip.write(ws.bundle, staged);
-        if (notarize) {
-            notary.notarize(staged, ws.bundle, output);
-            BundleTimes.stamp(ws.bundle, time);
-            FileOps.settleModes(ws.bundle);
-            BundleZip.write(ws.bundle, staged);
-        }
-        return zip != null
-                ? List.of(new Workspace.Staged(staged, zip, "zip: " + zip + " (" + Output.seconds(System.nanoTime() - started) + ")"))
-                : List.of();
     }
 }

@@ -18,39 +18,20 @@ import java.util.function.BiConsumer;
 import java.util.function.BooleanSupplier;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
+import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.base.Output;
-import vornalix.bundle.cli.Main;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.place.Workspace;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.process.Processes;
 import vornalix.bundle.request.Application;
 import vornalix.bundle.request.TrainingPlan;
+import vornalix.bundle.runtime.ArchiveKind;
 import vornalix.bundle.runtime.JavaRuntime;
 
 public final class Training {
-    /** The kinds of application archive, by the runtime that makes them. */
-    public enum Kind {
-        AOT_CACHE("AOT cache", ".aot", "AOTCacheOutput", "-XX:AOTCacheOutput=", "-XX:AOTCache=",
-                "-XX:AOTMode=on", "aot*=warning,cds*=warning"),
-        CLASS_DATA("class-data archive", ".jsa", "ArchiveClassesAtExit", "-XX:ArchiveClassesAtExit=",
-                "-XX:SharedArchiveFile=", "-Xshare:on", "cds*=warning");
-
-        public final String what, suffix, flag, make, use, strict, logTags;
-
-        Kind(String what, String suffix, String flag, String make, String use, String strict, String logTags) {
-            this.what = what;
-            this.suffix = suffix;
-            this.flag = flag;
-            this.make = make;
-            this.use = use;
-            this.strict = strict;
-            this.logTags = logTags;
-        }
-    }
-
     /** An archive message of the JVM's log: "[0.01s][warning][cds] text". */
     private static final Pattern ARCHIVE_PROBLEM =
             Pattern.compile("^(?:\\[[^\\]]*\\])*?\\[(?:warning|error)\\s*\\]\\[(?:aot|cds)[^\\]]*\\]\\s*(.*)$");
@@ -98,12 +79,12 @@ public final class Training {
         this.tmp = ws.scratch.resolve("tmp");
     }
 
-    static Kind kindOf(JavaRuntime runtime, Path scratch) {
+    static ArchiveKind kindOf(JavaRuntime runtime, Path scratch) {
         Path log = scratch.resolve("flags.log");
         Processes.run(List.of(runtime.home().resolve("bin/java").toString(), "-XX:+PrintFlagsFinal", "-version"),
                 scratch, log, null, 120);
         List<String> lines = Logs.lines(log);
-        for (Kind k : Kind.values()) {
+        for (ArchiveKind k : ArchiveKind.values()) {
             if (lines.stream().anyMatch(l -> l.contains(" " + k.flag + " "))) {
                 return k;
             }
@@ -126,7 +107,7 @@ public final class Training {
 
     private void train() {
         long started = System.nanoTime();
-        Kind kind = kindOf(runtime, ws.scratch);
+        ArchiveKind kind = kindOf(runtime, ws.scratch);
         if (kind == null) {
             output.phase("not trained: this runtime (Java " + runtime.versionOr("unknown") + ") makes no application archive",
                     started);
@@ -256,7 +237,7 @@ public final class Training {
             return;
         }
         throw new BundleException("--train: the runtime has java.desktop and there is no DISPLAY for the"
-                + " application's windows: run the tool under xvfb-run (xvfb-run -a " + Main.PROGRAM
+                + " application's windows: run the tool under xvfb-run (xvfb-run -a " + BuildFacts.PROGRAM
                 + " ...), or give --jvm-option -Djava.awt.headless=true to an application that opens none");
     }
 

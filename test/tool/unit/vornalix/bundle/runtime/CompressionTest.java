@@ -10,23 +10,23 @@ final class CompressionTest {
     private CompressionTest() {}
 
     public static void main(String[] args) {
-        record Case(String given, boolean train, int feature, List<String> jlink) {}
+        record Case(String given, int feature, List<String> jlink) {}
         for (Case c : List.of(
-                new Case(null, true, 25, List.of("--compress=zip-6")),
-                new Case(null, false, 25, List.of()),
-                new Case("zip-0", true, 25, List.of()),
-                new Case("zip-9", false, 25, List.of("--compress=zip-9")),
-                new Case("zip-1", false, 21, List.of("--compress=zip-1")),
+                // None by default, trained or not: jlink's compression makes the download larger.
+                new Case(null, 25, List.of()),
+                new Case("zip-0", 25, List.of()),
+                new Case("zip-9", 25, List.of("--compress=zip-9")),
+                new Case("zip-1", 21, List.of("--compress=zip-1")),
                 // Before Java 21 jlink has one zip level.
-                new Case("zip-9", false, 17, List.of("--compress=2")),
-                new Case("zip-1", true, 17, List.of("--compress=2")),
-                new Case("zip-0", false, 17, List.of()))) {
-            Compression compression = Compression.from(Optional.ofNullable(c.given()), c.train());
-            Check.eq(c.jlink(), compression.jlinkArgs(c.feature()), c.given() + " train=" + c.train() + " on " + c.feature());
+                new Case("zip-9", 17, List.of("--compress=2")),
+                new Case("zip-1", 17, List.of("--compress=2")),
+                new Case("zip-0", 17, List.of()))) {
+            Compression compression = Compression.from(Optional.ofNullable(c.given()));
+            Check.eq(c.jlink(), compression.jlinkArgs(c.feature()), c.given() + " on " + c.feature());
         }
         for (String bad : List.of("6", "zip-10", "zip-", "ZIP-6", "2", "zip-6 ")) {
             Check.fails(BundleException.class, "--compress " + bad + ": give zip-0 (none) to zip-9 (smallest)", bad,
-                    () -> Compression.from(Optional.of(bad), false));
+                    () -> Compression.from(Optional.of(bad)));
         }
         Check.done();
     }

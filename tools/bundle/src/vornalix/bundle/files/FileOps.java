@@ -52,6 +52,19 @@ public final class FileOps {
         }
     }
 
+    /**
+     * {@link #copyTree(Path, Path)}, with the files below {@code shared} (a directory of the tree)
+     * hard links to the tree's own where the file system allows: for a copy that is run, whose
+     * program leaves that part as it is (a bundle's runtime).
+     */
+    public static void copyTreeSharing(Path from, Path to, Path shared) {
+        try {
+            copyTree(from, to, Files::readSymbolicLink, from.resolve(shared));
+        } catch (IOException e) {
+            throw new BundleException("cannot copy " + from + " to " + to + ": " + reason(e, from, to));
+        }
+    }
+
     /** What a link of a copied tree points at in the copy. */
     @FunctionalInterface
     public interface LinkTarget {
@@ -60,6 +73,10 @@ public final class FileOps {
 
     /** {@link #copyTree(Path, Path)} with each link's target in the copy given by {@code links}. */
     public static void copyTree(Path from, Path to, LinkTarget links) throws IOException {
+        copyTree(from, to, links, null);
+    }
+
+    private static void copyTree(Path from, Path to, LinkTarget links, Path shared) throws IOException {
         List<Path[]> dirs = new ArrayList<>();
         Files.walkFileTree(from, new SimpleFileVisitor<>() {
             @Override
@@ -77,6 +94,9 @@ public final class FileOps {
                     Files.createSymbolicLink(target, links.of(file));
                     return FileVisitResult.CONTINUE;
                 }
+                if (shared != null && a.isRegularFile() && file.startsWith(shared) && linked(target, file)) {
+                    return FileVisitResult.CONTINUE;
+                }
                 Files.copy(file, target, StandardCopyOption.COPY_ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
                 if (a.isRegularFile()) {
                     // The copy may have kept the time to the microsecond only.
@@ -91,6 +111,16 @@ public final class FileOps {
             Path target = dirs.get(i)[1];
             Files.setPosixFilePermissions(target, Files.getPosixFilePermissions(dir, LinkOption.NOFOLLOW_LINKS));
             Files.setLastModifiedTime(target, Files.getLastModifiedTime(dir, LinkOption.NOFOLLOW_LINKS));
+        }
+    }
+
+    /** Whether {@code link} was made a hard link to {@code file}; false where links cannot be made. */
+    private static boolean linked(Path link, Path file) {
+        try {
+            Files.createLink(link, file);
+            return true;
+        } catch (IOException | UnsupportedOperationException e) {
+            return false;
         }
     }
 

@@ -33,24 +33,46 @@ final class Archives {
                 "made the disk image " + dmg.file()));
     }
 
+    /** The zip of --zip written from the bundle as it stands, beside its place, in {@code nanos}. */
+    record Zipped(Path staged, long nanos) {}
+
+    /**
+     * The zip of --zip written now, for the proof of the training to unpack and {@link #stageZip}
+     * to place, provided the bundle stays as it is in between; null without --zip.
+     */
+    static Zipped writeZip(Shipping shipping, Workspace ws) {
+        Path zip = shipping.zip();
+        if (zip == null) {
+            return null;
+        }
+        long started = System.nanoTime();
+        Path staged = ws.stageBeside(zip);
+        BundleZip.write(ws.bundle, staged);
+        return new Zipped(staged, System.nanoTime() - started);
+    }
+
     /**
      * The zip of the signed bundle, notarized and made again with the stapled ticket when asked
      * (unless the disk image was notarized: the bundle has its ticket then): made beside its
      * place (in the workspace without --zip), so that it is put in place with the bundle by a
      * rename. Empty when no zip is to be placed. The stapled ticket gets the bundle's
-     * {@code time} and modes too.
+     * {@code time} and modes too. {@code made} is the zip {@link #writeZip} wrote of the bundle as
+     * it still is, or null.
      */
-    static List<Workspace.Staged> stageZip(Shipping shipping, Workspace ws, String name, FileTime time, Output output) {
-        long started = System.nanoTime();
+    static List<Workspace.Staged> stageZip(Shipping shipping, Workspace ws, String name, FileTime time, Zipped made,
+            Output output) {
+        long started = System.nanoTime() - (made != null ? made.nanos() : 0);
         Path zip = shipping.zip();
         Notary notary = shipping.notary();
         boolean notarize = notary != null && shipping.dmg() == null;
         if (zip == null && !notarize) {
             return List.of();
         }
-        Path staged = zip != null ? ws.stageBeside(zip) : ws.spare("zip").resolve(name + ".zip");
+        Path staged = made != null ? made.staged() : zip != null ? ws.stageBeside(zip) : ws.spare("zip").resolve(name + ".zip");
         FileOps.makeDirs(staged.getParent());
-        BundleZip.write(ws.bundle, staged);
+        if (made == null) {
+            BundleZip.write(ws.bundle, staged);
+        }
         if (notarize) {
             notary.notarize(staged, ws.bundle, output);
             BundleTimes.stamp(ws.bundle, time);

@@ -18,6 +18,7 @@ import vornalix.bundle.request.Application;
 import vornalix.bundle.request.ExtraLauncher;
 import vornalix.bundle.request.Inputs;
 import vornalix.bundle.request.RuntimePlan;
+import vornalix.bundle.runtime.ArchiveKind;
 import vornalix.bundle.runtime.BaseArchives;
 import vornalix.bundle.runtime.JavaRuntime;
 import vornalix.bundle.runtime.JdkTools;
@@ -72,29 +73,63 @@ public final class Bundler {
             FileOps.write(contents.resolve("runtime/Contents/Info.plist"), InfoPlist.runtime(app.id(), runtime.version()));
             // The archive records the jars' times: they are the ones the zip restores.
             BundleTimes.stamp(ws.bundle, time);
+            Archives.Zipped zipped = null;
+            boolean signed;
             if (in.training().train()) {
-                new Training(app, in.training(), in.shipping().zip() != null, ws, runtime, this::writeConfig, output)
-                        .run();
+                Training training = new Training(app, in.training(), ws, runtime, this::writeConfig, output);
+                ArchiveKind kind = training.train();
                 stopWhenInterrupted();
+                // The other entry points start without the cache, from the base archive.
+                Path baseArchives = kind == ArchiveKind.AOT_CACHE && in.shipping().launchers().isEmpty()
+                        ? BaseArchives.moveAside(home, ws.spare("base-archives")) : null;
+                signed = seal(ws, time);
+                if (kind != null) {
+                    // The proof starts what ships: the zip, when there is one, is the one placed.
+                    zipped = Archives.writeZip(in.shipping(), ws);
+                    if (!training.prove(zipped != null ? zipped.staged() : null)) {
+                        zipped = null;
+                        if (baseArchives != null) {
+                            BaseArchives.putBack(baseArchives, home);
+                        }
+                        // Signed again, once the configuration changed; said once.
+                        if (signed) {
+                            in.signing().sign(app.name(), in.shipping(), ws.bundle, ws.scratch, output);
+                        }
+                        BundleTimes.stamp(ws.bundle, time);
+                        FileOps.settleModes(ws.bundle);
+                    }
+                }
+                stopWhenInterrupted();
+            } else {
+                signed = seal(ws, time);
             }
-            boolean signed = in.signing().sign(app.name(), in.shipping(), ws.bundle, ws.scratch, output);
-            BundleTimes.stamp(ws.bundle, time);
-            settleModes(ws.bundle);
             stopWhenInterrupted();
             List<Workspace.Staged> dmg = Archives.stageDmg(in.shipping(), ws, in.signing().identity(), output);
             if (!dmg.isEmpty()) {
-                // Again for the ticket a notarized disk image stapled to the bundle.
+                // Again for the ticket a notarized disk image stapled to the bundle, which the
+                // zip then holds too.
                 BundleTimes.stamp(ws.bundle, time);
                 FileOps.settleModes(ws.bundle);
+                if (in.shipping().notary() != null) {
+                    zipped = null;
+                }
             }
             stopWhenInterrupted();
-            List<Workspace.Staged> files = new ArrayList<>(Archives.stageZip(in.shipping(), ws, app.name(), time, output));
+            List<Workspace.Staged> files = new ArrayList<>(Archives.stageZip(in.shipping(), ws, app.name(), time, zipped, output));
             files.addAll(dmg);
             stopWhenInterrupted();
             ws.place(in.where().force(), files);
             output.say("made " + ws.out + " for " + runsOn(fit, signed));
             files.forEach(f -> output.say(f.done()));
         }
+    }
+
+    /** The bundle signed, with its one time and its modes, as it ships; whether it was signed. */
+    private boolean seal(Workspace ws, FileTime time) {
+        boolean signed = in.signing().sign(app.name(), in.shipping(), ws.bundle, ws.scratch, output);
+        BundleTimes.stamp(ws.bundle, time);
+        settleModes(ws.bundle);
+        return signed;
     }
 
     /**

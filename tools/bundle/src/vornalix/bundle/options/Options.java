@@ -68,8 +68,8 @@ public final class Options {
                     "modules added to those found (repeatable, comma-separated)"),
             new Option("--compress", "zip-N", false,
                     "jlink's compression of the runtime's modules, zip-0 (none) to zip-9\n"
-                            + "(default: zip-6 for a trained bundle, whose classes come from its\n"
-                            + "cache; zip-0 otherwise, whose classes come from the modules)"),
+                            + "(default zip-0: a smaller zip and disk image, a faster start; zip-6\n"
+                            + "makes the installed bundle smaller, its download larger)"),
             new Option("--locales", "LIST", false,
                     "only these locales' data in the runtime, comma-separated language tags or\n"
                             + "ranges (en,ja,fr-*), by jlink's include-locales plugin; English stays"),

@@ -78,7 +78,7 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
         }
         List<String> locales = p.value("--locales").map(l -> locales(l, modules)).orElse(null);
         return new RuntimePlan(jdk, image, launcher, given, fit, jdkModules, modules, addModules,
-                Compression.from(p.value(Compression.OPTION), training.train()), locales,
+                Compression.from(p.value(Compression.OPTION)), locales,
                 p.has(ManifestClassPath.OPTION));
     }
 

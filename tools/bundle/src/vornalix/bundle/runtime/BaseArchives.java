@@ -3,11 +3,15 @@
 // configured Java options select, if any.
 package vornalix.bundle.runtime;
 
+import java.io.IOException;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
+import java.util.stream.Stream;
 import vornalix.bundle.base.BundleException;
+import vornalix.bundle.files.FileOps;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.process.Processes;
 
@@ -20,12 +24,12 @@ public final class BaseArchives {
     private static final long NO_COOPS_HEAP = 32L << 30;
 
     /** A heap layout other than the default: the options that select it, for the message. */
-    record Layout(List<String> options, String what) {}
+    public record Layout(List<String> options, String what) {}
 
     private BaseArchives() {}
 
     /** The layout the Java options select, or null for the default one. */
-    static Layout selected(List<String> javaOptions) {
+    public static Layout selected(List<String> javaOptions) {
         Boolean coops = null;
         boolean coh = false;
         boolean experimental = false;
@@ -85,6 +89,35 @@ public final class BaseArchives {
         Layout layout = selected(javaOptions);
         if (layout != null) {
             dumpOne(runtime, layout.options(), layout.what(), scratch);
+        }
+    }
+
+    /**
+     * Moves the base archives of a runtime whose every start names an AOT cache into {@code aside}:
+     * the JVM maps the cache alone, or, when it refuses it, no archive at all. Returns {@code aside}.
+     */
+    public static Path moveAside(Path home, Path aside) {
+        FileOps.makeDirs(aside);
+        for (Path f : archives(home.resolve(DEFAULT_ARCHIVE).getParent())) {
+            FileOps.moveNoReplace(f, aside.resolve(f.getFileName().toString()));
+        }
+        return aside;
+    }
+
+    /** The archives {@link #moveAside} moved, back in the runtime. */
+    public static void putBack(Path aside, Path home) {
+        Path server = home.resolve(DEFAULT_ARCHIVE).getParent();
+        for (Path f : archives(aside)) {
+            FileOps.moveNoReplace(f, server.resolve(f.getFileName().toString()));
+        }
+    }
+
+    /** The archives in {@code dir}. */
+    private static List<Path> archives(Path dir) {
+        try (Stream<Path> files = Files.list(dir)) {
+            return files.filter(f -> f.getFileName().toString().endsWith(".jsa")).sorted().toList();
+        } catch (IOException e) {
+            throw new BundleException("cannot read " + dir + ": " + FileOps.reason(e));
         }
     }
 

@@ -1,4 +1,4 @@
-// How jlink compresses the runtime's modules: smaller bundles, and for an untrained one a slower start.
+// How jlink compresses the runtime's modules: a smaller bundle on disk, a larger download.
 package vornalix.bundle.runtime;
 
 import java.util.List;
@@ -7,20 +7,20 @@ import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 
 /**
- * A zip level of the runtime's {@code lib/modules}, 0 for none. A trained bundle loads nearly
- * every class from its AOT cache, so its modules are compressed by default at no cost to its
- * start; an untrained one reads its classes from the modules and keeps them uncompressed.
+ * A zip level of the runtime's {@code lib/modules}, 0 for none, the default for every bundle:
+ * modules compressed by jlink deflate poorly again, so a zip or disk image of them is larger
+ * (a trained hello world's zip 36.9 MB against 32.9, bench/downloads.py), and an untrained
+ * bundle reads its classes from them at every start.
  */
 public record Compression(int level) {
     public static final String OPTION = "--compress";
-    static final int TRAINED_DEFAULT = 6;
     /** The first Java whose jlink takes zip levels; before it, 2 is its one zip level. */
     private static final int ZIP_LEVELS_SINCE = 21;
 
-    /** The level given, else the default for a bundle trained or not. */
-    public static Compression from(Optional<String> given, boolean train) {
+    /** The level given, else none. */
+    public static Compression from(Optional<String> given) {
         if (given.isEmpty()) {
-            return new Compression(train ? TRAINED_DEFAULT : 0);
+            return new Compression(0);
         }
         String s = given.get();
         if (!s.matches("zip-[0-9]")) {

@@ -29,6 +29,7 @@ import vornalix.bundle.process.Processes;
 import vornalix.bundle.request.Application;
 import vornalix.bundle.request.TrainingPlan;
 import vornalix.bundle.runtime.ArchiveKind;
+import vornalix.bundle.runtime.BaseArchives;
 import vornalix.bundle.runtime.JavaRuntime;
 
 public final class Training {
@@ -45,11 +46,19 @@ public final class Training {
     public static final String UP = "] Create VM, ";
     private static final String UP_TAGS = ",startuptime=info";
     private static final String JVM_LOG = "jvm.log";
+    /** What the application cannot change, shared by the copies that are run. */
+    private static final Path RUNTIME = Path.of("Contents/runtime");
+    static final String COMPRESSED_OOPS = "-XX:+UseCompressedOops";
 
     private final Application app;
     private final TrainingPlan plan;
-    /** Whether the bundle is handed out zipped (--zip): the proof then starts it zipped and unzipped. */
-    private final boolean zipped;
+    /** When the training began, for the phase's time. */
+    private long started;
+    /** The archive made and the options that use it, once trained. */
+    private ArchiveKind kind;
+    private String archive;
+    private List<String> using;
+    private Processes.Result trained;
     private final Output output;
     private final Workspace ws;
     private final JavaRuntime runtime;
@@ -65,11 +74,10 @@ public final class Training {
     static final long INPUT_LIMIT = 256L << 20;
 
     /** {@code writeConfig} writes the configuration at a path with extra Java options last. */
-    public Training(Application app, TrainingPlan plan, boolean zipped, Workspace ws, JavaRuntime runtime,
+    public Training(Application app, TrainingPlan plan, Workspace ws, JavaRuntime runtime,
             BiConsumer<Path, List<String>> writeConfig, Output output) {
         this.app = app;
         this.plan = plan;
-        this.zipped = zipped;
         this.output = output;
         this.ws = ws;
         this.runtime = runtime;
@@ -93,25 +101,27 @@ public final class Training {
     }
 
     /**
-     * Trains the bundle at {@code ws.bundle}; on return its configuration names the archive or
-     * none. The runs' output goes to --train-log, whatever the outcome.
+     * Trains the bundle at {@code ws.bundle}: on return its configuration names the archive, whose
+     * kind is returned, or none (null: the runtime makes none). {@link #prove} must follow.
      */
-    public void run() {
-        refuseWithoutDisplay();
+    public ArchiveKind train() {
         try {
-            train();
-        } finally {
+            refuseWithoutDisplay();
+            return makeArchive();
+        } catch (RuntimeException e) {
             keepLog();
+            throw e;
         }
     }
 
-    private void train() {
-        long started = System.nanoTime();
+    private ArchiveKind makeArchive() {
+        started = System.nanoTime();
         ArchiveKind kind = kindOf(runtime, ws.scratch);
         if (kind == null) {
             output.phase("not trained: this runtime (Java " + runtime.versionOr("unknown") + ") makes no application archive",
                     started);
-            return;
+            keepLog();
+            return null;
         }
         FileOps.makeDirs(runDir);
         FileOps.makeDirs(home);
@@ -122,13 +132,16 @@ public final class Training {
         Path appDir = ws.bundle.resolve("Contents/app");
         Path cfg = appDir.resolve(app.name() + ".cfg");
 
-        // The training runs a copy: what the application writes into its bundle stays there.
+        // The training runs a copy: what the application writes into its bundle stays there. The
+        // runtime, which it cannot change, is shared.
         Path copyDir = ws.spare("training");
         FileOps.makeDirs(copyDir);
         Path copy = copyDir.resolve(base);
-        FileOps.copyTree(ws.bundle, copy);
+        FileOps.copyTreeSharing(ws.bundle, copy, RUNTIME);
         Path jvmLog = ws.scratch.resolve(JVM_LOG);
-        List<String> training = new ArrayList<>(List.of(kind.make + Checks.APP_DIR + "/" + archive,
+        List<String> layout = layout(kind);
+        List<String> training = new ArrayList<>(layout);
+        training.addAll(List.of(kind.make + Checks.APP_DIR + "/" + archive,
                 "-Xlog:" + kind.logTags + UP_TAGS + ":file=" + quotedLogFile(jvmLog)));
         training.addAll(isolation());
         writeConfig.accept(copy.resolve("Contents/app").resolve(app.name() + ".cfg"), training);
@@ -151,24 +164,48 @@ public final class Training {
                     + kind.what + " at Contents/app/" + archive + (cause.isEmpty() ? "" : ": " + cause));
         }
         judge(trained);
-        String useOption = kind.use + Checks.APP_DIR + "/" + archive;
-        writeConfig.accept(cfg, List.of(useOption));
+        using = new ArrayList<>(layout);
+        using.add(kind.use + Checks.APP_DIR + "/" + archive);
+        writeConfig.accept(cfg, using);
+        this.kind = kind;
+        this.archive = archive;
+        this.trained = trained;
+        return kind;
+    }
 
-        // The copy runs while the trained bundle is renamed, so that nothing the archive recorded
-        // is found where it was; the copy keeps the modification times, which the runtime checks.
-        // With --zip, the copy is what users get: the bundle zipped and unzipped.
+    /**
+     * Starts the trained bundle as users get it: {@code zip}, the bundle's zip as it ships, unpacked
+     * elsewhere, or without one a copy; meanwhile the bundle is renamed, so that nothing the archive
+     * recorded is found where it was. Returns whether the runtime accepts the archive; if not, the
+     * archive is removed and the configuration names none.
+     */
+    public boolean prove(Path zip) {
+        try {
+            return proof(zip);
+        } finally {
+            keepLog();
+        }
+    }
+
+    private boolean proof(Path zip) {
+        String base = ws.bundle.getFileName().toString();
+        Path appDir = ws.bundle.resolve("Contents/app");
+        Path cfg = appDir.resolve(app.name() + ".cfg");
+        Path jvmLog = ws.scratch.resolve(JVM_LOG);
+        // The copy keeps the modification times, which the runtime checks.
         Path movedDir = ws.spare("moved/elsewhere");
         Path moved;
-        if (zipped) {
-            moved = HandedOutCopy.of(ws.bundle, ws.spare("moved/" + base + ".zip"), movedDir, ws.scratch.resolve("unzip.log"));
+        if (zip != null) {
+            moved = HandedOutCopy.of(zip, base, movedDir, ws.scratch.resolve("unzip.log"));
         } else {
             FileOps.makeDirs(movedDir);
             moved = movedDir.resolve(base);
-            FileOps.copyTree(ws.bundle, moved);
+            FileOps.copyTreeSharing(ws.bundle, moved, RUNTIME);
         }
-        String after = zipped ? "unzipped elsewhere" : "after a move";
+        String after = zip != null ? "unzipped elsewhere" : "after a move";
         FileOps.deleteTree(jvmLog);
-        List<String> proving = new ArrayList<>(List.of(useOption, kind.strict,
+        List<String> proving = new ArrayList<>(using);
+        proving.addAll(List.of(kind.strict,
                 "-Xlog:" + kind.logTags + ",class+load=info" + UP_TAGS + ":file=" + quotedLogFile(jvmLog)));
         proving.addAll(isolation());
         writeConfig.accept(moved.resolve("Contents/app").resolve(app.name() + ".cfg"), proving);
@@ -176,19 +213,21 @@ public final class Training {
         FileOps.moveNoReplace(ws.bundle, away);
         Processes.Result proof;
         try {
-            // An application that does not exit is ended once the JVM has started with the
-            // archive: the JVM checks the archive before that, when it maps it and after.
-            proof = start(moved.resolve("Contents/MacOS").resolve(app.name()), ws.scratch.resolve("proof.log"),
+            // The run is ended once the JVM has started with the archive, whether the application
+            // exits by itself or not: the JVM checks the archive before that, when it maps it and
+            // after.
+            proof = proofRun(moved.resolve("Contents/MacOS").resolve(app.name()), ws.scratch.resolve("proof.log"),
                     Logs.holds(jvmLog, UP), Logs.holds(jvmLog, STARTED));
         } finally {
             FileOps.moveNoReplace(away, ws.bundle);
         }
         FileOps.deleteTree(ws.spare("moved"));
-        if (proof.timedOut()) {
+        boolean jvmStarted = Logs.lines(jvmLog).stream().anyMatch(l -> l.contains(STARTED));
+        if (proof.timedOut() || (plan.trainFor() == 0 && proof.stopped() && !jvmStarted)) {
             throw new BundleException(outlasted("the run of the moved bundle"));
         }
         String problem = firstProblem(jvmLog);
-        if (problem == null && !Logs.lines(jvmLog).stream().anyMatch(l -> l.contains(STARTED))) {
+        if (problem == null && !jvmStarted) {
             String cause = Logs.cause(ws.scratch.resolve("proof.log"));
             problem = "the JVM did not start" + (cause.isEmpty() ? "" : " (" + cause + ")");
         }
@@ -196,12 +235,24 @@ public final class Training {
             FileOps.deleteTree(appDir.resolve(archive));
             writeConfig.accept(cfg, List.of());
             output.phase("dropped the " + kind.what + ": the runtime (Java " + runtime.versionOr("unknown")
-                    + ") refuses it once the bundle " + (zipped ? "is unzipped elsewhere" : "moves") + ": " + problem,
-                    started);
-            return;
+                    + ") refuses it once the bundle " + (zip != null ? "is unzipped elsewhere" : "moves") + ": " + problem,
+                    this.started);
+            return false;
         }
         output.phase("trained: " + kind.what + " Contents/app/" + archive + ", accepted " + after + exited(trained),
-                started);
+                this.started);
+        return true;
+    }
+
+    /**
+     * The heap layout an AOT cache is made and used with, when the Java options choose none: the
+     * JVM refuses a cache made with compressed object pointers where its default heap is too
+     * large for them (a quarter of more than 128 GB of memory), and would make one without them
+     * on such a packaging machine; with them asked for, it keeps the heap within their reach.
+     */
+    private List<String> layout(ArchiveKind kind) {
+        return kind == ArchiveKind.AOT_CACHE && BaseArchives.selected(app.jvmOptions()) == null
+                ? List.of(COMPRESSED_OOPS) : List.of();
     }
 
     /**
@@ -271,6 +322,21 @@ public final class Training {
         }
         return run + " took longer than " + plan.timeout() + " seconds (--train-timeout);"
                 + " an application that does not exit by itself needs --train-for SECS";
+    }
+
+    /**
+     * The proof's run: {@link #start} ended once {@code enough} holds, within --train-timeout when
+     * the application exits by itself.
+     */
+    private Processes.Result proofRun(Path exe, Path log, BooleanSupplier up, BooleanSupplier enough) {
+        if (plan.trainFor() > 0) {
+            return start(exe, log, up, enough);
+        }
+        List<String> command = new ArrayList<>();
+        command.add(exe.toString());
+        command.addAll(plan.args());
+        return Processes.runFor(command, runDir, log, input, environment(), plan.timeout(), plan.timeout(),
+                () -> false, enough);
     }
 
     /**

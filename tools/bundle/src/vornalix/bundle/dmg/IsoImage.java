@@ -382,7 +382,7 @@ public final class IsoImage {
      * characters: printable ASCII as given, a letter with accents as the letter alone, anything
      * else as '_'.
      */
-    static String volumeId(String name) {
+    public static String volumeId(String name) {
         StringBuilder b = new StringBuilder();
         // Decomposed, an accented letter is the letter and its combining marks.
         Normalizer.normalize(name, Normalizer.Form.NFD).codePoints()

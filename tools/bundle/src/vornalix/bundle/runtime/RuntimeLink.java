@@ -18,19 +18,26 @@ public final class RuntimeLink {
 
     /** Links the runtime into {@code home} with the modules chosen for the bundle. */
     public static JavaRuntime make(List<String> modules, RuntimePlan plan, Path home, JdkTools tools) {
-        List<String> args = new ArrayList<>(List.of("--add-modules", String.join(",", modules), "--output",
-                home.toString(), strip(plan.jdk(), System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
-        args.addAll(plan.compression().jlinkArgs(plan.jdk().feature()));
+        List<String> args = new ArrayList<>(List.of("--output", home.toString()));
+        args.addAll(args(modules, plan));
         try {
-            if (plan.locales() != null) {
-                args.add("--include-locales=" + String.join(",", plan.locales()));
-            }
             tools.runApart("jlink", args);
         } catch (JdkTools.ToolFailure f) {
             throw new BundleException("jlink failed to make the runtime: " + f.cause());
         }
         linkLauncherLibrary(home);
         return JavaRuntime.at(home);
+    }
+
+    /** jlink's options but its output: everything that decides the runtime's bytes. */
+    public static List<String> args(List<String> modules, RuntimePlan plan) {
+        List<String> args = new ArrayList<>(List.of("--add-modules", String.join(",", modules),
+                strip(plan.jdk(), System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
+        args.addAll(plan.compression().jlinkArgs(plan.jdk().feature()));
+        if (plan.locales() != null) {
+            args.add("--include-locales=" + String.join(",", plan.locales()));
+        }
+        return args;
     }
 
     /**

@@ -60,7 +60,7 @@ public record RuntimeCache(Path dir) {
             }
             base = osName.startsWith("Mac") ? Path.of(home, "Library", "Caches") : Path.of(home, ".cache");
         }
-        return new RuntimeCache(base.resolve(BuildFacts.text("program")).resolve("runtimes"));
+        return new RuntimeCache(base.resolve(BuildFacts.PROGRAM).resolve("runtimes"));
     }
 
     /**

@@ -11,15 +11,18 @@ import java.util.List;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.process.Processes;
-import vornalix.bundle.request.RuntimePlan;
 
 public final class RuntimeLink {
     private RuntimeLink() {}
 
-    /** Links the runtime into {@code home} with the modules chosen for the bundle. */
-    public static JavaRuntime make(List<String> modules, RuntimePlan plan, Path home, JdkTools tools) {
+    /**
+     * Links the runtime into {@code home} from {@code jdk} with the modules chosen for the bundle,
+     * compressed as asked, with only the data of {@code locales} (null: all).
+     */
+    public static JavaRuntime make(List<String> modules, JavaRuntime jdk, Compression compression, List<String> locales,
+            Path home, JdkTools tools) {
         List<String> args = new ArrayList<>(List.of("--output", home.toString()));
-        args.addAll(args(modules, plan));
+        args.addAll(args(modules, jdk, compression, locales));
         try {
             tools.runApart("jlink", args);
         } catch (JdkTools.ToolFailure f) {
@@ -30,12 +33,12 @@ public final class RuntimeLink {
     }
 
     /** jlink's options but its output: everything that decides the runtime's bytes. */
-    public static List<String> args(List<String> modules, RuntimePlan plan) {
+    public static List<String> args(List<String> modules, JavaRuntime jdk, Compression compression, List<String> locales) {
         List<String> args = new ArrayList<>(List.of("--add-modules", String.join(",", modules),
-                strip(plan.jdk(), System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
-        args.addAll(plan.compression().jlinkArgs(plan.jdk().feature()));
-        if (plan.locales() != null) {
-            args.add("--include-locales=" + String.join(",", plan.locales()));
+                strip(jdk, System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
+        args.addAll(compression.jlinkArgs(jdk.feature()));
+        if (locales != null) {
+            args.add("--include-locales=" + String.join(",", locales));
         }
         return args;
     }

@@ -23,6 +23,7 @@ import vornalix.bundle.runtime.BaseArchives;
 import vornalix.bundle.runtime.JavaRuntime;
 import vornalix.bundle.runtime.JdkTools;
 import vornalix.bundle.runtime.LauncherFit;
+import vornalix.bundle.runtime.RuntimeCache;
 import vornalix.bundle.runtime.RuntimeImage;
 import vornalix.bundle.runtime.RuntimeLink;
 import vornalix.bundle.train.Training;
@@ -200,12 +201,24 @@ public final class Bundler {
         if (image == null) {
             JdkTools tools = new JdkTools(plan.jdk(), scratch);
             List<String> modules = ModuleSelection.choose(plan, app, appDir, tools);
-            JavaRuntime runtime = RuntimeLink.make(modules, plan.jdk(), plan.compression(), plan.locales(), home, tools);
-            BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+            RuntimeCache cache = plan.cache();
+            String key = cache == null ? null : cache.key(plan.jdk().home(), RuntimeLink.args(modules, plan.jdk(), plan.compression(), plan.locales()),
+                    BaseArchives.dumpOptions(app.jvmOptions()));
+            boolean cached = key != null && cache.copyTo(key, home);
+            JavaRuntime runtime;
+            if (cached) {
+                runtime = JavaRuntime.at(home);
+            } else {
+                runtime = RuntimeLink.make(modules, plan.jdk(), plan.compression(), plan.locales(), home, tools);
+                BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+                if (key != null) {
+                    cache.keep(key, home, output);
+                }
+            }
             JavaRuntime jdk = plan.jdk();
             output.phase("runtime: " + String.join(",", modules) + " by jlink from "
                     + (jdk.version().isEmpty() ? "the JDK " + jdk.home() : "JDK " + jdk.version()) + ", "
-                    + plan.compression().describe(), started);
+                    + plan.compression().describe() + (cached ? ", kept from an earlier run" : ""), started);
             return runtime;
         }
         RuntimeImage.copy(image, home);

@@ -91,6 +91,12 @@ public final class BaseArchives {
         }
     }
 
+    /** The options of the dumps {@link #dump} makes: one list per archive. */
+    public static List<String> dumpOptions(List<String> javaOptions) {
+        Layout layout = selected(javaOptions);
+        return layout == null ? List.of("default") : List.of("default", String.join(" ", layout.options()));
+    }
+
     public static void dump(JavaRuntime runtime, List<String> javaOptions, Path scratch) {
         dumpOne(runtime, List.of(), "", scratch);
         Layout layout = selected(javaOptions);

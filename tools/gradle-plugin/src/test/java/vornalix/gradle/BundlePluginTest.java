@@ -49,6 +49,7 @@ public class BundlePluginTest {
         assertEquals(List.of("greeting=hello", "dependency=" + appDir + "greeting.jar", "from=gradle",
                 "arg=first", "arg=second one"), lines);
         assertTrue(Files.isRegularFile(app.resolve("Contents/app/hello.jar")));
+        assertTrue(Files.isRegularFile(app.resolve("Contents/app/notes.properties")));
         assertTrue(Files.isRegularFile(zip));
 
         BuildResult again = run(project).build();

@@ -23,7 +23,7 @@ import org.gradle.api.tasks.Internal;
 import org.gradle.api.tasks.OutputDirectory;
 import org.gradle.api.tasks.OutputFiles;
 import org.gradle.api.tasks.TaskAction;
-import vornalix.bundle.OptionTable;
+import vornalix.bundle.options.OptionTable;
 
 /**
  * Makes {@link #getOut() out} with the bundle tool from the tool's {@link #getOptions() options};

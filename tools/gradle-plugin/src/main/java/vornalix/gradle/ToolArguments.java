@@ -9,7 +9,7 @@ import java.util.Map;
 import java.util.Optional;
 import java.util.function.Function;
 import org.gradle.api.InvalidUserDataException;
-import vornalix.bundle.OptionTable;
+import vornalix.bundle.options.OptionTable;
 
 /**
  * The command line of the task's {@code options}, and the values in it that name what the run

@@ -13,7 +13,7 @@ import java.util.Map;
 import java.util.stream.Collectors;
 import org.gradle.api.InvalidUserDataException;
 import org.junit.Test;
-import vornalix.bundle.OptionTable.PathUse;
+import vornalix.bundle.options.OptionTable.PathUse;
 
 public class ToolArgumentsTest {
     /** The project's files as the task resolves them: relative to its directory, a list one each. */

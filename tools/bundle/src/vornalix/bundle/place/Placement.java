@@ -60,6 +60,9 @@ public final class Placement {
         if (!p.has("--launcher") && installed.launcher() != null) {
             add(given, "the installed launcher " + installed.launcher(), installed.launcher());
         }
+        if (!p.has("--launcher") && installed.macosLauncher() != null) {
+            add(given, "the installed macOS launcher " + installed.macosLauncher(), installed.macosLauncher());
+        }
         if (!p.has("--entitlements") && installed.entitlements() != null) {
             add(given, "the installed entitlements " + installed.entitlements(), installed.entitlements());
         }

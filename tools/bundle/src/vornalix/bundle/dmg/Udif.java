@@ -25,7 +25,7 @@ import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.zip.CRC32;
 import java.util.zip.Deflater;
-import vornalix.bundle.cli.Main;
+import vornalix.bundle.base.BuildFacts;
 
 /**
  * Written as a stream: what is written is the disk's content, a whole number of 512-byte
@@ -62,7 +62,7 @@ final class Udif extends OutputStream {
     /** The chunks being compressed, oldest first; at most twice as many as there are workers. */
     private final Deque<Future<Stored>> pending = new ArrayDeque<>();
     private final ExecutorService workers = Executors.newFixedThreadPool(THREADS, r -> {
-        Thread t = new Thread(r, Main.PROGRAM + " disk image");
+        Thread t = new Thread(r, BuildFacts.PROGRAM + " disk image");
         t.setDaemon(true);
         return t;
     });

@@ -10,12 +10,11 @@ import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Output;
-import vornalix.bundle.cli.Main;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.process.Processes;
-import vornalix.bundle.request.Destination;
 
 public final class Workspace implements AutoCloseable {
     private static final String TAG = ".tmp.";
@@ -54,7 +53,7 @@ public final class Workspace implements AutoCloseable {
         this.work = work;
         this.bundle = work.resolve(out.getFileName().toString());
         this.scratch = work.resolve("scratch");
-        this.hook = new Thread(this::interrupted, Main.PROGRAM + " cleanup");
+        this.hook = new Thread(this::interrupted, BuildFacts.PROGRAM + " cleanup");
     }
 
     /**
@@ -199,7 +198,7 @@ public final class Workspace implements AutoCloseable {
         Path old = work.resolve(REPLACED);
         boolean moved = false;
         if (replace && Files.exists(out, LinkOption.NOFOLLOW_LINKS)) {
-            Destination.replaceable(out.toString(), out);
+            Placement.replaceable(out.toString(), out);
             placement.judge("OUT", out.toString(), out, true);
             FileOps.moveNoReplace(out, old);
             moved = true;

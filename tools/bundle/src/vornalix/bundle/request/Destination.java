@@ -9,7 +9,6 @@ import java.util.List;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.base.UsageException;
-import vornalix.bundle.mac.AppBundle;
 import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Placement;
 import vornalix.bundle.place.Workspace;
@@ -53,7 +52,7 @@ public record Destination(Path out, String given, boolean force, String recovere
             if (!force) {
                 throw new BundleException(outText + " already exists (--force replaces it)");
             }
-            replaceable(outText, out);
+            Placement.replaceable(outText, out);
         }
         return new Destination(out, outText, force, recovered);
     }
@@ -95,14 +94,5 @@ public record Destination(Path out, String given, boolean force, String recovere
 
     private static String fileName(Path out) {
         return out.getFileName() == null ? "" : out.getFileName().toString();
-    }
-
-    /** OUT may be replaced only when it is an application bundle. */
-    public static void replaceable(String outText, Path out) {
-        try {
-            AppBundle.read(outText, out);
-        } catch (BundleException e) {
-            throw new BundleException(e.getMessage() + "; --force replaces only an application bundle");
-        }
     }
 }

@@ -18,6 +18,7 @@ import vornalix.bundle.runtime.JavaRuntime;
 import vornalix.bundle.runtime.Jdk;
 import vornalix.bundle.runtime.JdkModules;
 import vornalix.bundle.runtime.LauncherFit;
+import vornalix.bundle.runtime.RuntimeCache;
 import vornalix.bundle.runtime.RuntimeImage;
 
 /**
@@ -27,11 +28,11 @@ import vornalix.bundle.runtime.RuntimeImage;
  * The fit is null too for a runtime in an archive, fitted once it is unpacked.
  * {@code jdkModules} are the modules the runtime has, or the JDK can link; {@code modules} is
  * null when the runtime's modules are to be found; {@code compression} is how jlink compresses
- * its modules.
+ * its modules; {@code cache} keeps what jlink made for later runs, null with --no-cache or no home.
  */
 public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boolean launcherGiven, LauncherFit launcherFit,
         Set<String> jdkModules, List<String> modules, List<String> addModules, Compression compression,
-        List<String> locales, boolean rewriteClassPath) {
+        List<String> locales, boolean rewriteClassPath, RuntimeCache cache) {
 
     public RuntimePlan {
         jdkModules = Set.copyOf(jdkModules);
@@ -87,7 +88,8 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
         List<String> locales = p.value("--locales").map(l -> locales(l, modules)).orElse(null);
         return new RuntimePlan(jdk, image, launcher, given, fit, jdkModules, modules, addModules,
                 Compression.from(p.value(Compression.OPTION)), locales,
-                p.has(ManifestClassPath.OPTION));
+                p.has(ManifestClassPath.OPTION), p.has(RuntimeCache.OPTION) ? null
+                        : RuntimeCache.of(env, System.getProperty("os.name", "")));
     }
 
     /** The language tags or ranges of --locales, which jlink's locale plugin keeps. */

@@ -248,7 +248,7 @@ final class BundleZipTest {
     private static void unzipped(Path dir) throws Exception {
         Path work = Files.createDirectories(dir.resolve("unzip"));
         Path app = bundle(work, false);
-        BundleTimes.stamp(app, BundleTimes.of(app.resolve("Contents/app")));
+        BundleTimes.stamp(app, BundleTimes.of(app.resolve("Contents/app"), java.time.Instant.now(), line -> {}));
         BundleZip.write(app, work.resolve("App.zip"));
         Path own = Files.createDirectories(work.resolve("own"));
         BundleUnzip.unpack(work.resolve("App.zip"), own);

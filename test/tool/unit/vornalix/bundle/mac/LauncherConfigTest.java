@@ -27,7 +27,7 @@ final class LauncherConfigTest {
             Check.eq("[Application]\napp.version=1.2\n" + c.application()
                     + "\n[JavaOptions]\njava-options=-Xss1m\njava-options=-XX:AOTCache=$APPDIR/App.aot\n"
                     + "\n[ArgOptions]\narguments=a b\n",
-                    LauncherConfig.text(c.app(), List.of("-XX:AOTCache=$APPDIR/App.aot")), c.what());
+                    c.app().launcherConfig(List.of("-XX:AOTCache=$APPDIR/App.aot")), c.what());
         }
         Check.done();
     }

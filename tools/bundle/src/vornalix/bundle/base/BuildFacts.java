@@ -10,6 +10,9 @@ import java.util.List;
 import java.util.Map;
 
 public final class BuildFacts {
+    /** The tool's name, which its lines start with (VX_TOOL_PROGRAM). */
+    public static final String PROGRAM = text("program");
+
     private BuildFacts() {}
 
     /** The text of the resource {@code vornalix/bundle/<name>}, stripped. */

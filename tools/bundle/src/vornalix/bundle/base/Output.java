@@ -4,8 +4,6 @@ package vornalix.bundle.base;
 
 import java.io.PrintWriter;
 import java.util.Locale;
-import vornalix.bundle.cli.Main;
-import vornalix.bundle.process.Processes;
 
 /**
  * The output of one run: informational lines on {@code out} unless {@code quiet}, the error line
@@ -49,7 +47,7 @@ public final class Output {
             return;
         }
         synchronized (out) {
-            out.println(Main.PROGRAM + ": " + Checks.printable(line));
+            out.println(BuildFacts.PROGRAM + ": " + Checks.printable(line));
             out.flush();
         }
     }
@@ -67,12 +65,12 @@ public final class Output {
             if (interrupted) {
                 return;
             }
-            if (Processes.stopping()) {
+            if (Stopping.now()) {
                 interrupted = true;
                 line = "interrupted";
             }
             synchronized (err) {
-                err.println(Main.PROGRAM + ": " + Checks.printable(line));
+                err.println(BuildFacts.PROGRAM + ": " + Checks.printable(line));
                 err.flush();
             }
         }

@@ -8,21 +8,22 @@ import java.util.spi.ToolProvider;
 import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Output;
+import vornalix.bundle.base.UsageException;
 import vornalix.bundle.make.Bundler;
-import vornalix.bundle.make.Inputs;
+import vornalix.bundle.make.ModuleSelection;
 import vornalix.bundle.make.SignOnly;
 import vornalix.bundle.options.Options;
+import vornalix.bundle.request.Inputs;
 import vornalix.bundle.request.Installed;
-import vornalix.bundle.runtime.ModuleSelection;
 
-/** The tool, named {@link Main#PROGRAM}, found through {@link java.util.ServiceLoader} as a {@link ToolProvider}. */
+/** The tool, named {@link BuildFacts#PROGRAM}, found through {@link java.util.ServiceLoader} as a {@link ToolProvider}. */
 public final class BundleTool implements ToolProvider {
     /** Exit status of a run that did what it was asked. */
     public static final int OK = 0;
     /** Exit status of every failure but a usage error. */
-    public static final int FAILED = 1;
+    public static final int FAILED = BundleException.STATUS;
     /** Exit status of a command line the tool cannot take. */
-    public static final int USAGE = 2;
+    public static final int USAGE = UsageException.STATUS;
 
     private final Installed installed;
 
@@ -37,7 +38,7 @@ public final class BundleTool implements ToolProvider {
 
     @Override
     public String name() {
-        return Main.PROGRAM;
+        return BuildFacts.PROGRAM;
     }
 
     /**
@@ -54,7 +55,7 @@ public final class BundleTool implements ToolProvider {
                 return OK;
             }
             if (parsed.has("--version")) {
-                output.print(Main.PROGRAM + " " + version() + "\n");
+                output.print(BuildFacts.PROGRAM + " " + version() + "\n");
                 return OK;
             }
             Options.checkCombinations(parsed);

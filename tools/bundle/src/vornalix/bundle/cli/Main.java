@@ -11,9 +11,6 @@ import vornalix.bundle.process.Processes;
 import vornalix.bundle.request.Installed;
 
 public final class Main {
-    /** The tool's name, which its lines start with (VX_TOOL_PROGRAM, in the jar). */
-    public static final String PROGRAM = BuildFacts.text("program");
-
     private Main() {}
 
     public static void main(String[] args) {
@@ -27,7 +24,7 @@ public final class Main {
             if (!finished()) {
                 new Output(out, err).error("interrupted");
             }
-        }, PROGRAM + " interrupted"));
+        }, BuildFacts.PROGRAM + " interrupted"));
         int status = new BundleTool(Installed.forCommand()).run(out, err, args);
         finish();
         System.exit(status);

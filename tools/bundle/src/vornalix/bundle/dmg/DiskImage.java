@@ -9,74 +9,18 @@ import java.nio.file.Path;
 import java.util.List;
 import java.util.Map;
 import vornalix.bundle.base.BundleException;
-import vornalix.bundle.base.Checks;
-import vornalix.bundle.base.Output;
-import vornalix.bundle.base.UsageException;
 import vornalix.bundle.files.FileOps;
-import vornalix.bundle.options.Options;
-import vornalix.bundle.place.Placement;
-import vornalix.bundle.place.Workspace;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.process.Processes;
-import vornalix.bundle.sign.Notary;
-import vornalix.bundle.sign.Signing;
 
-/**
- * The checked --dmg request: the image's place, its volume name and hdiutil, null where the
- * system has none. The image is made in the workspace, signed where the bundle is, and put in
- * place with the bundle's zip.
- */
-public record DiskImage(Path file, String volume, Path hdiutil) {
-    public static final String OPTION = "--dmg";
-    public static final String VOLUME_OPTION = "--dmg-volume";
+/** The image of a bundle beside a link to /Applications, by hdiutil or by the tool's own writer. */
+public final class DiskImage {
     static final String LINK = "Applications";
     static final String LINK_TARGET = "/Applications";
     /** Compressing a large bundle takes minutes on a slow disk; a bound still ends one that hangs. */
     private static final long SECONDS = 3600;
 
-    /** The request of --dmg and --dmg-volume, or null; {@code name} is the application's. */
-    public static DiskImage from(Options.Parsed p, String name, Path zip, Map<String, String> env) {
-        if (!p.has(OPTION)) {
-            return null;
-        }
-        String given = p.value(OPTION).get();
-        Path file = Placement.fileTarget(OPTION, given, p.has("--force"));
-        if (file.equals(zip)) {
-            throw new UsageException(OPTION + " " + given + ": the file of --zip too");
-        }
-        String volume = p.value(VOLUME_OPTION).orElse(name);
-        if (volume.isEmpty() || volume.contains("/") || volume.contains(":")) {
-            throw new BundleException(VOLUME_OPTION + " " + Checks.printable(volume)
-                    + ": a volume name is not empty and holds no '/' or ':'");
-        }
-        String bad = Checks.badCharacter(volume);
-        if (bad != null) {
-            throw new BundleException(VOLUME_OPTION + " " + Checks.printable(volume) + ": must not contain " + bad);
-        }
-        return new DiskImage(file, volume, Processes.onPath("hdiutil", env.get("PATH")).orElse(null));
-    }
-
-    /**
-     * Makes the image of the signed {@code bundle} beside its place and signs it as the bundle
-     * is; with {@code notary}, submits it and staples the ticket to it and to the bundle.
-     * Returns where it was made.
-     */
-    public Path stage(Workspace ws, String identity, Notary notary, Output output) {
-        // hdiutil adds .dmg to a name without it.
-        String name = file.getFileName().toString();
-        Path staged = ws.stageBeside(file).resolveSibling(name.endsWith(".dmg") ? name : name + ".dmg");
-        FileOps.makeDirs(staged.getParent());
-        if (hdiutil != null) {
-            withHdiutil(ws, staged);
-        } else {
-            write(ws.bundle, staged, volume);
-        }
-        Signing.signImage(staged, identity, ws.scratch);
-        if (notary != null) {
-            notary.notarize(staged, List.of(staged, ws.bundle), output);
-        }
-        return staged;
-    }
+    private DiskImage() {}
 
     /** The tool's own image of {@code bundle}, with the link beside it: the same bundle, the same bytes. */
     public static void write(Path bundle, Path image, String volume) {
@@ -96,33 +40,34 @@ public record DiskImage(Path file, String volume, Path hdiutil) {
                 List.of(app, ImageTree.Node.link(LINK, LINK_TARGET, seconds))), volume);
     }
 
-    /** hdiutil's image of a folder holding the bundle and the link; the bundle returns after. */
-    private void withHdiutil(Workspace ws, Path staged) {
-        Path folder = ws.spare("dmg-folder");
+    /**
+     * hdiutil's image of {@code bundle} at {@code image}, made from {@code folder} (new, empty)
+     * holding the bundle and the link, its output in {@code log}; the bundle returns after.
+     */
+    public static void withHdiutil(Path hdiutil, Path bundle, Path folder, Path log, Path image, String volume) {
         FileOps.makeDirs(folder);
-        Path moved = folder.resolve(ws.bundle.getFileName().toString());
-        Path log = ws.scratch.resolve("hdiutil.log");
+        Path moved = folder.resolve(bundle.getFileName().toString());
         try {
             Files.createSymbolicLink(folder.resolve(LINK), Path.of(LINK_TARGET));
-            Files.move(ws.bundle, moved);
+            Files.move(bundle, moved);
         } catch (IOException e) {
             throw new BundleException("cannot prepare the disk image's folder " + folder + ": " + FileOps.reason(e));
         }
         try {
             Processes.Result r = Processes.run(List.of(hdiutil.toString(), "create", "-srcfolder", folder.toString(),
-                    "-volname", volume, "-fs", "HFS+", "-format", "UDZO", staged.toString()), null, log, null, SECONDS);
+                    "-volname", volume, "-fs", "HFS+", "-format", "UDZO", image.toString()), null, log, null, SECONDS);
             if (r.timedOut()) {
                 throw new BundleException("hdiutil create took longer than " + SECONDS / 60 + " minutes");
             }
-            if (r.exitCode() != 0 || !Files.isRegularFile(staged, LinkOption.NOFOLLOW_LINKS)) {
+            if (r.exitCode() != 0 || !Files.isRegularFile(image, LinkOption.NOFOLLOW_LINKS)) {
                 throw new BundleException("hdiutil create failed with exit code " + r.exitCode() + ": "
                         + Logs.cause(log));
             }
         } finally {
             try {
-                Files.move(moved, ws.bundle);
+                Files.move(moved, bundle);
             } catch (IOException e) {
-                throw new BundleException("cannot move " + moved + " back to " + ws.bundle + ": " + FileOps.reason(e));
+                throw new BundleException("cannot move " + moved + " back to " + bundle + ": " + FileOps.reason(e));
             }
         }
     }

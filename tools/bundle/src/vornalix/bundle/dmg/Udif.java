@@ -25,7 +25,7 @@ import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.zip.CRC32;
 import java.util.zip.Deflater;
-import vornalix.bundle.cli.Main;
+import vornalix.bundle.base.BuildFacts;
 
 /**
  * Written as a stream: what is written is the disk's content, a whole number of 512-byte
@@ -54,6 +54,11 @@ final class Udif extends OutputStream {
     /** A chunk compressed (or not), before it has its place in the file. */
     private record Stored(int type, long sectors, byte[] data) {}
 
+    /**
+     * zlib's default: level 9 makes a bundle's image 0.6 % smaller for 3.2 to 3.7 times the CPU
+     * (a hello world's 99 MB: 33.04 MB in 2.4 s, 32.84 MB in 7.7 s; bench/README).
+     */
+    private static final int LEVEL = Deflater.DEFAULT_COMPRESSION;
     /** Chunks are compressed side by side; each alone, so the bytes do not depend on the number. */
     private static final int THREADS = Math.max(1, Math.min(8, Runtime.getRuntime().availableProcessors()));
 
@@ -62,7 +67,7 @@ final class Udif extends OutputStream {
     /** The chunks being compressed, oldest first; at most twice as many as there are workers. */
     private final Deque<Future<Stored>> pending = new ArrayDeque<>();
     private final ExecutorService workers = Executors.newFixedThreadPool(THREADS, r -> {
-        Thread t = new Thread(r, Main.PROGRAM + " disk image");
+        Thread t = new Thread(r, BuildFacts.PROGRAM + " disk image");
         t.setDaemon(true);
         return t;
     });
@@ -136,7 +141,7 @@ final class Udif extends OutputStream {
         if (zeros) {
             return new Stored(ZERO_FILL, data.length / SECTOR, new byte[0]);
         }
-        Deflater deflater = new Deflater(Deflater.BEST_COMPRESSION);
+        Deflater deflater = new Deflater(LEVEL);
         try {
             deflater.setInput(data);
             deflater.finish();

@@ -5,12 +5,9 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
-import java.util.function.BiFunction;
+import java.util.function.Function;
 import java.util.stream.Collectors;
 import vornalix.bundle.base.BundleException;
-import vornalix.bundle.request.Application;
-import vornalix.bundle.request.Shipping;
-import vornalix.bundle.runtime.JavaRuntime;
 
 public final class InfoPlist {
     private static final String HEAD = """
@@ -22,51 +19,54 @@ public final class InfoPlist {
 
     private InfoPlist() {}
 
-    /** A key the tool writes into every application's Info.plist, and its value (null: not written). */
-    private record ToolKey(String name, BiFunction<Application, String, Object> value) {}
+    /**
+     * What the tool's own keys are written from: the application's name, identifier and version,
+     * and the oldest macOS it starts on (null for a bundle that does not run on macOS).
+     */
+    public record App(String name, String id, String version, String minimumSystem) {}
 
-    /** In the order written; a value is of the application and the oldest macOS it starts on. */
+    /** A key the tool writes into every application's Info.plist, and its value (null: not written). */
+    private record ToolKey(String name, Function<App, Object> value) {}
+
+    /** In the order written. */
     private static final List<ToolKey> TOOL_KEYS = List.of(
-            new ToolKey("CFBundleDevelopmentRegion", (app, minimumSystem) -> "en"),
-            new ToolKey("CFBundleExecutable", (app, minimumSystem) -> app.name()),
-            new ToolKey("CFBundleIdentifier", (app, minimumSystem) -> app.id()),
-            new ToolKey("CFBundleInfoDictionaryVersion", (app, minimumSystem) -> "6.0"),
-            new ToolKey("CFBundleName", (app, minimumSystem) -> app.name()),
-            new ToolKey("CFBundlePackageType", (app, minimumSystem) -> "APPL"),
-            new ToolKey("CFBundleShortVersionString", (app, minimumSystem) -> app.version()),
-            new ToolKey("CFBundleVersion", (app, minimumSystem) -> app.version()),
-            new ToolKey("LSMinimumSystemVersion", (app, minimumSystem) -> minimumSystem),
-            new ToolKey("NSHighResolutionCapable", (app, minimumSystem) -> Boolean.TRUE));
+            new ToolKey("CFBundleDevelopmentRegion", app -> "en"),
+            new ToolKey("CFBundleExecutable", app -> app.name()),
+            new ToolKey("CFBundleIdentifier", app -> app.id()),
+            new ToolKey("CFBundleInfoDictionaryVersion", app -> "6.0"),
+            new ToolKey("CFBundleName", app -> app.name()),
+            new ToolKey("CFBundlePackageType", app -> "APPL"),
+            new ToolKey("CFBundleShortVersionString", app -> app.version()),
+            new ToolKey("CFBundleVersion", app -> app.version()),
+            new ToolKey("LSMinimumSystemVersion", app -> app.minimumSystem()),
+            new ToolKey("NSHighResolutionCapable", app -> Boolean.TRUE));
 
     /** The keys of the application's Info.plist that the tool writes itself, whatever is given. */
     public static final Set<String> APPLICATION_KEYS =
             TOOL_KEYS.stream().map(ToolKey::name).collect(Collectors.toUnmodifiableSet());
 
-    /**
-     * The application's Info.plist; {@code minimumSystem} is the oldest macOS it starts on, null
-     * for a bundle that does not run on macOS.
-     */
-    public static String application(Application app, Shipping shipping, String minimumSystem) {
+    /** The application's Info.plist: the tool's keys, then {@code entries} (those of options). */
+    public static String application(App app, Map<String, Object> entries) {
         Map<String, Object> keys = new LinkedHashMap<>();
         for (ToolKey key : TOOL_KEYS) {
-            Object value = key.value().apply(app, minimumSystem);
+            Object value = key.value().apply(app);
             if (value != null) {
                 keys.put(key.name(), value);
             }
         }
-        keys.putAll(shipping.plistEntries(app.id()));
+        keys.putAll(entries);
         return document(keys);
     }
 
     /** The runtime is a bundle of its own, so that it can be signed as one. */
-    public static String runtime(Application app, JavaRuntime runtime) {
+    public static String runtime(String appId, String releaseVersion) {
         Map<String, String> keys = new LinkedHashMap<>();
         keys.put("CFBundleDevelopmentRegion", "en");
-        keys.put("CFBundleIdentifier", app.id() + ".runtime");
+        keys.put("CFBundleIdentifier", appId + ".runtime");
         keys.put("CFBundleInfoDictionaryVersion", "6.0");
         keys.put("CFBundleName", "Java runtime");
         keys.put("CFBundlePackageType", "BNDL");
-        String version = bundleVersion(runtime.version());
+        String version = bundleVersion(releaseVersion);
         keys.put("CFBundleShortVersionString", version);
         keys.put("CFBundleVersion", version);
         return document(keys);

@@ -5,8 +5,6 @@ import java.util.List;
 import java.util.Map;
 import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.Checks;
-import vornalix.bundle.request.Application;
-import vornalix.bundle.request.ExtraLauncher;
 
 public final class LauncherConfig {
     private LauncherConfig() {}
@@ -38,60 +36,45 @@ public final class LauncherConfig {
         return name;
     }
 
-    /** The configuration, with {@code extraOptions} as the last Java options (an archive's). */
-    public static String text(Application app, List<String> extraOptions) {
-        return text(app, app.mainModule(), appMainJar(app), app.startClass(),
-                concat(concat(app.startOptions(), app.jvmOptions()), extraOptions), app.args());
-    }
-
     /**
-     * The configuration of an extra launcher: the application's jars, its own entry point (the
-     * application's when it names none), its own Java options and arguments.
+     * What one launcher's configuration says: the application's version, its jars by name (in
+     * Contents/app), whether it has module jars (in Contents/app/mods), its splash screen's file
+     * (null: none), how it starts (exactly one of {@code mainModule}, {@code mainJar} and
+     * {@code mainClass} is used, in that order), its Java options and its arguments.
      */
-    public static String text(Application app, ExtraLauncher l) {
-        if (l.mainClass().isEmpty() && l.mainModule().isEmpty() && l.mainJar().isEmpty()) {
-            return text(app, app.mainModule(), appMainJar(app), app.startClass(), concat(app.startOptions(), l.javaOptions()),
-                    l.arguments());
-        }
-        return text(app, l.mainModule().orElse(null), l.mainJarIn(app.jarNames()).orElse(null),
-                l.mainClass().orElse(null), l.javaOptions(), l.arguments());
-    }
+    public record Start(String version, List<String> jarNames, boolean moduleJars, String splashName,
+            String mainModule, String mainJar, String mainClass, List<String> javaOptions, List<String> args) {}
 
-    /** One jar alone starts as a main jar, when nothing else names the start. */
-    private static String appMainJar(Application app) {
-        boolean mainJar = app.main() == null && app.mainModule() == null && app.jars().size() == 1;
-        return mainJar ? app.jarNames().get(0) : null;
-    }
-
-    /** Exactly one of {@code mainModule}, {@code mainJar} and {@code mainClass} is used, in that order. */
-    private static String text(Application app, String mainModule, String mainJar, String mainClass,
-                               List<String> javaOptions, List<String> args) {
+    /** The configuration of one launcher. */
+    public static String text(Start start) {
+        String mainModule = start.mainModule();
+        String mainJar = start.mainJar();
         String appDir = Checks.APP_DIR + "/";
         StringBuilder b = new StringBuilder(header(APPLICATION));
-        b.append(line(VERSION, app.version()));
-        if (!app.moduleJars().isEmpty()) {
+        b.append(line(VERSION, start.version()));
+        if (start.moduleJars()) {
             b.append(line(MODULE_PATH, appDir + "mods"));
         }
         // A main jar starts alone (its manifest's attributes apply); otherwise each jar is on the
         // class path, which a main jar's start would ignore.
         boolean startsJar = mainModule == null && mainJar != null;
         if (!startsJar) {
-            app.jarNames().forEach(j -> b.append(line(CLASS_PATH, appDir + j)));
+            start.jarNames().forEach(j -> b.append(line(CLASS_PATH, appDir + j)));
         }
-        if (app.splashName() != null) {
-            b.append(line(SPLASH, appDir + app.splashName()));
+        if (start.splashName() != null) {
+            b.append(line(SPLASH, appDir + start.splashName()));
         }
         if (mainModule != null) {
             b.append(line(MAIN_MODULE, mainModule));
         } else if (startsJar) {
             b.append(line(MAIN_JAR, appDir + mainJar));
         } else {
-            b.append(line(MAIN_CLASS, mainClass));
+            b.append(line(MAIN_CLASS, start.mainClass()));
         }
         b.append('\n').append(header(JAVA_OPTIONS));
-        javaOptions.forEach(o -> b.append(line(JAVA_OPTION, o)));
+        start.javaOptions().forEach(o -> b.append(line(JAVA_OPTION, o)));
         b.append('\n').append(header(ARG_OPTIONS));
-        args.forEach(a -> b.append(line(ARGUMENT, a)));
+        start.args().forEach(a -> b.append(line(ARGUMENT, a)));
         return b.toString();
     }
 
@@ -101,11 +84,5 @@ public final class LauncherConfig {
 
     private static String line(String property, String value) {
         return property + "=" + value + "\n";
-    }
-
-    private static List<String> concat(List<String> a, List<String> b) {
-        List<String> all = new java.util.ArrayList<>(a);
-        all.addAll(b);
-        return all;
     }
 }

@@ -4,6 +4,7 @@ package vornalix.bundle.make;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.FileTime;
+import java.time.Instant;
 import java.util.ArrayList;
 import java.util.List;
 import vornalix.bundle.base.BundleException;
@@ -12,21 +13,20 @@ import vornalix.bundle.files.BundleTimes;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.jar.ManifestClassPath;
 import vornalix.bundle.mac.InfoPlist;
-import vornalix.bundle.mac.LauncherConfig;
 import vornalix.bundle.macho.BinaryInfo;
 import vornalix.bundle.place.Workspace;
 import vornalix.bundle.request.Application;
 import vornalix.bundle.request.ExtraLauncher;
+import vornalix.bundle.request.Inputs;
 import vornalix.bundle.request.RuntimePlan;
-import vornalix.bundle.request.Shipping;
+import vornalix.bundle.runtime.ArchiveKind;
 import vornalix.bundle.runtime.BaseArchives;
 import vornalix.bundle.runtime.JavaRuntime;
 import vornalix.bundle.runtime.JdkTools;
 import vornalix.bundle.runtime.LauncherFit;
-import vornalix.bundle.runtime.ModuleSelection;
+import vornalix.bundle.runtime.RuntimeCache;
 import vornalix.bundle.runtime.RuntimeImage;
 import vornalix.bundle.runtime.RuntimeLink;
-import vornalix.bundle.sign.Signing;
 import vornalix.bundle.train.Training;
 
 public final class Bundler {
@@ -58,7 +58,7 @@ public final class Bundler {
             FileOps.makeDirs(appDir);
 
             copyApplication(appDir);
-            FileTime time = BundleTimes.of(appDir);
+            FileTime time = BundleTimes.of(appDir, Instant.now(), output::say);
             in.shipping().writeIcons(contents);
             stopWhenInterrupted();
             JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
@@ -72,25 +72,26 @@ public final class Bundler {
             // The other entry points: copies of the launcher, each with its own configuration.
             for (ExtraLauncher l : in.shipping().launchers()) {
                 FileOps.copyFile(exe, contents.resolve("MacOS").resolve(l.name()));
-                FileOps.write(appDir.resolve(l.name() + ".cfg"), LauncherConfig.text(app, l));
+                FileOps.write(appDir.resolve(l.name() + ".cfg"), app.launcherConfig(l));
             }
-            FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(app, in.shipping(), forMac ? fit.minimumSystemVersion() : null));
-            FileOps.write(contents.resolve("runtime/Contents/Info.plist"), InfoPlist.runtime(app, runtime));
+            InfoPlist.App keys = new InfoPlist.App(app.name(), app.id(), app.version(), forMac ? fit.minimumSystemVersion() : null);
+            FileOps.write(contents.resolve("Info.plist"), InfoPlist.application(keys, in.shipping().plistEntries(app.id())));
+            FileOps.write(contents.resolve("runtime/Contents/Info.plist"), InfoPlist.runtime(app.id(), runtime.version()));
             // The archive records the jars' times: they are the ones the zip restores.
             BundleTimes.stamp(ws.bundle, time);
-            Shipping.Zipped zipped = null;
+            Archives.Zipped zipped = null;
             boolean signed;
             if (in.training().train()) {
                 Training training = new Training(app, in.training(), ws, runtime, this::writeConfig, output);
-                Training.Kind kind = training.train();
+                ArchiveKind kind = training.train();
                 stopWhenInterrupted();
                 // The other entry points start without the cache, from the base archive.
-                Path baseArchives = kind == Training.Kind.AOT_CACHE && in.shipping().launchers().isEmpty()
+                Path baseArchives = kind == ArchiveKind.AOT_CACHE && in.shipping().launchers().isEmpty()
                         ? BaseArchives.moveAside(home, ws.spare("base-archives")) : null;
                 signed = seal(ws, time);
                 if (kind != null) {
                     // The proof starts what ships: the zip, when there is one, is the one placed.
-                    zipped = in.shipping().writeZip(ws);
+                    zipped = Archives.writeZip(in.shipping(), ws);
                     if (!training.prove(zipped != null ? zipped.staged() : null)) {
                         zipped = null;
                         if (baseArchives != null) {
@@ -98,7 +99,7 @@ public final class Bundler {
                         }
                         // Signed again, once the configuration changed; said once.
                         if (signed) {
-                            Signing.sign(in.signing(), app.name(), in.shipping(), ws.bundle, ws.scratch, output);
+                            in.signing().sign(app.name(), in.shipping(), ws.bundle, ws.scratch, output);
                         }
                         BundleTimes.stamp(ws.bundle, time);
                         FileOps.settleModes(ws.bundle);
@@ -109,7 +110,7 @@ public final class Bundler {
                 signed = seal(ws, time);
             }
             stopWhenInterrupted();
-            List<Workspace.Staged> dmg = in.shipping().stageDmg(ws, in.signing().identity(), output);
+            List<Workspace.Staged> dmg = Archives.stageDmg(in.shipping(), ws, in.signing().identity(), output);
             if (!dmg.isEmpty()) {
                 // Again for the ticket a notarized disk image stapled to the bundle, which the
                 // zip then holds too.
@@ -120,7 +121,7 @@ public final class Bundler {
                 }
             }
             stopWhenInterrupted();
-            List<Workspace.Staged> files = new ArrayList<>(in.shipping().stageZip(ws, app.name(), time, zipped, output));
+            List<Workspace.Staged> files = new ArrayList<>(Archives.stageZip(in.shipping(), ws, app.name(), time, zipped, output));
             files.addAll(dmg);
             stopWhenInterrupted();
             ws.place(in.where().force(), files);
@@ -131,7 +132,7 @@ public final class Bundler {
 
     /** The bundle signed, with its one time and its modes, as it ships; whether it was signed. */
     private boolean seal(Workspace ws, FileTime time) {
-        boolean signed = Signing.sign(in.signing(), app.name(), in.shipping(), ws.bundle, ws.scratch, output);
+        boolean signed = in.signing().sign(app.name(), in.shipping(), ws.bundle, ws.scratch, output);
         BundleTimes.stamp(ws.bundle, time);
         settleModes(ws.bundle);
         return signed;
@@ -158,14 +159,22 @@ public final class Bundler {
         return fit;
     }
 
-    /** What the bundle runs on: "macOS arm64, x86_64 (not signed)", "Linux x86_64 (this machine)". */
+    /**
+     * What the bundle runs on: "macOS arm64, x86_64 (not signed, not trained)" for one made where
+     * its runtime cannot run, "Linux x86_64 (this machine)".
+     */
     private String runsOn(LauncherFit fit, boolean signed) {
         List<String> notes = new java.util.ArrayList<>();
-        if (in.runtime().image() == null || in.runtime().image().runsHere()) {
+        boolean runsHere = in.runtime().image() == null || in.runtime().image().runsHere();
+        if (runsHere) {
             notes.add("this machine");
         }
         if (fit.binary().os() == BinaryInfo.Os.MACOS) {
             notes.add(signed ? "signed as " + in.signing().identity() : "not signed");
+        }
+        if (!runsHere) {
+            // Training runs the bundle's JVM, which this machine cannot.
+            notes.add("not trained");
         }
         return fit.binary().os() + " " + String.join(", ", new java.util.TreeSet<>(fit.architectures()))
                 + (notes.isEmpty() ? "" : " (" + String.join(", ", notes) + ")");
@@ -205,12 +214,24 @@ public final class Bundler {
         if (image == null) {
             JdkTools tools = new JdkTools(plan.jdk(), scratch);
             List<String> modules = ModuleSelection.choose(plan, app, appDir, tools);
-            JavaRuntime runtime = RuntimeLink.make(modules, plan, home, tools);
-            BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+            RuntimeCache cache = plan.cache();
+            String key = cache == null ? null : cache.key(plan.jdk().home(), RuntimeLink.args(modules, plan.jdk(), plan.compression(), plan.locales()),
+                    BaseArchives.dumpOptions(app.jvmOptions()));
+            boolean cached = key != null && cache.copyTo(key, home);
+            JavaRuntime runtime;
+            if (cached) {
+                runtime = JavaRuntime.at(home);
+            } else {
+                runtime = RuntimeLink.make(modules, plan.jdk(), plan.compression(), plan.locales(), home, tools);
+                BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+                if (key != null) {
+                    cache.keep(key, home, output);
+                }
+            }
             JavaRuntime jdk = plan.jdk();
             output.phase("runtime: " + String.join(",", modules) + " by jlink from "
                     + (jdk.version().isEmpty() ? "the JDK " + jdk.home() : "JDK " + jdk.version()) + ", "
-                    + plan.compression().describe(), started);
+                    + plan.compression().describe() + (cached ? ", kept from an earlier run" : ""), started);
             return runtime;
         }
         RuntimeImage.copy(image, home);
@@ -219,7 +240,8 @@ public final class Bundler {
         }
         JavaRuntime runtime = JavaRuntime.at(home);
         if (!image.runsHere()) {
-            output.phase("runtime: the " + image.describe() + ", as it is; nothing of it runs on this machine", started);
+            output.phase("runtime: the " + image.describe() + ", as it is (" + RuntimeImage.megabytes(home)
+                    + "; " + RuntimeImage.NARROWING + "); nothing of it runs on this machine", started);
         } else if (Files.exists(home.resolve(BaseArchives.DEFAULT_ARCHIVE))) {
             output.phase("runtime: the " + image.describe() + ", as it is, with its class-data archive", started);
         } else {
@@ -244,6 +266,6 @@ public final class Bundler {
     }
 
     void writeConfig(Path cfg, List<String> extraOptions) {
-        FileOps.write(cfg, LauncherConfig.text(app, extraOptions));
+        FileOps.write(cfg, app.launcherConfig(extraOptions));
     }
 }

@@ -7,16 +7,17 @@ import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.stream.Stream;
+import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.base.Output;
 import vornalix.bundle.base.UsageException;
-import vornalix.bundle.cli.Main;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.mac.AppBundle;
 import vornalix.bundle.macho.BinaryInfo;
 import vornalix.bundle.options.Options;
 import vornalix.bundle.request.Installed;
+import vornalix.bundle.request.SigningRequest;
 import vornalix.bundle.sign.Signing;
 
 public final class SignOnly {
@@ -31,7 +32,7 @@ public final class SignOnly {
         // Absolute: codesign takes no path for an option then (a bundle named -x.app).
         Path bundle = Path.of(given).toAbsolutePath();
         String executable = AppBundle.read("--sign-only " + given, bundle).executable();
-        Signing.Request request = Signing.Request.from(p, installed);
+        SigningRequest request = SigningRequest.from(p, installed);
         Path codesign = Signing.codesign();
         if (codesign == null) {
             throw new BundleException("--sign-only " + given + ": cannot sign here, codesign is not on this system"
@@ -39,7 +40,7 @@ public final class SignOnly {
         }
         Path scratch;
         try {
-            scratch = Files.createTempDirectory(Main.PROGRAM + ".");
+            scratch = Files.createTempDirectory(BuildFacts.PROGRAM + ".");
         } catch (IOException e) {
             throw new BundleException("cannot make a temporary directory: " + FileOps.reason(e));
         }

@@ -6,11 +6,11 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Optional;
+import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.base.UsageException;
-import vornalix.bundle.cli.Main;
-import vornalix.bundle.dmg.DiskImage;
 import vornalix.bundle.mac.IconSplash;
+import vornalix.bundle.request.DiskImageRequest;
 import vornalix.bundle.request.TrainingPlan;
 import vornalix.bundle.runtime.Compression;
 
@@ -70,6 +70,10 @@ public final class Options {
                     "jlink's compression of the runtime's modules, zip-0 (none) to zip-9\n"
                             + "(default zip-0: a smaller zip and disk image, a faster start; zip-6\n"
                             + "makes the installed bundle smaller, its download larger)"),
+            new Option("--no-cache", null, false,
+                    "link the runtime afresh, neither taking it from nor keeping it in the\n"
+                            + "user's cache of runtimes (~/.cache/" + BuildFacts.PROGRAM + "/runtimes, on a Mac\n"
+                            + "~/Library/Caches/" + BuildFacts.PROGRAM + "/runtimes; safe to delete)"),
             new Option("--locales", "LIST", false,
                     "only these locales' data in the runtime, comma-separated language tags or\n"
                             + "ranges (en,ja,fr-*), by jlink's include-locales plugin; English stays"),
@@ -142,8 +146,9 @@ public final class Options {
             new Option("--ui-element", null, false,
                     "LSUIElement: an application without a Dock icon, as menu-bar ones are"),
             new Option("--plist", "KEY=VALUE", true,
-                    "a string key of Info.plist, such as NSCameraUsageDescription (repeatable;\n"
-                            + "not a key the tool writes)"),
+                    "a key of Info.plist with a string value, such as NSCameraUsageDescription\n"
+                            + "(repeatable; not a key the tool writes, nor one macOS reads as a Boolean,\n"
+                            + "number, array or dictionary)"),
             new Option("--entitlement", "KEY", true,
                     "a boolean entitlement added to the launcher's, for the application and its\n"
                             + "runtime's executables, such as com.apple.security.device.camera"),
@@ -167,9 +172,9 @@ public final class Options {
             new Option("--version", null, false, "print the tool's version and exit"),
             new Option("--help", null, false, "this text (also -h)"));
 
-    public static final String USAGE = "usage: " + Main.PROGRAM + " [options] OUT/Name.app\n"
-            + signOnlyUsage("       " + Main.PROGRAM + " ")
-            + "       " + Main.PROGRAM + " @FILE ...";
+    public static final String USAGE = "usage: " + BuildFacts.PROGRAM + " [options] OUT/Name.app\n"
+            + signOnlyUsage("       " + BuildFacts.PROGRAM + " ")
+            + "       " + BuildFacts.PROGRAM + " @FILE ...";
 
     /**
      * The usage line of --sign-only, "PREFIX--sign-only [--sign IDENTITY]... Name.app", its
@@ -213,10 +218,11 @@ public final class Options {
             notWithRuntimeImage("--add-modules"),
             notWithRuntimeImage(Compression.OPTION),
             notWithRuntimeImage("--locales"),
+            notWithRuntimeImage("--no-cache"),
             new Rule(IconSplash.OPTION, "--icon", true,
                     IconSplash.OPTION + " needs --icon: the splash is made from the application's icon"),
             new Rule("--splash", IconSplash.OPTION, false, "give --splash or " + IconSplash.OPTION + ", not both"),
-            needs(DiskImage.VOLUME_OPTION, DiskImage.OPTION));
+            needs(DiskImageRequest.VOLUME_OPTION, DiskImageRequest.OPTION));
 
     /** The options that go with --sign-only, as the help and the refusal name them: "--a, --b and --c". */
     private static String signOnlyOthers() {

@@ -11,15 +11,7 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 import vornalix.bundle.base.BundleException;
-import vornalix.bundle.dmg.DiskImage;
-import vornalix.bundle.mac.DocumentTypes;
-import vornalix.bundle.options.Options;
-import vornalix.bundle.request.AppContent;
-import vornalix.bundle.request.Destination;
-import vornalix.bundle.request.Installed;
-import vornalix.bundle.request.RuntimePlan;
-import vornalix.bundle.request.Shipping;
-import vornalix.bundle.runtime.RuntimeImage;
+import vornalix.bundle.mac.AppBundle;
 
 /**
  * The inputs of a run and where each physically lies, with OUT's physical path. A path to be
@@ -29,7 +21,7 @@ import vornalix.bundle.runtime.RuntimeImage;
  */
 public final class Placement {
     /** Something given, as the command line names it ("--jar lib.jar"), and where it lies. */
-    record Given(String what, List<Path> places) {}
+    public record Given(String what, List<Path> places) {}
 
     /** The longest file name the file systems of a Mac and of Linux take, in bytes. */
     static final int NAME_MAX = 255;
@@ -44,52 +36,8 @@ public final class Placement {
         this.given = List.copyOf(given);
     }
 
-    /**
-     * The inputs of a run: every file and directory it reads, as the command line names them;
-     * {@code runtime} is null before the runtime is read (the given --runtime-image counts then).
-     */
-    public static Placement of(Options.Parsed p, Installed installed, Destination where, Shipping shipping,
-            RuntimePlan runtime) {
-        List<Given> given = new ArrayList<>();
-        for (String option : List.of("--jar", "--module-jar", "--splash", "--icon", "--entitlements",
-                "--train-stdin", RuntimeImage.OPTION, "--launcher", "--jdk")) {
-            for (String v : p.all(option)) {
-                add(given, option + " " + v, Path.of(v));
-            }
-        }
-        if (!p.has("--launcher") && installed.launcher() != null) {
-            add(given, "the installed launcher " + installed.launcher(), installed.launcher());
-        }
-        if (!p.has("--entitlements") && installed.entitlements() != null) {
-            add(given, "the installed entitlements " + installed.entitlements(), installed.entitlements());
-        }
-        if (runtime != null && runtime.image() != null) {
-            add(given, RuntimeImage.OPTION + " " + p.value(RuntimeImage.OPTION).get(), runtime.image().home());
-        }
-        if (runtime != null && runtime.jdk() != null) {
-            add(given, "the JDK " + runtime.jdk().home(), runtime.jdk().home());
-        }
-        for (AppContent.Item item : shipping.appContent().items()) {
-            add(given, AppContent.OPTION + " " + item.given(), Path.of(item.given()));
-        }
-        for (DocumentTypes.DocumentType t : shipping.documentTypes()) {
-            t.icon().ifPresent(icon -> add(given, DocumentTypes.OPTION + " " + t.value(), icon));
-        }
-        return new Placement(where.out(), given);
-    }
-
-    /** Judges what the run writes beside the bundle: OUT itself, the zip, the disk image. */
-    public void judgeTargets(Options.Parsed p, Destination where, Shipping shipping) {
-        judge("OUT", where.given(), where.out(), true);
-        if (shipping.zip() != null) {
-            judge("--zip", p.value("--zip").get(), shipping.zip(), false);
-        }
-        if (shipping.dmg() != null) {
-            judge(DiskImage.OPTION, p.value(DiskImage.OPTION).get(), shipping.dmg().file(), false);
-        }
-    }
-
-    private static void add(List<Given> given, String what, Path path) {
+    /** Adds {@code path}, as {@code what} names it, to {@code given}: where it lies, when it exists. */
+    public static void add(List<Given> given, String what, Path path) {
         List<Path> places = placesOf(path);
         if (!places.isEmpty()) {
             given.add(new Given(what, places));
@@ -283,6 +231,15 @@ public final class Placement {
         if (bytes > most) {
             throw new BundleException(what + ": the name is " + bytes + " bytes long; at most " + most
                     + " fit beside the " + Workspace.SUFFIX_BYTES + " the tool adds while it works");
+        }
+    }
+
+    /** OUT may be replaced only when it is an application bundle. */
+    public static void replaceable(String outText, Path out) {
+        try {
+            AppBundle.read(outText, out);
+        } catch (BundleException e) {
+            throw new BundleException(e.getMessage() + "; --force replaces only an application bundle");
         }
     }
 }

@@ -14,11 +14,10 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.function.Consumer;
+import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Output;
-import vornalix.bundle.cli.Main;
 import vornalix.bundle.files.FileOps;
-import vornalix.bundle.mac.AppBundle;
 import vornalix.bundle.process.Processes;
 
 public final class Workspace implements AutoCloseable {
@@ -73,7 +72,7 @@ public final class Workspace implements AutoCloseable {
         this.work = workFor(out);
         this.bundle = work.resolve(out.getFileName().toString());
         this.scratch = work.resolve("scratch");
-        this.hook = new Thread(this::interrupted, Main.PROGRAM + " cleanup");
+        this.hook = new Thread(this::interrupted, BuildFacts.PROGRAM + " cleanup");
     }
 
     /**
@@ -230,19 +229,10 @@ public final class Workspace implements AutoCloseable {
         }
     }
 
-    /** OUT may be replaced only when it is an application bundle; {@code what} names it in the refusal. */
-    public static void replaceable(String what, Path out) {
-        try {
-            AppBundle.read(what, out);
-        } catch (BundleException e) {
-            throw new BundleException(e.getMessage() + "; --force replaces only an application bundle");
-        }
-    }
-
     /** Why what a workspace holds as the replaced bundle is not what the tool moved there; null when it is. */
     private static String notMovedAside(Path replaced) {
         try {
-            replaceable(replaced.toString(), replaced);
+            Placement.replaceable(replaced.toString(), replaced);
         } catch (BundleException e) {
             return e.getMessage();
         }
@@ -313,7 +303,7 @@ public final class Workspace implements AutoCloseable {
         }
         Path dir;
         try {
-            dir = Files.createTempDirectory(Main.PROGRAM + "-" + name + "-").toRealPath();
+            dir = Files.createTempDirectory(BuildFacts.PROGRAM + "-" + name + "-").toRealPath();
         } catch (IOException e) {
             throw new BundleException("cannot make a temporary directory for the " + name + ": " + FileOps.reason(e));
         }
@@ -361,7 +351,7 @@ public final class Workspace implements AutoCloseable {
         boolean moved = false;
         List<String> left = new ArrayList<>();
         if (replace && fs.exists(out)) {
-            replaceable(out.toString(), out);
+            Placement.replaceable(out.toString(), out);
             placement.judge("OUT", out.toString(), out, true);
             fs.move(out, old);
             moved = true;

@@ -24,7 +24,7 @@ import java.util.concurrent.TimeUnit;
 import java.util.function.BooleanSupplier;
 import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.BundleException;
-import vornalix.bundle.cli.Main;
+import vornalix.bundle.base.Stopping;
 import vornalix.bundle.files.FileOps;
 
 public final class Processes {
@@ -52,9 +52,6 @@ public final class Processes {
 
     private static final java.security.SecureRandom RANDOM = new java.security.SecureRandom();
     private static final Set<Run> LIVE = ConcurrentHashMap.newKeySet();
-    /** Set once the tool is stopping: no child is started after that. */
-    private static boolean stopping;
-
     /**
      * How a run ended: its exit status, or that it ran out of time (and was ended); {@code
      * stopped} when it was sent SIGTERM as asked, not for running out of time; how long it ran;
@@ -258,7 +255,8 @@ public final class Processes {
      * whose end tells the keeper the tool is gone, and the child reads what it was given.
      */
     private static synchronized Run start(ProcessBuilder pb, BoundedLog log, boolean errors, Path status) {
-        if (stopping) {
+        // Under this class's lock: endAll takes it after Stopping is set, so no child starts unseen.
+        if (Stopping.now()) {
             log.close();
             throw new BundleException("interrupted");
         }
@@ -338,7 +336,7 @@ public final class Processes {
                 } catch (IOException e) {
                     // The child is gone.
                 }
-            }, Main.PROGRAM + " output of " + process.pid());
+            }, BuildFacts.PROGRAM + " output of " + process.pid());
             t.setDaemon(true);
             t.start();
             pumps.add(t);
@@ -495,15 +493,11 @@ public final class Processes {
         }
     }
 
-    /** Whether the tool is stopping: a signal ended it. */
-    public static synchronized boolean stopping() {
-        return stopping;
-    }
-
     /** Ends every child still running, and what it started: the tool is stopping. */
     public static void endAll() {
+        Stopping.begin();
         synchronized (Processes.class) {
-            stopping = true;
+            // A start under way ends before the live ones are read; any later one is refused.
         }
         for (Run r : Set.copyOf(LIVE)) {
             endTree(r);

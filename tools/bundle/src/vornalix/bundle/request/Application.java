@@ -19,11 +19,11 @@ import vornalix.bundle.jar.JarFacts;
 import vornalix.bundle.jar.ManifestClassPath;
 import vornalix.bundle.mac.BundleNames;
 import vornalix.bundle.mac.IconSplash;
+import vornalix.bundle.mac.LauncherConfig;
 import vornalix.bundle.mac.Splash;
 import vornalix.bundle.options.Options;
-import vornalix.bundle.request.Destination;
+import vornalix.bundle.runtime.ArchiveKind;
 import vornalix.bundle.runtime.JavaRuntime;
-import vornalix.bundle.train.Training;
 
 /**
  * The application. {@code main} and {@code mainModule} are null when not given; {@code
@@ -274,7 +274,7 @@ public record Application(String name, String id, String version, List<Path> jar
             names.own(l.name() + ".cfg", "the configuration of the launcher " + l.name());
         }
         if (training.train()) {
-            for (Training.Kind k : Training.Kind.values()) {
+            for (ArchiveKind k : ArchiveKind.values()) {
                 names.own(name + k.suffix, "the " + k.what);
             }
         }
@@ -289,5 +289,42 @@ public record Application(String name, String id, String version, List<Path> jar
             names.claim(splash.getFileName().toString(), "--splash " + splash, "the splash screen " + splash);
         }
         return names;
+    }
+
+    /** The launcher's configuration, with {@code extraOptions} as the last Java options (an archive's). */
+    public String launcherConfig(List<String> extraOptions) {
+        return launcherConfig(mainModule, appMainJar(), startClass(),
+                concat(concat(startOptions(), jvmOptions), extraOptions), args);
+    }
+
+    /**
+     * The configuration of an extra launcher: the application's jars, its own entry point (the
+     * application's when it names none), its own Java options and arguments.
+     */
+    public String launcherConfig(ExtraLauncher l) {
+        if (l.mainClass().isEmpty() && l.mainModule().isEmpty() && l.mainJar().isEmpty()) {
+            return launcherConfig(mainModule, appMainJar(), startClass(), concat(startOptions(), l.javaOptions()),
+                    l.arguments());
+        }
+        return launcherConfig(l.mainModule().orElse(null), l.mainJarIn(jarNames()).orElse(null),
+                l.mainClass().orElse(null), l.javaOptions(), l.arguments());
+    }
+
+    /** One jar alone starts as a main jar, when nothing else names the start. */
+    private String appMainJar() {
+        boolean mainJar = main == null && mainModule == null && jars.size() == 1;
+        return mainJar ? jarNames().get(0) : null;
+    }
+
+    private String launcherConfig(String mainModule, String mainJar, String mainClass, List<String> javaOptions,
+            List<String> args) {
+        return LauncherConfig.text(new LauncherConfig.Start(version, jarNames(), !moduleJars.isEmpty(), splashName(),
+                mainModule, mainJar, mainClass, javaOptions, args));
+    }
+
+    private static List<String> concat(List<String> a, List<String> b) {
+        List<String> all = new ArrayList<>(a);
+        all.addAll(b);
+        return all;
     }
 }

@@ -54,7 +54,7 @@ public record Destination(Path out, String given, boolean force) {
             if (!force) {
                 throw new BundleException(outText + " already exists (--force replaces it)");
             }
-            Workspace.replaceable(outText, out);
+            Placement.replaceable(outText, out);
         }
         return new Destination(out, outText, force);
     }

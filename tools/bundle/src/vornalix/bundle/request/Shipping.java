@@ -14,9 +14,6 @@ import java.util.Map;
 import java.util.Set;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
-import vornalix.bundle.base.Output;
-import vornalix.bundle.dmg.DiskImage;
-import vornalix.bundle.files.BundleTimes;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.mac.BundleNames;
 import vornalix.bundle.mac.DocumentTypes;
@@ -27,10 +24,7 @@ import vornalix.bundle.mac.InfoPlist;
 import vornalix.bundle.mac.UrlSchemes;
 import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Placement;
-import vornalix.bundle.place.Workspace;
-import vornalix.bundle.request.Destination;
 import vornalix.bundle.sign.Notary;
-import vornalix.bundle.zip.BundleZip;
 
 /**
  * The checked shipping options. {@code iconFile} (the application's icon in Contents/Resources),
@@ -42,7 +36,7 @@ import vornalix.bundle.zip.BundleZip;
 public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes, Map<String, byte[]> icons,
         List<String> urlSchemes, List<ExtraLauncher> launchers, String category, String copyright,
         boolean uiElement, Map<String, String> plistStrings, AppContent appContent, Path zip,
-        Notary notary, DiskImage dmg, Map<String, byte[]> splashFiles) {
+        Notary notary, DiskImageRequest dmg, Map<String, byte[]> splashFiles) {
 
     public Shipping {
         documentTypes = List.copyOf(documentTypes);
@@ -109,10 +103,17 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
         strings.forEach((k, v) -> text("--plist " + k + "=" + v, k + v));
 
         Path zip = p.value("--zip").map(z -> Placement.fileTarget("--zip", z, p.has("--force"))).orElse(null);
-        DiskImage dmg = DiskImage.from(p, name, zip, env);
+        DiskImageRequest dmg = DiskImageRequest.from(p, name, zip, env);
         Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
         AppContent appContent = AppContent.check(p.all(AppContent.OPTION),
                 app.appNames(training, launchers, splashFiles.keySet()), where.parent());
+        if (dmg != null) {
+            Map<String, Path> shipped = new LinkedHashMap<>();
+            app.jars().forEach(j -> shipped.put("--jar " + j, j));
+            app.moduleJars().forEach(j -> shipped.put("--module-jar " + j, j));
+            appContent.items().forEach(i -> shipped.put(AppContent.OPTION + " " + i.given(), i.source()));
+            dmg.checkSizes(shipped);
+        }
         return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
                 p.has("--ui-element"), strings, appContent, zip, notary, dmg, splashFiles);
     }
@@ -151,67 +152,5 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
                 throw new BundleException("cannot write " + resources.resolve(file) + ": " + FileOps.reason(e));
             }
         });
-    }
-
-    /**
-     * The disk image of the signed bundle, notarized when asked (the image is what is
-     * submitted, and the ticket is stapled to it and to the bundle): made beside its place, so
-     * that it is put in place with the bundle by a rename. Empty when not asked for.
-     */
-    public List<Workspace.Staged> stageDmg(Workspace ws, String identity, Output output) {
-        if (dmg == null) {
-            return List.of();
-        }
-        long started = System.nanoTime();
-        Path staged = dmg.stage(ws, identity, notary, output);
-        return List.of(new Workspace.Staged(staged, dmg.file(),
-                "disk image: " + dmg.file() + " (" + Output.seconds(System.nanoTime() - started) + ")"));
-    }
-
-    /** The zip of --zip written from the bundle as it stands, beside its place, in {@code nanos}. */
-    public record Zipped(Path staged, long nanos) {}
-
-    /**
-     * The zip of --zip written now, for the proof of the training to unpack and {@link #stageZip}
-     * to place, provided the bundle stays as it is in between; null without --zip.
-     */
-    public Zipped writeZip(Workspace ws) {
-        if (zip == null) {
-            return null;
-        }
-        long started = System.nanoTime();
-        Path staged = ws.stageBeside(zip);
-        BundleZip.write(ws.bundle, staged);
-        return new Zipped(staged, System.nanoTime() - started);
-    }
-
-    /**
-     * The zip of the signed bundle, notarized and made again with the stapled ticket when asked
-     * (unless the disk image was notarized: the bundle has its ticket then): made beside its
-     * place (in the workspace without --zip), so that it is put in place with the bundle by a
-     * rename. Empty when no zip is to be placed. The stapled ticket gets the bundle's
-     * {@code time} and modes too. {@code made} is the zip {@link #writeZip} wrote of the bundle as
-     * it still is, or null.
-     */
-    public List<Workspace.Staged> stageZip(Workspace ws, String name, FileTime time, Zipped made, Output output) {
-        long started = System.nanoTime() - (made != null ? made.nanos() : 0);
-        boolean notarize = notary != null && dmg == null;
-        if (zip == null && !notarize) {
-            return List.of();
-        }
-        Path staged = made != null ? made.staged() : zip != null ? ws.stageBeside(zip) : ws.spare("zip").resolve(name + ".zip");
-        FileOps.makeDirs(staged.getParent());
-        if (made == null) {
-            BundleZip.write(ws.bundle, staged);
-        }
-        if (notarize) {
-            notary.notarize(staged, ws.bundle, output);
-            BundleTimes.stamp(ws.bundle, time);
-            FileOps.settleModes(ws.bundle);
-            BundleZip.write(ws.bundle, staged);
-        }
-        return zip != null
-                ? List.of(new Workspace.Staged(staged, zip, "zip: " + zip + " (" + Output.seconds(System.nanoTime() - started) + ")"))
-                : List.of();
     }
 }

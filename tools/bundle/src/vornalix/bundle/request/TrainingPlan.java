@@ -10,7 +10,6 @@ import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Placement;
-import vornalix.bundle.request.Destination;
 
 /**
  * The training request. {@code stdin} is null for empty input; {@code trainFor} is 0 for an

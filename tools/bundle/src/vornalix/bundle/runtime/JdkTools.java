@@ -33,7 +33,7 @@ public final class JdkTools {
     }
 
     /** Runs a tool; its output is in the returned log, which it returns only on success. */
-    Path run(String tool, List<String> args) {
+    public Path run(String tool, List<String> args) {
         return run(tool, args, jdk.runsThisTool());
     }
 
@@ -84,7 +84,7 @@ public final class JdkTools {
     }
 
     /** A tool that failed: the log holds why. */
-    static final class ToolFailure extends RuntimeException {
+    public static final class ToolFailure extends RuntimeException {
         final Path log;
 
         ToolFailure(String tool, Path log) {
@@ -93,7 +93,7 @@ public final class JdkTools {
         }
 
         /** The line of the log that says what went wrong, best guess: the first error line. */
-        String cause() {
+        public String cause() {
             return Logs.cause(log);
         }
     }

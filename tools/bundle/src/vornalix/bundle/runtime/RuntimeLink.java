@@ -11,26 +11,36 @@ import java.util.List;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.process.Processes;
-import vornalix.bundle.request.RuntimePlan;
 
 public final class RuntimeLink {
     private RuntimeLink() {}
 
-    /** Links the runtime into {@code home} with the modules chosen for the bundle. */
-    public static JavaRuntime make(List<String> modules, RuntimePlan plan, Path home, JdkTools tools) {
-        List<String> args = new ArrayList<>(List.of("--add-modules", String.join(",", modules), "--output",
-                home.toString(), strip(plan.jdk(), System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
-        args.addAll(plan.compression().jlinkArgs(plan.jdk().feature()));
+    /**
+     * Links the runtime into {@code home} from {@code jdk} with the modules chosen for the bundle,
+     * compressed as asked, with only the data of {@code locales} (null: all).
+     */
+    public static JavaRuntime make(List<String> modules, JavaRuntime jdk, Compression compression, List<String> locales,
+            Path home, JdkTools tools) {
+        List<String> args = new ArrayList<>(List.of("--output", home.toString()));
+        args.addAll(args(modules, jdk, compression, locales));
         try {
-            if (plan.locales() != null) {
-                args.add("--include-locales=" + String.join(",", plan.locales()));
-            }
             tools.runApart("jlink", args);
         } catch (JdkTools.ToolFailure f) {
             throw new BundleException("jlink failed to make the runtime: " + f.cause());
         }
         linkLauncherLibrary(home);
         return JavaRuntime.at(home);
+    }
+
+    /** jlink's options but its output: everything that decides the runtime's bytes. */
+    public static List<String> args(List<String> modules, JavaRuntime jdk, Compression compression, List<String> locales) {
+        List<String> args = new ArrayList<>(List.of("--add-modules", String.join(",", modules),
+                strip(jdk, System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
+        args.addAll(compression.jlinkArgs(jdk.feature()));
+        if (locales != null) {
+            args.add("--include-locales=" + String.join(",", locales));
+        }
+        return args;
     }
 
     /**

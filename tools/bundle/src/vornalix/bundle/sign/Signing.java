@@ -10,17 +10,11 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
 import vornalix.bundle.base.BundleException;
-import vornalix.bundle.base.Checks;
 import vornalix.bundle.base.Output;
 import vornalix.bundle.files.FileOps;
-import vornalix.bundle.mac.Entitlements;
 import vornalix.bundle.macho.BinaryInfo;
-import vornalix.bundle.options.Options;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.process.Processes;
-import vornalix.bundle.request.ExtraLauncher;
-import vornalix.bundle.request.Installed;
-import vornalix.bundle.request.Shipping;
 
 public final class Signing {
     private static final long SIGN_SECONDS = 600;
@@ -40,69 +34,6 @@ public final class Signing {
     /** The codesign command on PATH, or null. */
     public static Path codesign() {
         return Processes.onPath("codesign", System.getenv("PATH")).orElse(null);
-    }
-
-    /**
-     * How to sign: {@code identity}, and the launcher's entitlements, those of --entitlements
-     * ({@code given}, null when not given) else the installed ones, with the --entitlement keys
-     * {@code added}.
-     */
-    public record Request(String identity, Path given, Installed installed, List<String> added) {
-        public Request {
-            added = List.copyOf(added);
-        }
-
-        public static Request from(Options.Parsed p, Installed installed) {
-            Path given = p.value("--entitlements").map(s -> Checks.inputFile("--entitlements", s)).orElse(null);
-            List<String> added = p.all(Entitlements.OPTION);
-            Entitlements.check(added);
-            if (given != null) {
-                // Read as signing will read it, wherever signing happens.
-                Entitlements.merged(given, added);
-            }
-            return new Request(p.value("--sign").orElse("-"), given, installed, added);
-        }
-
-        /** Refuses an identity other than ad hoc where the bundle being made cannot be signed. */
-        public void refuseWhereNothingSigns() {
-            if (!identity.equals("-") && codesign() == null) {
-                throw new BundleException("--sign " + identity + ": codesign is not on this system, so nothing can be"
-                        + " signed here (sign the bundle on a Mac with --sign-only)");
-            }
-        }
-
-        /** The entitlements file to sign with: the base one, or a merged copy in {@code scratch}. */
-        public Path entitlementsFile(Path scratch) {
-            Path base = given != null ? given : installed.entitlementsOrRefuse();
-            if (added.isEmpty()) {
-                return base;
-            }
-            Path merged = scratch.resolve("entitlements.plist");
-            FileOps.write(merged, Entitlements.merged(base, added));
-            return merged;
-        }
-    }
-
-    /**
-     * Signs the bundle: each Mach-O file of the runtime (executables with the launcher's
-     * entitlements and the added ones, since they run a JVM too), the runtime bundle, each
-     * Mach-O file of the shipped content, the extra launchers and the launcher, the application
-     * (which signs its main executable again, so the entitlements are given there too). False
-     * where the system has no codesign.
-     */
-    public static boolean sign(Request request, String executable, Shipping shipping, Path bundle, Path scratch,
-            Output output) {
-        Path codesign = codesign();
-        if (codesign == null) {
-            output.say("not signed: codesign is not on this system");
-            return false;
-        }
-        Path entitlements = request.entitlementsFile(scratch);
-        List<Path> content = shipping.appContent().items().stream()
-                .map(item -> bundle.resolve("Contents/app").resolve(item.name())).toList();
-        List<String> launchers = shipping.launchers().stream().map(ExtraLauncher::name).toList();
-        sign(codesign, bundle, executable, launchers, content, request.identity(), entitlements, scratch, output);
-        return true;
     }
 
     /**

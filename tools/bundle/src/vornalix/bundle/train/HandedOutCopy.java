@@ -10,7 +10,6 @@ import vornalix.bundle.files.FileOps;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.process.Processes;
 import vornalix.bundle.zip.BundleUnzip;
-import vornalix.bundle.zip.BundleZip;
 
 final class HandedOutCopy {
     /** A bound for unzip, which writes no more than the bundle holds. */

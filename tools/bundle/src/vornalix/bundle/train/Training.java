@@ -18,40 +18,21 @@ import java.util.function.BiConsumer;
 import java.util.function.BooleanSupplier;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
+import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.base.Output;
-import vornalix.bundle.cli.Main;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.place.Workspace;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.process.Processes;
 import vornalix.bundle.request.Application;
 import vornalix.bundle.request.TrainingPlan;
+import vornalix.bundle.runtime.ArchiveKind;
 import vornalix.bundle.runtime.BaseArchives;
 import vornalix.bundle.runtime.JavaRuntime;
 
 public final class Training {
-    /** The kinds of application archive, by the runtime that makes them. */
-    public enum Kind {
-        AOT_CACHE("AOT cache", ".aot", "AOTCacheOutput", "-XX:AOTCacheOutput=", "-XX:AOTCache=",
-                "-XX:AOTMode=on", "aot*=warning,cds*=warning"),
-        CLASS_DATA("class-data archive", ".jsa", "ArchiveClassesAtExit", "-XX:ArchiveClassesAtExit=",
-                "-XX:SharedArchiveFile=", "-Xshare:on", "cds*=warning");
-
-        public final String what, suffix, flag, make, use, strict, logTags;
-
-        Kind(String what, String suffix, String flag, String make, String use, String strict, String logTags) {
-            this.what = what;
-            this.suffix = suffix;
-            this.flag = flag;
-            this.make = make;
-            this.use = use;
-            this.strict = strict;
-            this.logTags = logTags;
-        }
-    }
-
     /** An archive message of the JVM's log: "[0.01s][warning][cds] text". */
     private static final Pattern ARCHIVE_PROBLEM =
             Pattern.compile("^(?:\\[[^\\]]*\\])*?\\[(?:warning|error)\\s*\\]\\[(?:aot|cds)[^\\]]*\\]\\s*(.*)$");
@@ -74,7 +55,7 @@ public final class Training {
     /** When the training began, for the phase's time. */
     private long started;
     /** The archive made and the options that use it, once trained. */
-    private Kind kind;
+    private ArchiveKind kind;
     private String archive;
     private List<String> using;
     private Processes.Result trained;
@@ -106,12 +87,12 @@ public final class Training {
         this.writeConfig = writeConfig;
     }
 
-    static Kind kindOf(JavaRuntime runtime, Path scratch) {
+    static ArchiveKind kindOf(JavaRuntime runtime, Path scratch) {
         Path log = scratch.resolve("flags.log");
         Processes.run(List.of(runtime.home().resolve("bin/java").toString(), "-XX:+PrintFlagsFinal", "-version"),
                 scratch, log, null, 120);
         List<String> lines = Logs.lines(log);
-        for (Kind k : Kind.values()) {
+        for (ArchiveKind k : ArchiveKind.values()) {
             if (lines.stream().anyMatch(l -> l.contains(" " + k.flag + " "))) {
                 return k;
             }
@@ -123,7 +104,7 @@ public final class Training {
      * Trains the bundle at {@code ws.bundle}: on return its configuration names the archive, whose
      * kind is returned, or none (null: the runtime makes none). {@link #prove} must follow.
      */
-    public Kind train() {
+    public ArchiveKind train() {
         try {
             refuseWithoutDisplay();
             return makeArchive();
@@ -133,9 +114,9 @@ public final class Training {
         }
     }
 
-    private Kind makeArchive() {
+    private ArchiveKind makeArchive() {
         started = System.nanoTime();
-        Kind kind = kindOf(runtime, ws.scratch);
+        ArchiveKind kind = kindOf(runtime, ws.scratch);
         if (kind == null) {
             output.phase("not trained: this runtime (Java " + runtime.versionOr("unknown") + ") makes no application archive",
                     started);
@@ -273,8 +254,8 @@ public final class Training {
      * large for them (a quarter of more than 128 GB of memory), and would make one without them
      * on such a packaging machine; with them asked for, it keeps the heap within their reach.
      */
-    private List<String> layout(Kind kind) {
-        return kind == Kind.AOT_CACHE && BaseArchives.selected(app.jvmOptions()) == null
+    private List<String> layout(ArchiveKind kind) {
+        return kind == ArchiveKind.AOT_CACHE && BaseArchives.selected(app.jvmOptions()) == null
                 ? List.of(COMPRESSED_OOPS) : List.of();
     }
 
@@ -316,7 +297,7 @@ public final class Training {
             return;
         }
         throw new BundleException("--train: the runtime has java.desktop and there is no DISPLAY for the"
-                + " application's windows: run the tool under xvfb-run (xvfb-run -a " + Main.PROGRAM
+                + " application's windows: run the tool under xvfb-run (xvfb-run -a " + BuildFacts.PROGRAM
                 + " ...), or give --jvm-option -Djava.awt.headless=true to an application that opens none");
     }
 

@@ -1,6 +1,6 @@
 // Which JDK modules go into the runtime: what the jars and module descriptors need, the
 // service modules no analysis sees, and what the packager adds.
-package vornalix.bundle.runtime;
+package vornalix.bundle.make;
 
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -11,6 +11,7 @@ import vornalix.bundle.base.BundleException;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.request.Application;
 import vornalix.bundle.request.RuntimePlan;
+import vornalix.bundle.runtime.JdkTools;
 
 public final class ModuleSelection {
     /** A module found only through a service lookup, with what an application loses without it. */

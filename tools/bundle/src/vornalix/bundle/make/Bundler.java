@@ -4,6 +4,7 @@ package vornalix.bundle.make;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.FileTime;
+import java.time.Instant;
 import java.util.ArrayList;
 import java.util.List;
 import vornalix.bundle.base.BundleException;
@@ -53,7 +54,7 @@ public final class Bundler {
             FileOps.makeDirs(appDir);
 
             copyApplication(appDir);
-            FileTime time = BundleTimes.of(appDir);
+            FileTime time = BundleTimes.of(appDir, Instant.now(), output::say);
             in.shipping().writeIcons(contents);
             stopWhenInterrupted();
             JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);

@@ -146,8 +146,9 @@ public final class Options {
             new Option("--ui-element", null, false,
                     "LSUIElement: an application without a Dock icon, as menu-bar ones are"),
             new Option("--plist", "KEY=VALUE", true,
-                    "a string key of Info.plist, such as NSCameraUsageDescription (repeatable;\n"
-                            + "not a key the tool writes)"),
+                    "a key of Info.plist with a string value, such as NSCameraUsageDescription\n"
+                            + "(repeatable; not a key the tool writes, nor one macOS reads as a Boolean,\n"
+                            + "number, array or dictionary)"),
             new Option("--entitlement", "KEY", true,
                     "a boolean entitlement added to the launcher's, for the application and its\n"
                             + "runtime's executables, such as com.apple.security.device.camera"),

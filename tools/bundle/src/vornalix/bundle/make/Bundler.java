@@ -155,14 +155,22 @@ public final class Bundler {
         return fit;
     }
 
-    /** What the bundle runs on: "macOS arm64, x86_64 (not signed)", "Linux x86_64 (this machine)". */
+    /**
+     * What the bundle runs on: "macOS arm64, x86_64 (not signed, not trained)" for one made where
+     * its runtime cannot run, "Linux x86_64 (this machine)".
+     */
     private String runsOn(LauncherFit fit, boolean signed) {
         List<String> notes = new java.util.ArrayList<>();
-        if (in.runtime().image() == null || in.runtime().image().runsHere()) {
+        boolean runsHere = in.runtime().image() == null || in.runtime().image().runsHere();
+        if (runsHere) {
             notes.add("this machine");
         }
         if (fit.binary().os() == BinaryInfo.Os.MACOS) {
             notes.add(signed ? "signed as " + in.signing().identity() : "not signed");
+        }
+        if (!runsHere) {
+            // Training runs the bundle's JVM, which this machine cannot.
+            notes.add("not trained");
         }
         return fit.binary().os() + " " + String.join(", ", new java.util.TreeSet<>(fit.architectures()))
                 + (notes.isEmpty() ? "" : " (" + String.join(", ", notes) + ")");
@@ -228,7 +236,8 @@ public final class Bundler {
         }
         JavaRuntime runtime = JavaRuntime.at(home);
         if (!image.runsHere()) {
-            output.phase("runtime: the " + image.describe() + ", as it is; nothing of it runs on this machine", started);
+            output.phase("runtime: the " + image.describe() + ", as it is (" + RuntimeImage.megabytes(home)
+                    + "; " + RuntimeImage.NARROWING + "); nothing of it runs on this machine", started);
         } else if (Files.exists(home.resolve(BaseArchives.DEFAULT_ARCHIVE))) {
             output.phase("runtime: the " + image.describe() + ", as it is, with its class-data archive", started);
         } else {

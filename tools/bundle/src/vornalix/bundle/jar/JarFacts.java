@@ -17,6 +17,7 @@ import java.util.regex.Pattern;
 import java.util.zip.ZipEntry;
 import java.util.zip.ZipException;
 import vornalix.bundle.base.BundleException;
+import vornalix.bundle.base.Checks;
 
 /**
  * A jar's facts. {@code newestClass} is the entry with the highest class file version that a
@@ -154,9 +155,12 @@ public record JarFacts(Path file, String mainClass, java.util.Set<String> classe
         }
         List<String> targets = new java.util.ArrayList<>();
         for (String t : value.split("\\s+")) {
-            if (!t.matches("[^/=,]+/[^/=,]+")) {
+            int slash = t.indexOf('/');
+            // Each a Java name, and none the launcher would expand: the entry becomes a Java option.
+            if (slash <= 0 || !Checks.javaName(t.substring(0, slash)) || !Checks.javaName(t.substring(slash + 1))
+                    || Checks.macroIn(t) != null) {
                 throw new BundleException("--jar " + file + ": its manifest's " + attribute + " entry " + t
-                        + " is not MODULE/PACKAGE");
+                        + " is not MODULE/PACKAGE, two Java names");
             }
             targets.add(t);
         }

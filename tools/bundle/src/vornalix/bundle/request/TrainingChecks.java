@@ -90,6 +90,7 @@ final class TrainingChecks {
      * they are all known ({@link TrainingPlan#judgeTargets}).
      */
     static Path log(String given) {
+        Checks.utf8Path("--train-log", given);
         String what = "--train-log " + Checks.printable(given);
         Path f = Placement.physical(what, Path.of(given));
         Path parent = f.getParent();

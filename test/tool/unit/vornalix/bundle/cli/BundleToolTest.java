@@ -180,8 +180,12 @@ final class BundleToolTest {
                 if (!Files.exists(app)) {
                     app = tmp.resolve("out/Two.app");
                 }
-                Process started = new ProcessBuilder(app.resolve("Contents/MacOS").resolve(
-                        app.getFileName().toString().replace(".app", "")).toString()).redirectErrorStream(true).start();
+                ProcessBuilder start = new ProcessBuilder(app.resolve("Contents/MacOS").resolve(
+                        app.getFileName().toString().replace(".app", "")).toString()).redirectErrorStream(true);
+                // A sanitized launcher's leak check at exit stops the JVM's threads, which it does not survive.
+                String asan = System.getenv("ASAN_OPTIONS");
+                start.environment().put("ASAN_OPTIONS", (asan == null ? "" : asan + ":") + "detect_leaks=0");
+                Process started = start.start();
                 String said = new String(started.getInputStream().readAllBytes(), java.nio.charset.StandardCharsets.UTF_8);
                 Check.eq(0, started.waitFor(), shared + ": the bundle starts: " + said);
                 Check.isTrue(said.startsWith("vornalix-bundle "), shared + ": and runs: " + said);

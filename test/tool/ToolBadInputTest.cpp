@@ -1,6 +1,7 @@
 // The bundle tool on bad input: one line on standard error, exit 1 (2 for a usage error), nothing
 // made and nothing it was given changed. None of these needs a JDK: the tool checks everything
 // before it makes anything. Each row is a test of its own.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,11 +123,29 @@ struct BadInputs {
         writeFile(tmp / "in/huge.args", "");
         ASSERT_EQ(0, truncate((tmp / "in/huge.args").c_str(), (1 << 20) + 1));
         writeFile(tmp / "in/nul.args", std::string("--id\norg.example\0--jvm-option=-Dx=1\n", 36));
+        // A JDK whose jlink fails saying nothing: the machine's, but for that.
+        const std::string home = javaHomes({"bin/jlink"}).front();
+        auto linkAll = [](const std::string& from, const std::string& to, const std::string& but) {
+            DIR* d = opendir(from.c_str());
+            ASSERT_NE(nullptr, d) << from;
+            while (const dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name != "." && name != ".." && name != but) {
+                    makeSymlink(from + "/" + name, to + "/" + name);
+                }
+            }
+            closedir(d);
+        };
+        linkAll(home, tmp / "silent-jdk", "bin");
+        linkAll(home + "/bin", tmp / "silent-jdk/bin", "jlink");
+        writeFile(tmp / "silent-jdk/bin/jlink", "#!/bin/sh\nexit 1\n");
+        chmod((tmp / "silent-jdk/bin/jlink").c_str(), 0755);
         // Main jars whose manifests open or export what is no package.
         for (const auto& [name, manifest] :
              std::vector<std::pair<std::string, std::string> >{
                  {"opens-macro", "Main-Class: java.lang.Object\nAdd-Opens: java.base/$APPDIR\n"},
-                 {"exports-option", "Main-Class: java.lang.Object\nAdd-Exports: java.base/-javaagent:x\n"}}) {
+                 {"exports-option", "Main-Class: java.lang.Object\nAdd-Exports: java.base/-javaagent:x\n"},
+                 {"object", "Main-Class: java.lang.Object\n"}}) {
             writeFile(tmp / ("in/" + name + ".mf"), manifest);
             const ProcessResult made =
                 runProcess(javaHomes({"bin/jar"}).front() + "/bin/jar",
@@ -840,6 +859,13 @@ std::vector<BadInputs::Case> BadInputs::cases() const {
          out,
          p + "--jar " + tmp.path() + "/in/exports-option.jar: its manifest's Add-Exports entry "
              "java.base/-javaagent:x is not MODULE/PACKAGE, two Java names",
+         {}},
+        // A tool that fails without a word: the line says so, never ends in a bare colon.
+        {"jlink that fails saying nothing",
+         {"--jar", tmp / "in/object.jar", "--id", "org.example.app", "--modules", "java.base", "--jdk",
+          tmp / "silent-jdk"},
+         out,
+         p + "jlink failed to make the runtime: (no output)",
          {}},
         {"training directory inside OUT",
          {"--jar", jar, "--force", "--train", "--train-dir", tmp / "in/Old.app/Contents"},

@@ -51,7 +51,7 @@ public final class ArgFiles {
         Path file = Path.of(name);
         try {
             if (!Files.isRegularFile(file)) {
-                throw new BundleException("@" + name + (Files.exists(file) ? ": not a regular file" : ": no such file"));
+                throw new BundleException("@" + name + (Files.exists(file) ? ": not a regular file" : ": cannot read: no such file"));
             }
             byte[] bytes;
             try (InputStream in = Files.newInputStream(file)) {

@@ -26,6 +26,15 @@ final class ToolArguments {
     /** The kinds of value that name a file: a relative one is the project's, as Maven's own paths are. */
     private static final Set<String> PATH_VALUES = Set.of("FILE", "DIR", "PATH");
 
+    /**
+     * The options with which the tool makes no bundle, and what to run instead: the goal makes
+     * one or fails, never succeeds with none.
+     */
+    private static final java.util.Map<String, String> NO_BUNDLE = java.util.Map.of(
+            "--help", "run vornalix-bundle --help",
+            "--version", "run vornalix-bundle --version",
+            "--sign-only", "sign a bundle made elsewhere with vornalix-bundle --sign-only");
+
     private ToolArguments() {}
 
     /**
@@ -40,6 +49,10 @@ final class ToolArguments {
             String option = "--" + e.name();
             String text = e.text() == null ? "" : e.text();
             Optional<OptionTable.Entry> entry = find(option);
+            if (NO_BUNDLE.containsKey(option) && !text.equals("false")) {
+                throw new MojoFailureException("<" + e.name() + "/> makes no bundle, and the goal makes one: "
+                        + NO_BUNDLE.get(option));
+            }
             if (entry.isPresent() && e.nested()) {
                 throw new MojoFailureException("<" + e.name() + "> takes a value, not elements: give one <"
                         + e.name() + "> for each value");

@@ -767,9 +767,9 @@ INSTANTIATE_TEST_SUITE_P(Jdks, TrainingJudgesTheArchive,
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TrainingJudgesTheArchive);
 
 // A training that cannot have done its job fails the build in one line, with why: a status not
-// named by --train-exit, an end before --train-for (each with the last line of standard error), a
-// desktop runtime with no display, a relative training argument the runs would not find, a Java
-// whose archive does not survive a move. Nothing is left, nothing the tool was given changes.
+// named by --train-exit, an end before --train-for (each with the last line of standard error), an
+// exception (its first line, and no --train-exit offered), a relative training argument the runs
+// would not find, a Java whose archive does not survive a move. Nothing is left, nothing the tool was given changes.
 struct FailedJob {
     const char* name;
     std::vector<std::string> args;
@@ -787,14 +787,14 @@ std::vector<FailedJob> failedJobs() {
          {"--jar", main, "--arg", "--exit", "--arg", "3"},
          {},
          p + "the training run exited with status 3 (--train-exit 3 accepts it); its last line on "
-             "standard error: test-app: running",
+             "standard error: test-app: running (--train-log FILE keeps the whole output)",
          "",
          false},
         {"a status not among those named",
          {"--jar", main, "--train-arg", "--exit", "--train-arg", "2", "--train-exit", "1"},
          {},
          p + "the training run exited with status 2 (--train-exit 2 accepts it); its last line on "
-             "standard error: test-app: running",
+             "standard error: test-app: running (--train-log FILE keeps the whole output)",
          "",
          false},
         {"an end before --train-for",
@@ -802,14 +802,13 @@ std::vector<FailedJob> failedJobs() {
          {},
          p + "the training run ended by itself after ",
          " seconds, before --train-for 60 (exit status 0); its last line on standard error: "
-         "test-app: running",
+         "test-app: running (--train-log FILE keeps the whole output)",
          false},
-        {"a desktop runtime and no display",
-         {"--jar", trainJar("Forever"), "--train-for", "5"},
-         {{"DISPLAY", ""}},
-         p + "--train: the runtime has java.desktop and there is no DISPLAY for the application's "
-             "windows: run the tool under xvfb-run (xvfb-run -a vornalix-bundle ...), or give "
-             "--jvm-option -Djava.awt.headless=true to an application that opens none",
+        {"an exception",
+         {"--jar", main, "--train-arg", "--throw"},
+         {},
+         p + "the training run exited with status 1; it threw java.lang.IllegalStateException: "
+             "thrown on request (--train-log FILE keeps the whole output)",
          "",
          false},
         {"a relative argument found only here",
@@ -824,7 +823,7 @@ std::vector<FailedJob> failedJobs() {
          {"--jar", main},
          {},
          p + "--train: the runtime is Java 17, whose archive the JVM refuses once the bundle "
-             "moves; Java 25 or later can train",
+             "moves: give --jdk with a JDK 25 or later",
          "",
          true},
     };
@@ -1498,6 +1497,14 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
         {"main class in no jar and not in the JDK",
          {"--jar", jar("app.jar"), "--main", "vx.app.Missing"},
          p + "--main vx.app.Missing: no such class in the jars or the JDK's modules"},
+        {"main class misspelt",
+         {"--jar", jar("app.jar"), "--main", "vx.app.Mian"},
+         p + "--main vx.app.Mian: no such class in the jars or the JDK's modules; did you mean "
+             "vx.app.Main?"},
+        {"main class without its package",
+         {"--jar", jar("app.jar"), "--main", "Main"},
+         p + "--main Main: no such class in the jars or the JDK's modules; did you mean "
+             "vx.app.Main?"},
         {"main module in no module jar and not in the JDK",
          {"--module-jar", jar("mods/vx.app.jar"), "--main-module", "nope/x.Y"},
          p + "--main-module nope/x.Y: no module nope among the --module-jar files or the JDK's "

@@ -11,6 +11,8 @@ final class Bundler {
     private final Inputs in;
     private final Application app;
     private final Output output;
+    /** The display of the training runs, decided before anything is made. */
+    private TrainingDisplay display;
 
     Bundler(Inputs in, Output output) {
         this.in = in;
@@ -20,6 +22,7 @@ final class Bundler {
 
     void make() {
         app.notices().forEach(output::say);
+        in.shipping().notices().forEach(output::say);
         try (Workspace ws = Workspace.open(in.placement(), output)) {
             if (in.where().recovered() != null) {
                 output.say(in.where().recovered());
@@ -31,11 +34,18 @@ final class Bundler {
             FileOps.makeDirs(home.getParent());
             FileOps.makeDirs(appDir);
 
+            // The runtime's modules, and so whether the training needs a display, are known
+            // before anything is copied or linked.
+            RuntimePlan plan = in.runtime();
+            List<String> modules = plan.image() == null
+                    ? ModuleSelection.choose(plan, app, new JdkTools(plan.jdk(), ws.scratch), ws.scratch) : null;
+            display = TrainingDisplay.decide(in.training().train(), app.jvmOptions(),
+                    modules != null ? modules : plan.image().modules(), System.getenv(), System.getProperty("os.name", ""));
             copyApplication(appDir);
             FileTime time = BundleTimes.of(appDir);
             in.shipping().writeIcons(contents);
             stopWhenInterrupted();
-            JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
+            JavaRuntime runtime = makeRuntime(modules, home, ws.scratch);
             stopWhenInterrupted();
             Path exe = contents.resolve("MacOS").resolve(app.name());
             LauncherFit fit = installLauncher(exe, home);
@@ -53,8 +63,11 @@ final class Bundler {
             // The archive records the jars' times: they are the ones the zip restores.
             BundleTimes.stamp(ws.bundle, time);
             if (in.training().train()) {
-                new Training(app, in.training(), in.shipping().zip() != null, ws, runtime, this::writeConfig, output)
-                        .run();
+                try (TrainingDisplay shown = display) {
+                    shown.start(ws.scratch);
+                    new Training(app, in.training(), in.shipping().zip() != null, ws, runtime, shown,
+                            this::writeConfig, output).run();
+                }
                 stopWhenInterrupted();
             }
             boolean signed = Signing.sign(in.signing(), app.name(), in.shipping(), ws.bundle, ws.scratch, output);
@@ -116,12 +129,19 @@ final class Bundler {
      * which archives check.
      */
     void copyApplication(Path appDir) {
-        for (Path j : app.jars()) {
+        List<Path> jars = new ArrayList<>(app.jars());
+        List<String> names = new ArrayList<>(app.jarNames());
+        app.classPath().reached().forEach(r -> {
+            jars.add(r.facts().file());
+            names.add(r.name());
+        });
+        for (int i = 0; i < jars.size(); i++) {
+            Path j = jars.get(i);
             String classPath = app.classPath().rewrites().get(j);
             if (classPath != null) {
-                ManifestClassPath.rewrite(j, appDir.resolve(j.getFileName().toString()), classPath);
+                ManifestClassPath.rewrite(j, appDir.resolve(names.get(i)), classPath);
             } else {
-                FileOps.copyFile(j, appDir.resolve(j.getFileName().toString()));
+                FileOps.copyFile(j, appDir.resolve(names.get(i)));
             }
         }
         if (!app.moduleJars().isEmpty()) {
@@ -137,14 +157,13 @@ final class Bundler {
         in.shipping().appContent().copyInto(appDir);
     }
 
-    /** The runtime at {@code home}, with its base class-data archives. */
-    JavaRuntime makeRuntime(Path appDir, Path home, Path scratch) {
+    /** The runtime at {@code home} of {@code modules} (null: the one used as it is), with its base class-data archives. */
+    JavaRuntime makeRuntime(List<String> modules, Path home, Path scratch) {
         long started = System.nanoTime();
         RuntimePlan plan = in.runtime();
         JavaRuntime image = plan.image();
         if (image == null) {
             JdkTools tools = new JdkTools(plan.jdk(), scratch);
-            List<String> modules = ModuleSelection.choose(plan, app, appDir, tools);
             JavaRuntime runtime = RuntimeLink.make(modules, plan, home, tools);
             BaseArchives.dump(runtime, app.jvmOptions(), scratch);
             JavaRuntime jdk = plan.jdk();

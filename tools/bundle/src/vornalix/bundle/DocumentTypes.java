@@ -133,11 +133,11 @@ final class DocumentTypes {
     }
 
     /** The .icns bytes of each type's icon, by file name in Contents/Resources. */
-    static Map<String, byte[]> icons(List<DocumentType> types) {
+    static Map<String, byte[]> icons(List<DocumentType> types, java.util.function.Consumer<String> notice) {
         Map<String, byte[]> icons = new LinkedHashMap<>();
         for (DocumentType type : types) {
             type.icon().ifPresent(icon -> icons.put(type.iconFile(),
-                    Icns.of(OPTION + " " + type.value() + ": icon", icon)));
+                    Icns.of(OPTION + " " + type.value() + ": icon", icon, notice)));
         }
         return icons;
     }

@@ -24,7 +24,7 @@ record Inputs(Destination where, Application app, RuntimePlan runtime, TrainingP
         Placement placement = Placement.of(p, installed, where, shipping, runtime);
         placement.judgeTargets(p, where, shipping);
         signing.refuseWhereNothingSigns();
-        Application app = given.started(runtime, shipping);
+        Application app = given.started(runtime, shipping, training);
         return new Inputs(where, app, runtime, training, shipping, signing, placement);
     }
 }

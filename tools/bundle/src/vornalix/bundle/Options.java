@@ -303,7 +303,9 @@ final class Options {
             }
             Option option = find(name);
             if (option == null) {
-                throw new UsageException("unknown option: " + name + " (see --help)");
+                String meant = Spelling.closest(name, TABLE.stream().map(Option::name).toList())
+                        .map(o -> " (did you mean " + o + "?)").orElse(" (see --help)");
+                throw new UsageException("unknown option: " + name + meant);
             }
             if (!option.takesValue()) {
                 if (value != null) {

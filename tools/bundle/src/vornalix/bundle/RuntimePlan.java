@@ -56,7 +56,7 @@ record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boolean la
             feature = jdk.feature();
         }
         if (training.train()) {
-            TrainingChecks.runtime(feature);
+            TrainingChecks.runtime(feature, image != null);
         }
         List<String> modules = p.value("--modules").map(RuntimePlan::moduleList).orElse(null);
         List<String> addModules = new ArrayList<>();

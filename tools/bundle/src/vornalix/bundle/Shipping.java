@@ -18,12 +18,13 @@ import java.util.Set;
  * {@code category}, {@code copyright}, {@code zip}, {@code notary} and {@code dmg} are null when
  * not given; {@code icons} holds the bytes of every .icns file of Contents/Resources by name;
  * {@code appContent} is what --app-content ships in Contents/app, and {@code splashFiles} the
- * splash screen made from the icon, by file name.
+ * splash screen made from the icon, by file name; {@code notices} the informational lines of
+ * the icons.
  */
 record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes, Map<String, byte[]> icons,
         List<String> urlSchemes, List<ExtraLauncher> launchers, String category, String copyright,
         boolean uiElement, Map<String, String> plistStrings, AppContent appContent, Path zip,
-        Notary notary, DiskImage dmg, Map<String, byte[]> splashFiles) {
+        Notary notary, DiskImage dmg, Map<String, byte[]> splashFiles, List<String> notices) {
 
     Shipping {
         documentTypes = List.copyOf(documentTypes);
@@ -32,6 +33,7 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         launchers = List.copyOf(launchers);
         plistStrings = Collections.unmodifiableMap(new LinkedHashMap<>(plistStrings));
         splashFiles = Collections.unmodifiableMap(new LinkedHashMap<>(splashFiles));
+        notices = List.copyOf(notices);
     }
 
     /** Checks the options for the application {@code app} made at {@code where}. */
@@ -42,9 +44,10 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         List<String> jarNames = app.jarNames();
         Set<String> toolKeys = InfoPlist.APPLICATION_KEYS;
         Map<String, byte[]> icons = new LinkedHashMap<>();
+        List<String> notices = new java.util.ArrayList<>();
         String iconFile = p.has("--icon") ? name + ".icns" : null;
         if (iconFile != null) {
-            icons.put(iconFile, Icns.of("--icon", Path.of(p.value("--icon").get())));
+            icons.put(iconFile, Icns.of("--icon", Path.of(p.value("--icon").get()), notices::add));
         }
         List<DocumentTypes.DocumentType> types = p.all(DocumentTypes.OPTION).stream()
                 .map(DocumentTypes::parse).toList();
@@ -62,7 +65,7 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         }
         // Whether it goes with the other options is checked with the command line.
         Map<String, byte[]> splashFiles = p.has(IconSplash.OPTION) ? IconSplash.make(name, icons.get(iconFile)) : Map.of();
-        icons.putAll(DocumentTypes.icons(types));
+        icons.putAll(DocumentTypes.icons(types, notices::add));
         UrlSchemes.check(p.all(UrlSchemes.OPTION));
 
         List<ExtraLauncher> launchers = p.all(ExtraLauncher.OPTION).stream().map(ExtraLauncher::parse).toList();
@@ -95,7 +98,7 @@ record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes,
         AppContent appContent = AppContent.check(p.all(AppContent.OPTION),
                 app.appNames(training, launchers, splashFiles.keySet()), where.parent());
         return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
-                p.has("--ui-element"), strings, appContent, zip, notary, dmg, splashFiles);
+                p.has("--ui-element"), strings, appContent, zip, notary, dmg, splashFiles, notices);
     }
 
     /** Text for the property list: what XML cannot hold is refused. */

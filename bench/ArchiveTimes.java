@@ -1,10 +1,12 @@
 // The time the bundle tool takes to write a bundle's zip and its disk image, and their sizes:
 // run by bundles.py against the tool's jar, in the tool's package to reach its writers.
-package vornalix.bundle;
+package vornalix.bundle.bench;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
+import vornalix.bundle.dmg.DiskImage;
+import vornalix.bundle.zip.BundleZip;
 
 public final class ArchiveTimes {
     private ArchiveTimes() {}

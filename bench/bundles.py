@@ -113,7 +113,7 @@ def shipped_note(jdk, bundle, tmp, rounds):
                         os.path.join(BENCH, "ArchiveTimes.java")], check=True, env=CLEAN_ENV)
     out = tempfile.mkdtemp(prefix="shipped.", dir=tmp)
     done = subprocess.run([os.path.join(jdk, "bin", "java"), "-cp", jar + os.pathsep + classes,
-                           "vornalix.bundle.ArchiveTimes", bundle, out, str(rounds)],
+                           "vornalix.bundle.bench.ArchiveTimes", bundle, out, str(rounds)],
                           stdout=subprocess.PIPE, check=True, env=CLEAN_ENV, text=True)
     shutil.rmtree(out)
     _, zip_bytes, zip_ms, _, dmg_bytes, dmg_ms = done.stdout.split()

@@ -28,6 +28,7 @@ find_program(VX_CROSS_LINKER clang-${VX_LLVM_VERSION} REQUIRED)
 find_program(CMAKE_AR llvm-ar-${VX_LLVM_VERSION} REQUIRED)
 find_program(CMAKE_RANLIB llvm-ranlib-${VX_LLVM_VERSION} REQUIRED)
 find_program(CMAKE_INSTALL_NAME_TOOL llvm-install-name-tool-${VX_LLVM_VERSION} REQUIRED)
+find_program(CMAKE_STRIP llvm-strip-${VX_LLVM_VERSION} REQUIRED)
 find_program(VX_LIPO llvm-lipo-${VX_LLVM_VERSION} REQUIRED)
 find_program(VX_CROSS_LLD ld64.lld-${VX_LLVM_VERSION} REQUIRED)
 

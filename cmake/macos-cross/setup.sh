@@ -80,11 +80,13 @@ for name in cc c++; do
 done
 
 # The link directory: libSystem's stub under the name the linker looks for, a stub framework for
-# Cocoa, which the launcher links but never calls (only its install name matters), and the C++
+# Cocoa, which the launcher links but never calls (only its install name matters), one for
+# CoreFoundation with the calls of the launcher's failure alert (macosx/native/common), and the C++
 # runtime Zig builds for each architecture (made by linking one small program), joined into one
 # universal archive per library.
 sdk=$made/sdk
-mkdir -p "$sdk/usr/lib" "$sdk/System/Library/Frameworks/Cocoa.framework"
+mkdir -p "$sdk/usr/lib" "$sdk/System/Library/Frameworks/Cocoa.framework" \
+  "$sdk/System/Library/Frameworks/CoreFoundation.framework"
 # Zig ships a stub for each macOS major version it knows: the minimum's.
 system_stub=$made/lib/libc/darwin/libSystem.${min_macos%%.*}.tbd
 [ -f "$system_stub" ] || die "Zig $zig_version has no libSystem stub for macOS $min_macos"
@@ -99,6 +101,17 @@ tbd-version:     4
 targets:         [ $tbd_targets ]
 install-name:    '/System/Library/Frameworks/Cocoa.framework/Versions/A/Cocoa'
 current-version: 23
+...
+TBD
+cat >"$sdk/System/Library/Frameworks/CoreFoundation.framework/CoreFoundation.tbd" <<TBD
+--- !tapi-tbd
+tbd-version:     4
+targets:         [ $tbd_targets ]
+install-name:    '/System/Library/Frameworks/CoreFoundation.framework/Versions/A/CoreFoundation'
+current-version: 1775.118
+exports:
+  - targets:         [ $tbd_targets ]
+    symbols:         [ _CFRelease, _CFStringCreateWithBytes, _CFUserNotificationDisplayNotice ]
 ...
 TBD
 

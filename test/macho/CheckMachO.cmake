@@ -2,9 +2,10 @@
 # universal file with exactly one slice per architecture, each slice holding every fact below.
 #
 #   cmake -DLAUNCHER=<file> -DOBJDUMP=<llvm-objdump> -DNM=<llvm-nm> [-DARCHITECTURES=<a;b>]
-#         -P CheckMachO.cmake
+#         [-DBUILD_PATHS=<dir;dir>] -P CheckMachO.cmake
 #
-# ARCHITECTURES are the slices the build was asked for (default: the universal launcher's). Every
+# ARCHITECTURES are the slices the build was asked for (default: the universal launcher's);
+# BUILD_PATHS the directories of the machine that built it, which its bytes must not name. Every
 # fact that does not hold is reported on a line of its own ("launcher check: ...", with the
 # slice's architecture first where the fact is one slice's), and the script then fails. The expected facts are written here, not read from the build's inputs, so a
 # build whose exports list or link line went wrong is caught. Anything the tools print in a form
@@ -26,7 +27,11 @@ set(expected_minos ${VX_MACOS_MIN_VERSION})
 set(expected_rpath "@loader_path/server")
 set(required_libraries
   /usr/lib/libSystem.B.dylib
-  /System/Library/Frameworks/Cocoa.framework/Versions/A/Cocoa)
+  /System/Library/Frameworks/Cocoa.framework/Versions/A/Cocoa
+  /System/Library/Frameworks/CoreFoundation.framework/Versions/A/CoreFoundation)
+# Calls that must be bound to a library of their own, each as <symbol>:<library's short name>:
+# the alert a failed start shows where no terminal sees its line.
+set(required_imports _CFUserNotificationDisplayNotice:CoreFoundation)
 # A Mac build links the C++ runtime dynamically; the cross build links it in.
 set(optional_libraries /usr/lib/libc++.1.dylib)
 # The CPU type in the header of each architecture's slice.
@@ -311,6 +316,7 @@ function(check_slice slice)
       math(EXPR nundefined "${nundefined} + 1")
       set(symbol "${CMAKE_MATCH_2}")
       set(how "${CMAKE_MATCH_4}")
+      set(bound_${symbol} "${how}")
       if(how MATCHES "^from (.+)$" AND CMAKE_MATCH_1 IN_LIST loaded_names)
         continue()
       elseif(how STREQUAL "")
@@ -357,17 +363,61 @@ function(check_slice slice)
     fail("symbols: expected undefined symbols bound to libSystem, found none in ${nsymbols} "
          "symbol lines")
   endif()
+  foreach(import IN LISTS required_imports)
+    string(REPLACE ":" ";" import "${import}")
+    list(GET import 0 symbol)
+    list(GET import 1 library)
+    if(NOT "${bound_${symbol}}" STREQUAL "from ${library}")
+      set(how "${bound_${symbol}}")
+      if(NOT DEFINED bound_${symbol})
+        set(how "not imported")
+      elseif(how STREQUAL "")
+        set(how "bound to no library")
+      endif()
+      fail("imports: expected ${symbol} from ${library}, found it ${how}")
+    endif()
+  endforeach()
+
+  # Stripped: no debug map (stabs, which name the build machine's objects) and no local symbol.
+  run_tool(lines "${NM}" -a --arch=${slice})
+  set(unstripped "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[0-9a-f]* *- [0-9a-f]+ [0-9a-f]+ +([A-Z_]+) ?(.*)$")
+      list(APPEND unstripped "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+    elseif(line MATCHES "^[0-9a-f]* +([a-z]) (.*)$" AND NOT CMAKE_MATCH_2 STREQUAL "__mh_execute_header")
+      # The executable's header symbol stays: dyld refers to it.
+      list(APPEND unstripped "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+  if(unstripped)
+    list(LENGTH unstripped n)
+    join_some(some 3 ${unstripped})
+    fail("symbols: expected only external ones (stripped), found ${n} debug map entries and "
+         "local symbols: ${some}")
+  endif()
 
   join(libs ${dylibs})
+  string(REPLACE ";" ", " imports "${required_imports}")
   string(CONCAT summary "${slice}: ${want_build}, run path ${expected_rpath}, the five exports, "
          "libraries ${libs}, code signature, ${nundefined} undefined symbols each bound to a "
-         "loaded library")
+         "loaded library (${imports} among them), stripped")
   set_property(GLOBAL APPEND PROPERTY vx_check_summaries "${summary}")
 endfunction()
 
 foreach(arch IN LISTS slices)
   if(DEFINED cputype_${arch})
     check_slice(${arch})
+  endif()
+endforeach()
+
+# The build machine's directories, anywhere in the file's bytes.
+foreach(dir IN LISTS BUILD_PATHS)
+  string(REGEX REPLACE "([][+.*?()^$|\\])" "\\\\\\1" pattern "${dir}")
+  file(STRINGS "${LAUNCHER}" named REGEX "${pattern}")
+  if(named)
+    list(LENGTH named n)
+    list(GET named 0 first)
+    fail("build paths: expected no string naming ${dir}, found ${n}, first \"${first}\"")
   endif()
 endforeach()
 

@@ -600,11 +600,14 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
     EXPECT_TRUE(expectVerdict(r, m, ""));
     EXPECT_TRUE(contains(cfg,
                          "java-options=-Dapp.opt=trained\n"
+                         "java-options=-XX:+UseCompressedOops\n"
                          "java-options=-XX:AOTCache=$APPDIR/Train.aot\n"))
         << cfg;
 
-    // Its classes come from the cache, so its modules are compressed: smaller at no cost.
-    EXPECT_TRUE(contains(r.out, ", modules compressed zip-6\n")) << r.out;
+    // Its modules are not compressed: they would deflate poorly in its zip. No base archive
+    // either: a start that names the cache never maps one.
+    EXPECT_TRUE(contains(r.out, ", modules not compressed\n")) << r.out;
+    EXPECT_EQ(std::vector<std::string>{}, archivesOf(m.home));
     const ProcessResult listed =
         runProcess(GetParam() + "/bin/jimage",
                    {"list", "--verbose", m.root + "/Contents/runtime/Contents/Home/lib/modules"});
@@ -617,7 +620,7 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
             compressed = stored != "0" && std::stol(stored) < std::stol(size);
         }
     }
-    EXPECT_TRUE(compressed) << listed.out.substr(0, 2000);
+    EXPECT_FALSE(compressed) << listed.out.substr(0, 2000);
 
     const Made moved = move(m, "train");
     const JavaOutput o = expectClean(start(moved.exe));
@@ -627,6 +630,13 @@ TEST_P(ToolE2E, TrainedBundleAfterAMove) {
     const ProcessResult logged = start(moved.exe);
     EXPECT_EQ(0, logged.exitCode) << logged.err;
     EXPECT_TRUE(contains(logged.out, "vx.app.Main source: shared objects file")) << logged.out;
+    // On a machine with more than 128 GB the default heap is too large for compressed object
+    // pointers, which the cache was made with: the configuration keeps them, and the cache.
+    addJavaOption(moved.cfg, "-XX:MaxRAM=256g");
+    addJavaOption(moved.cfg, "-XX:AOTMode=on");
+    const ProcessResult large = start(moved.exe);
+    EXPECT_EQ(0, large.exitCode) << large.err;
+    EXPECT_FALSE(contains(large.err, "AOT cache")) << large.err;
 }
 
 // Beside the default layout's base archive, the runtime has the archive of the one heap layout
@@ -1291,7 +1301,7 @@ TEST_P(ToolE2E, SplashFromIconShownOnADisplay) {
     const std::string icon = tmp / "in/icon.png";
     makeDirs(tmp / "in");
     ASSERT_EQ(0, runProcess(VX_TOOL_FIXTURE_JAVA,
-                            {"-cp", VX_TOOL_FIXTURE_CP, "vornalix.bundle.ShippingFixture", "png",
+                            {"-cp", VX_TOOL_FIXTURE_CP, "vornalix.bundle.testing.ShippingFixture", "png",
                              icon, "512", "512"},
                             quietEnv())
                      .exitCode);

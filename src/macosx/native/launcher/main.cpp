@@ -21,15 +21,19 @@ void initJvmLauncher() {
     const std::string rootDir = FileUtils::absoluteDirname(
         FileUtils::absoluteDirname(FileUtils::absoluteDirname(executablePath)));
 
-    // The AppLauncher is a temporary: it is gone before the JVM starts.
-    jvmLauncher = AppLauncher()
-                      .setRootDir(rootDir)
-                      .addJvmLibName(kRuntimeLauncherLibraries[0])
-                      .addJvmLibName(kRuntimeLauncherLibraries[1])
-                      .setApplicationDir(FileUtils::mkpath() << rootDir << "Contents/app")
-                      .setLibSearchVarName("DYLD_LIBRARY_PATH")
-                      .setFallbackRuntimeDir(FileUtils::mkpath() << rootDir << "Contents/runtime")
-                      .createJvmLauncher();
+    // The AppLauncher is gone before the JVM starts.
+    {
+        AppLauncher launcher;
+        launcher.setRootDir(rootDir)
+            .setApplicationDir(FileUtils::mkpath() << rootDir << "Contents/app")
+            .setLibSearchVarName("DYLD_LIBRARY_PATH")
+            .setFallbackRuntimeDir(FileUtils::mkpath() << rootDir << "Contents/runtime");
+        // Tried in this order: every place the runtime layout lists.
+        for (const char* library : kRuntimeLauncherLibraries) {
+            launcher.addJvmLibName(library);
+        }
+        jvmLauncher = launcher.createJvmLauncher();
+    }
 
     // Stored before the launch, so an entry into main from inside it takes the short path.
     jvmLauncher->launch();

@@ -17,6 +17,7 @@
 #include "FileUtils.h"
 #include "Log.h"
 #include "SysInfo.h"
+#include "app.h"
 #include "tstrings.h"
 
 namespace {
@@ -379,8 +380,7 @@ JvmlLauncherData* jvmLauncherCreateJvmlLauncherData(JvmlLauncherApiTable* table,
 }
 
 void jvmLauncherLog(const char* format, ...) {
-    const char* const debug = std::getenv("VORNALIX_DEBUG");
-    if (!debug || std::strcmp(debug, "true") != 0) {
+    if (!app::isWithLogging()) {
         return;
     }
     va_list args;

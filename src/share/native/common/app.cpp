@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ErrorHandling.h"
+#include "FailureAlert.h"
 #include "FileUtils.h"
 #include "Log.h"
 #include "SysInfo.h"
@@ -43,14 +44,17 @@ std::string launcherName() {
     }
 }
 
-// Prints the current last error message once per event it receives, on standard error and in
-// the system log: started from Finder or the Dock, the launcher's standard error goes nowhere.
+// Prints the current last error message once per event it receives, on standard error, in the
+// system log and, when standard error reaches no terminal, in an alert: started from Finder or
+// the Dock, the launcher's standard error goes nowhere and the user would see nothing.
 class LastErrorLogAppender : public LogAppender {
 public:
     void append(const LogEvent&) override {
         const std::string message = app::lastErrorMsg();
         writeToStandardError(message + "\n");
-        SystemLog::error(launcherName(), message);
+        const std::string name = launcherName();
+        SystemLog::error(name, message);
+        FailureAlert::report(name, message);
     }
 };
 
@@ -122,8 +126,13 @@ private:
 
 namespace app {
 
-bool isWithLogging() {
-    return SysInfo::getEnvVariable(std::nothrow, "VORNALIX_DEBUG", std::string()) == "true";
+bool isWithLogging() noexcept {
+    try {
+        return SysInfo::getEnvVariable(std::nothrow, "VORNALIX_DEBUG", std::string()) == "true";
+    } catch (...) {
+        // No memory for the value: no trace either.
+        return false;
+    }
 }
 
 std::string lastErrorMsg() {

@@ -13,8 +13,9 @@ namespace app {
 // A null `lastErrorAppender` selects the default last-error sink.
 int launch(const std::nothrow_t&, void (*launchStep)(), LogAppender* lastErrorAppender = nullptr);
 
-// True exactly when VORNALIX_DEBUG is "true".
-bool isWithLogging();
+// True exactly when VORNALIX_DEBUG is "true": the launcher's one test of its trace switch, read
+// anew at every call, also by the exported functions' own log.
+bool isWithLogging() noexcept;
 
 // The message of the error being reported; empty outside a report.
 std::string lastErrorMsg();

@@ -8,7 +8,7 @@ import java.util.Optional;
 import java.util.Set;
 import org.apache.maven.plugin.MojoExecutionException;
 import org.apache.maven.plugin.MojoFailureException;
-import vornalix.bundle.OptionTable;
+import vornalix.bundle.options.OptionTable;
 
 final class ToolArguments {
     /** One element of {@code <options>}: its name, its text (null when empty), whether it holds elements. */

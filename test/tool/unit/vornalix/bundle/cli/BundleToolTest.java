@@ -1,0 +1,132 @@
+// Checks of the tool run in-process: found as a ToolProvider, its output only in the writers it
+// is given, its exit status returned.
+package vornalix.bundle.cli;
+
+import java.io.ByteArrayOutputStream;
+import java.io.PrintStream;
+import java.io.PrintWriter;
+import java.io.StringWriter;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.ServiceLoader;
+import java.util.concurrent.Callable;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
+import java.util.spi.ToolProvider;
+import vornalix.bundle.options.Options;
+import vornalix.bundle.request.Installed;
+import vornalix.bundle.testing.Check;
+import vornalix.bundle.testing.TempDir;
+
+final class BundleToolTest {
+    private BundleToolTest() {}
+
+    /** What one run wrote and returned. */
+    record Ran(int status, String out, String err) {}
+
+    static Ran run(ToolProvider tool, String... args) {
+        StringWriter out = new StringWriter();
+        StringWriter err = new StringWriter();
+        int status = tool.run(new PrintWriter(out), new PrintWriter(err), args);
+        return new Ran(status, out.toString(), err.toString());
+    }
+
+    public static void main(String[] args) {
+        Check.run("the jar registers the tool under its name", () -> {
+            ToolProvider found = ServiceLoader.load(ToolProvider.class, BundleToolTest.class.getClassLoader()).stream()
+                    .map(ServiceLoader.Provider::get).filter(t -> t.name().equals("vornalix-bundle"))
+                    .findFirst().orElse(null);
+            Check.isTrue(found instanceof BundleTool, "ServiceLoader finds vornalix-bundle");
+        });
+        Check.run("exit statuses: help, a usage error, a failure", () -> {
+            BundleTool tool = new BundleTool();
+            Ran help = run(tool, "--help");
+            Check.eq(0, help.status(), "--help");
+            Check.isTrue(help.out().startsWith(Options.USAGE), "--help prints the usage");
+            Check.eq("", help.err(), "--help's error output");
+            Ran unknown = run(tool, "--bogus");
+            Check.eq(2, unknown.status(), "unknown option");
+            Check.eq("vornalix-bundle: unknown option: --bogus (see --help)\n", unknown.err(), "its line");
+            Check.eq("", unknown.out(), "its output");
+            Ran failed = run(tool, "--jar", "/nonexistent/a.jar", "--launcher", "/nonexistent/l", "Out.app");
+            Check.eq(1, failed.status(), "a failure");
+        });
+        Check.run("two runs at once to two OUTs, and a bad one: output only in their writers", BundleToolTest::concurrent);
+        Check.run("--version prints the version the build wrote", () -> {
+            Ran v = run(new BundleTool(), "--version");
+            Check.eq(0, v.status(), "--version");
+            Check.isTrue(v.out().matches("vornalix-bundle [0-9]+\\.[0-9]+\\.[0-9]+\n"), v.out());
+        });
+        Check.run("the installed files beside the jar, by the build's layout", () -> {
+            java.util.Properties layout = new java.util.Properties();
+            layout.setProperty("launcher", "../../libexec/vornalix/vornalix-launcher");
+            layout.setProperty("entitlements", "launcher.entitlements");
+            Installed i = Installed.inLayout(Path.of("/opt/vx/share/vornalix"), layout);
+            Check.eq(Path.of("/opt/vx/libexec/vornalix/vornalix-launcher"), i.launcher(), "launcher");
+            Check.eq(Path.of("/opt/vx/share/vornalix/launcher.entitlements"), i.entitlements(), "entitlements");
+        });
+        Check.done();
+    }
+
+    /**
+     * Two bundles made at once in this JVM, each to its own OUT, and a bad option meanwhile:
+     * exit statuses 0, 0 and 2, each run's lines in its own writers, nothing on the process's
+     * standard output or error.
+     */
+    private static void concurrent() throws Exception {
+        String launcher = System.getProperty("vx.launcher");
+        if (launcher == null) {
+            System.out.println("two runs at once: skipped, no launcher for this host (a cross build)");
+            return;
+        }
+        String toolJar = System.getProperty("java.class.path").split(":")[0];
+        PrintStream stdout = System.out;
+        PrintStream stderr = System.err;
+        ByteArrayOutputStream leaked = new ByteArrayOutputStream();
+        try (TempDir tmp = new TempDir()) {
+            List<Callable<Ran>> runs = new ArrayList<>();
+            for (String name : List.of("One", "Two")) {
+                runs.add(() -> run(new BundleTool(), "--launcher", launcher, "--jdk", System.getProperty("java.home"),
+                        "--jar", toolJar, "--modules", "java.base", "--arg", name, "--id", "org.example." + name,
+                        tmp.resolve("out").resolve(name + ".app").toString()));
+            }
+            runs.add(() -> run(new BundleTool(), "--jar", toolJar, "--bogus", tmp.resolve("out/Bad.app").toString()));
+            List<Future<Ran>> done;
+            ExecutorService pool = Executors.newFixedThreadPool(runs.size());
+            try {
+                PrintStream trap = new PrintStream(leaked, true, "UTF-8");
+                System.setOut(trap);
+                System.setErr(trap);
+                done = pool.invokeAll(runs);
+            } finally {
+                System.setOut(stdout);
+                System.setErr(stderr);
+                pool.shutdown();
+            }
+            for (int i = 0; i < 2; i++) {
+                Ran r = done.get(i).get();
+                String name = i == 0 ? "One" : "Two";
+                Path app = tmp.resolve("out").resolve(name + ".app");
+                Check.eq(0, r.status(), name + ": " + r.err());
+                Check.eq("", r.err(), name + "'s errors");
+                Check.isTrue(r.out().contains("vornalix-bundle: made " + app + " for "), name + ": " + r.out());
+                Check.isTrue(Files.readString(app.resolve("Contents/app/" + name + ".cfg")).contains("arguments=" + name),
+                        name + "'s configuration");
+            }
+            Ran bad = done.get(2).get();
+            Check.eq(2, bad.status(), "the bad run");
+            Check.eq("vornalix-bundle: unknown option: --bogus (see --help)\n", bad.err(), "its line");
+            Check.eq(List.of("One.app", "Two.app"), listed(tmp.resolve("out")), "what OUT's directory holds");
+        }
+        Check.eq("", leaked.toString("UTF-8"), "the process's standard output and error");
+    }
+
+    private static List<String> listed(Path dir) throws Exception {
+        try (var s = Files.list(dir)) {
+            return s.map(p -> p.getFileName().toString()).sorted().toList();
+        }
+    }
+}

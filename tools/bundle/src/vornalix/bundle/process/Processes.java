@@ -1,0 +1,473 @@
+// Child processes: a cleaned environment, output to a bounded log, a time bound, and nothing of
+// them left running when they end: what they started is found and ended too.
+package vornalix.bundle.process;
+
+import java.io.ByteArrayOutputStream;
+import java.io.File;
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.DirectoryStream;
+import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.LinkedHashSet;
+import java.util.List;
+import java.util.Map;
+import java.util.Optional;
+import java.util.Set;
+import java.util.concurrent.ConcurrentHashMap;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicLong;
+import java.util.function.BooleanSupplier;
+import vornalix.bundle.base.BuildFacts;
+import vornalix.bundle.base.BundleException;
+import vornalix.bundle.base.Stopping;
+import vornalix.bundle.files.FileOps;
+
+public final class Processes {
+    /**
+     * What changes how a JVM starts or what the launcher prints: never passed to a child. The list
+     * is the jar's resource vornalix/bundle/scrubbed-variables; the build writes it into the front end too.
+     */
+    static final List<String> SCRUBBED = BuildFacts.lines("scrubbed-variables");
+
+    /**
+     * Every child gets this variable with a value of its own, which what it starts inherits:
+     * a process that left its parent (a daemon, setsid) is still found by it.
+     */
+    static final String RUN_VARIABLE = "VORNALIX_BUNDLE_RUN";
+
+    /** How long a child may take to end after SIGTERM before it is killed. */
+    private static final long GRACE_SECONDS = 3;
+    /** Rounds of ending what a run left, for a process that starts others while it is ended. */
+    private static final int ROUNDS = 20;
+    /** The first and the last bytes of a child's output kept in its log. */
+    static final int LOG_HEAD = 1 << 20;
+    static final int LOG_TAIL = 1 << 20;
+
+    private static final AtomicLong RUNS = new AtomicLong();
+    private static final Set<Run> LIVE = ConcurrentHashMap.newKeySet();
+    /**
+     * How a run ended: its exit status, or that it ran out of time (and was ended); {@code
+     * stopped} when it was sent SIGTERM as asked, not for running out of time; how long it ran;
+     * the last line it wrote to standard error ("" when none); how many bytes it wrote in all.
+     */
+    public record Result(int exitCode, boolean timedOut, boolean stopped, long millis, String lastError, long bytes) {}
+
+    private Processes() {}
+
+    /**
+     * Runs a command, standard output and error to {@code log} (bounded), standard input from
+     * {@code input} (null: empty), in {@code dir} (null: the tool's), ended after {@code seconds}.
+     */
+    public static Result run(List<String> command, Path dir, Path log, Path input, long seconds) {
+        return run(command, dir, log, input, Map.of(), seconds);
+    }
+
+    /** {@link #run(List, Path, Path, Path, long)} with {@code env} added to the environment. */
+    public static Result run(List<String> command, Path dir, Path log, Path input, Map<String, String> env, long seconds) {
+        return supervised(command, dir, log, input, env, r -> {
+            if (r.process.waitFor(seconds, TimeUnit.SECONDS)) {
+                return r.result(r.process.exitValue(), false, false);
+            }
+            return r.result(-1, true, false);
+        });
+    }
+
+    /**
+     * Runs an application that need not exit by itself, as {@link #run} does: {@code seconds}
+     * after {@code up} holds (a loaded machine may take long to start it; one that is not up
+     * within {@code grace} seconds is ended then), or as soon as {@code enough} holds (each asked
+     * every tenth of a second), it gets SIGTERM, as at a logout, and {@code grace} seconds to
+     * end (a JVM writes its archive on the way out); then it and what it started are killed,
+     * and the run has timed out.
+     */
+    public static Result runFor(List<String> command, Path dir, Path log, Path input, Map<String, String> env, long seconds,
+            long grace, BooleanSupplier up, BooleanSupplier enough) {
+        return supervised(command, dir, log, input, env, r -> {
+            Process p = r.process;
+            long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(grace);
+            boolean counting = false;
+            while (!p.waitFor(100, TimeUnit.MILLISECONDS)) {
+                if (!counting && up.getAsBoolean()) {
+                    counting = true;
+                    deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(seconds);
+                }
+                if (System.nanoTime() - deadline >= 0 || enough.getAsBoolean()) {
+                    // Not Process.destroy, which also closes its output: what the process
+                    // starts on its way out (a JVM assembling its archive) must still write.
+                    p.toHandle().destroy();
+                    if (p.waitFor(grace, TimeUnit.SECONDS)) {
+                        return r.result(p.exitValue(), false, true);
+                    }
+                    return r.result(-1, true, true);
+                }
+            }
+            return r.result(p.exitValue(), false, false);
+        });
+    }
+
+    /** How a supervised run waits for its process. */
+    @FunctionalInterface
+    private interface Waiting {
+        Result until(Run r) throws InterruptedException;
+    }
+
+    /**
+     * Starts a process and waits for it as asked; then ends whatever of it still runs. An
+     * interrupted wait ends it too, and the thread stays interrupted.
+     */
+    private static Result supervised(List<String> command, Path dir, Path log, Path input, Map<String, String> env,
+            Waiting waiting) {
+        return supervised(command, dir, boundedLog(log, LOG_HEAD, LOG_TAIL, true), input, env, waiting);
+    }
+
+    private static BoundedLog boundedLog(Path log, long head, int tail, boolean errors) {
+        try {
+            return new BoundedLog(Files.newOutputStream(log), head, tail, errors);
+        } catch (IOException e) {
+            throw new BundleException("cannot write " + log + ": " + FileOps.reason(e));
+        }
+    }
+
+    /**
+     * Runs a command whose standard output is data: at most {@code most} bytes of it are kept
+     * in {@code to} (more than that shows in the result's {@code bytes}); of its standard error
+     * only the last line, in the result.
+     */
+    public static Result read(List<String> command, Path to, long most, long seconds) {
+        BoundedLog log = boundedLog(to, most, 0, false);
+        return supervised(command, null, log, null, Map.of(), r -> {
+            if (r.process.waitFor(seconds, TimeUnit.SECONDS)) {
+                return r.result(r.process.exitValue(), false, false);
+            }
+            return r.result(-1, true, false);
+        });
+    }
+
+    private static Result supervised(List<String> command, Path dir, BoundedLog log, Path input,
+            Map<String, String> env, Waiting waiting) {
+        ProcessBuilder pb = cleaned(command);
+        if (dir != null) {
+            pb.directory(dir.toFile());
+        }
+        if (input != null) {
+            pb.redirectInput(input.toFile());
+        }
+        pb.environment().putAll(env);
+        Run r = start(pb, log, true);
+        try {
+            return waiting.until(r);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            throw new BundleException("interrupted");
+        } finally {
+            r.finish();
+        }
+    }
+
+    /** A child without the scrubbed variables, reading empty input. */
+    private static ProcessBuilder cleaned(List<String> command) {
+        ProcessBuilder pb = new ProcessBuilder(command);
+        SCRUBBED.forEach(pb.environment()::remove);
+        pb.redirectInput(new File("/dev/null"));
+        return pb;
+    }
+
+    /** The first executable {@code command} in the directories of a PATH value. */
+    public static Optional<Path> onPath(String command, String pathVariable) {
+        if (pathVariable == null) {
+            return Optional.empty();
+        }
+        for (String dir : pathVariable.split(File.pathSeparator)) {
+            Path p = Path.of(dir.isEmpty() ? "." : dir, command);
+            if (!dir.isEmpty() && Files.isRegularFile(p) && Files.isExecutable(p)) {
+                return Optional.of(p);
+            }
+        }
+        return Optional.empty();
+    }
+
+    /**
+     * A child that serves the tool's other children until it is closed (a display server): its
+     * standard output, at most {@code most} bytes, in {@code log}; of its standard error only the
+     * last line. Closing it ends it and all it started, as a signal to the tool does.
+     */
+    public static final class Server implements AutoCloseable {
+        private final Run run;
+
+        private Server(Run run) {
+            this.run = run;
+        }
+
+        public boolean alive() {
+            return run.process.isAlive();
+        }
+
+        /** The last line it wrote to standard error, "" when none. */
+        public String lastError() {
+            return run.log.lastError();
+        }
+
+        @Override
+        public void close() {
+            run.finish();
+        }
+    }
+
+    public static Server serve(List<String> command, Path log, long most) {
+        return new Server(start(cleaned(command), boundedLog(log, most, 0, false), true));
+    }
+
+    /** Bound of {@link #outputOf}'s command, and of what it may print. */
+    static final long OUTPUT_SECONDS = 30;
+    private static final int OUTPUT_BYTES = 1 << 20;
+
+    /** The trimmed standard output of a short command, or null when it cannot run, fails or hangs. */
+    public static String outputOf(List<String> command) {
+        return outputOf(command, OUTPUT_SECONDS);
+    }
+
+    public static String outputOf(List<String> command, long seconds) {
+        if (!new File(command.get(0)).canExecute()) {
+            return null;
+        }
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        BoundedLog log = new BoundedLog(out, OUTPUT_BYTES, 0, true);
+        ProcessBuilder pb = cleaned(command);
+        pb.redirectError(ProcessBuilder.Redirect.DISCARD);
+        Run r;
+        try {
+            r = start(pb, log, false);
+        } catch (BundleException e) {
+            return null;
+        }
+        try {
+            if (!r.process.waitFor(seconds, TimeUnit.SECONDS) || r.process.exitValue() != 0) {
+                return null;
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            return null;
+        } finally {
+            r.finish();
+        }
+        return log.total() > OUTPUT_BYTES ? null : out.toString(StandardCharsets.UTF_8).strip();
+    }
+
+    private static synchronized Run start(ProcessBuilder pb, BoundedLog log, boolean errors) {
+        // Under this class's lock: endAll takes it after Stopping is set, so no child starts unseen.
+        if (Stopping.now()) {
+            log.close();
+            throw new BundleException("interrupted");
+        }
+        String mark = ProcessHandle.current().pid() + "." + RUNS.incrementAndGet();
+        pb.environment().put(RUN_VARIABLE, mark);
+        Process p;
+        try {
+            p = pb.start();
+        } catch (IOException e) {
+            log.close();
+            throw new BundleException("cannot run " + pb.command().get(0) + ": " + e.getMessage());
+        }
+        Run r = new Run(p, mark, log);
+        r.pump(p.getInputStream(), false);
+        if (errors) {
+            r.pump(p.getErrorStream(), true);
+        }
+        LIVE.add(r);
+        return r;
+    }
+
+    /** A started child with what reads its output. */
+    private static final class Run {
+        final Process process;
+        final String mark;
+        final BoundedLog log;
+        final long started = System.nanoTime();
+        final List<Thread> pumps = new ArrayList<>();
+        long ended;
+
+        Run(Process process, String mark, BoundedLog log) {
+            this.process = process;
+            this.mark = mark;
+            this.log = log;
+        }
+
+        void pump(InputStream from, boolean error) {
+            Thread t = new Thread(() -> {
+                byte[] b = new byte[65536];
+                try (from) {
+                    for (int n; (n = from.read(b)) > 0; ) {
+                        log.write(b, 0, n, error);
+                    }
+                } catch (IOException e) {
+                    // The child is gone.
+                }
+            }, BuildFacts.PROGRAM + " output of " + process.pid());
+            t.setDaemon(true);
+            t.start();
+            pumps.add(t);
+        }
+
+        Result result(int exitCode, boolean timedOut, boolean stopped) {
+            ended = System.nanoTime();
+            // What the child started still writes until it is ended: the line is read after.
+            endTree(this);
+            joinPumps();
+            return new Result(exitCode, timedOut, stopped, TimeUnit.NANOSECONDS.toMillis(ended - started),
+                    log.lastError(), log.total());
+        }
+
+        /** Ends all of it, waits a bounded time for its output, and closes the log. */
+        void finish() {
+            try {
+                endTree(this);
+                joinPumps();
+                log.close();
+            } finally {
+                LIVE.remove(this);
+            }
+        }
+
+        /** A process that escaped may hold the output open: it is not waited for beyond the grace. */
+        private void joinPumps() {
+            boolean interrupted = false;
+            long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(GRACE_SECONDS);
+            for (Thread t : pumps) {
+                long left = deadline - System.nanoTime();
+                while (t.isAlive() && left > 0) {
+                    try {
+                        t.join(Math.max(1, TimeUnit.NANOSECONDS.toMillis(left)));
+                    } catch (InterruptedException e) {
+                        interrupted = true;
+                    }
+                    left = deadline - System.nanoTime();
+                }
+            }
+            if (interrupted) {
+                Thread.currentThread().interrupt();
+            }
+        }
+    }
+
+    /**
+     * Ends a run's process, all it started and all that carries its mark: SIGTERM first, SIGKILL
+     * to what outlasts the grace, again for whatever appeared meanwhile, until none is left.
+     */
+    private static void endTree(Run r) {
+        ProcessHandle root = r.process.toHandle();
+        boolean interrupted = Thread.interrupted();
+        for (int round = 0; round < ROUNDS; round++) {
+            Set<ProcessHandle> found = new LinkedHashSet<>();
+            if (root.isAlive()) {
+                found.add(root);
+                root.descendants().forEach(found::add);
+            }
+            found.addAll(marked(r.mark));
+            found.removeIf(h -> !running(h));
+            if (found.isEmpty()) {
+                break;
+            }
+            if (round == 0) {
+                found.forEach(ProcessHandle::destroy);
+                interrupted |= waitGone(found);
+            }
+            found.forEach(ProcessHandle::destroyForcibly);
+            interrupted |= waitGone(found);
+        }
+        if (interrupted) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    /** Waits up to the grace for the processes to end; true when the wait was interrupted. */
+    private static boolean waitGone(Set<ProcessHandle> all) {
+        long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(GRACE_SECONDS);
+        boolean interrupted = false;
+        while (all.stream().anyMatch(Processes::running) && System.nanoTime() - deadline < 0) {
+            try {
+                Thread.sleep(10);
+            } catch (InterruptedException e) {
+                interrupted = true;
+            }
+        }
+        return interrupted;
+    }
+
+    private static final Path PROC = Path.of("/proc");
+
+    /** The processes whose environment holds the mark; none where the system has no /proc. */
+    static Set<ProcessHandle> marked(String mark) {
+        Set<ProcessHandle> found = new LinkedHashSet<>();
+        if (!Files.isDirectory(PROC.resolve("self"))) {
+            return found;
+        }
+        byte[] wanted = (RUN_VARIABLE + "=" + mark).getBytes(StandardCharsets.UTF_8);
+        long self = ProcessHandle.current().pid();
+        try (DirectoryStream<Path> s = Files.newDirectoryStream(PROC, p -> p.getFileName().toString().matches("[0-9]+"))) {
+            for (Path p : s) {
+                long pid = Long.parseLong(p.getFileName().toString());
+                if (pid == self) {
+                    continue;
+                }
+                try {
+                    if (holds(Files.readAllBytes(p.resolve("environ")), wanted)) {
+                        ProcessHandle.of(pid).ifPresent(found::add);
+                    }
+                } catch (IOException e) {
+                    // Gone, or another user's.
+                }
+            }
+        } catch (IOException e) {
+            // No process list: only the children themselves are ended.
+        }
+        return found;
+    }
+
+    /** Whether a NUL-separated environment holds the entry {@code wanted}. */
+    private static boolean holds(byte[] environ, byte[] wanted) {
+        for (int start = 0; start < environ.length; ) {
+            int end = start;
+            while (end < environ.length && environ[end] != 0) {
+                end++;
+            }
+            if (end - start == wanted.length && Arrays.equals(environ, start, end, wanted, 0, wanted.length)) {
+                return true;
+            }
+            start = end + 1;
+        }
+        return false;
+    }
+
+    /** Alive and not a zombie waiting for a parent that does not reap it. */
+    private static boolean running(ProcessHandle h) {
+        if (!h.isAlive()) {
+            return false;
+        }
+        try {
+            String stat = Files.readString(PROC.resolve(h.pid() + "/stat"), StandardCharsets.ISO_8859_1);
+            String state = stat.substring(stat.lastIndexOf(')') + 1).strip();
+            return !state.startsWith("Z") && !state.startsWith("X");
+        } catch (NoSuchFileException e) {
+            return !Files.isDirectory(PROC.resolve("self"));
+        } catch (IOException | RuntimeException e) {
+            return true;
+        }
+    }
+
+    /** Ends every child still running, and what it started: the tool is stopping. */
+    public static void endAll() {
+        Stopping.begin();
+        synchronized (Processes.class) {
+            // A start under way ends before the live ones are read; any later one is refused.
+        }
+        for (Run r : Set.copyOf(LIVE)) {
+            endTree(r);
+        }
+    }
+}

@@ -1,0 +1,42 @@
+// The disk image asked for: --dmg and --dmg-volume, checked before anything is made.
+package vornalix.bundle.request;
+
+import java.nio.file.Path;
+import java.util.Map;
+import vornalix.bundle.base.BundleException;
+import vornalix.bundle.base.Checks;
+import vornalix.bundle.base.UsageException;
+import vornalix.bundle.options.Options;
+import vornalix.bundle.place.Placement;
+import vornalix.bundle.process.Processes;
+
+/**
+ * The checked --dmg request: the image's place, its volume name and hdiutil, null where the
+ * system has none.
+ */
+public record DiskImageRequest(Path file, String volume, Path hdiutil) {
+    public static final String OPTION = "--dmg";
+    public static final String VOLUME_OPTION = "--dmg-volume";
+
+    /** The request of --dmg and --dmg-volume, or null; {@code name} is the application's. */
+    public static DiskImageRequest from(Options.Parsed p, String name, Path zip, Map<String, String> env) {
+        if (!p.has(OPTION)) {
+            return null;
+        }
+        String given = p.value(OPTION).get();
+        Path file = Placement.fileTarget(OPTION, given, p.has("--force"));
+        if (file.equals(zip)) {
+            throw new UsageException(OPTION + " " + given + ": the file of --zip too");
+        }
+        String volume = p.value(VOLUME_OPTION).orElse(name);
+        if (volume.isEmpty() || volume.contains("/") || volume.contains(":")) {
+            throw new BundleException(VOLUME_OPTION + " " + Checks.printable(volume)
+                    + ": a volume name is not empty and holds no '/' or ':'");
+        }
+        String bad = Checks.badCharacter(volume);
+        if (bad != null) {
+            throw new BundleException(VOLUME_OPTION + " " + Checks.printable(volume) + ": must not contain " + bad);
+        }
+        return new DiskImageRequest(file, volume, Processes.onPath("hdiutil", env.get("PATH")).orElse(null));
+    }
+}

@@ -1,0 +1,126 @@
+// What the bundle's runtime is made of: the JDK jlink runs from, or a runtime used as it is, the
+// modules asked for, and the launcher fitted to it.
+package vornalix.bundle.request;
+
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+import vornalix.bundle.base.BundleException;
+import vornalix.bundle.base.Checks;
+import vornalix.bundle.jar.ManifestClassPath;
+import vornalix.bundle.options.Options;
+import vornalix.bundle.runtime.Compression;
+import vornalix.bundle.runtime.JavaRuntime;
+import vornalix.bundle.runtime.Jdk;
+import vornalix.bundle.runtime.JdkModules;
+import vornalix.bundle.runtime.LauncherFit;
+import vornalix.bundle.runtime.RuntimeImage;
+
+/**
+ * The runtime request. {@code image} is the runtime of --runtime-image, used as it is, and
+ * {@code launcherFit} the launcher's fit to it; both are null when jlink makes the runtime from
+ * {@code jdk} (the launcher is then fitted to what it made), and {@code jdk} is null otherwise.
+ * {@code jdkModules} are the modules the runtime has, or the JDK can link; {@code modules} is
+ * null when the runtime's modules are to be found; {@code compression} is how jlink compresses
+ * its modules.
+ */
+public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boolean launcherGiven, LauncherFit launcherFit,
+        Set<String> jdkModules, List<String> modules, List<String> addModules, Compression compression,
+        List<String> locales, boolean rewriteClassPath) {
+
+    public RuntimePlan {
+        jdkModules = Set.copyOf(jdkModules);
+        modules = modules == null ? null : List.copyOf(modules);
+        addModules = List.copyOf(addModules);
+        locales = locales == null ? null : List.copyOf(locales);
+    }
+
+    public static RuntimePlan from(Options.Parsed p, Map<String, String> env, Installed installed, TrainingPlan training) {
+        Path launcher = p.value("--launcher").map(s -> Checks.inputFile("--launcher", s))
+                .orElseGet(installed::launcherOrRefuse);
+        if (!Files.isExecutable(launcher)) {
+            throw new BundleException("--launcher " + launcher + ": not executable");
+        }
+        boolean given = p.has("--launcher");
+        // A runtime used as it is: its modules are what they are, and it runs here or not at all.
+        JavaRuntime image = p.value("--runtime-image").map(d -> RuntimeImage.locate(Path.of(d))).orElse(null);
+        JavaRuntime jdk = image == null ? Jdk.locate(p.value("--jdk"), env.get("JAVA_HOME")) : null;
+        LauncherFit fit = null;
+        Set<String> jdkModules;
+        int feature;
+        if (image != null) {
+            if (training.train() && !image.runsHere()) {
+                throw new BundleException("--train: the " + image.describe()
+                        + " cannot run on this machine, and nothing of it is run here");
+            }
+            fit = launcherFit(given, launcher, image);
+            jdkModules = image.modules();
+            feature = image.feature();
+        } else {
+            // Refused now rather than after jlink; the bundle gets the fit to what jlink makes.
+            launcherFit(given, launcher, jdk);
+            jdkModules = JdkModules.names(jdk);
+            feature = jdk.feature();
+        }
+        if (training.train()) {
+            TrainingChecks.runtime(feature, image != null);
+        }
+        List<String> modules = p.value("--modules").map(RuntimePlan::moduleList).orElse(null);
+        List<String> addModules = new ArrayList<>();
+        p.all("--add-modules").forEach(l -> addModules.addAll(moduleList(l)));
+        for (String m : addModules) {
+            if (!jdkModules.contains(m)) {
+                throw new BundleException("--add-modules " + m + ": the JDK " + jdk.home() + " has no such module");
+            }
+        }
+        List<String> locales = p.value("--locales").map(l -> locales(l, modules)).orElse(null);
+        return new RuntimePlan(jdk, image, launcher, given, fit, jdkModules, modules, addModules,
+                Compression.from(p.value(Compression.OPTION)), locales,
+                p.has(ManifestClassPath.OPTION));
+    }
+
+    /** The language tags or ranges of --locales, which jlink's locale plugin keeps. */
+    private static List<String> locales(String list, List<String> modules) {
+        if (modules != null && !modules.contains("jdk.localedata")) {
+            throw new BundleException("--locales keeps locale data of the module jdk.localedata, which --modules leaves out");
+        }
+        List<String> tags = moduleList(list);
+        if (tags.isEmpty()) {
+            throw new BundleException("--locales is empty: give language tags, such as en,ja,fr-*");
+        }
+        for (String t : tags) {
+            if (!t.matches("[A-Za-z0-9*]{1,8}(-[A-Za-z0-9*]{1,8})*")) {
+                throw new BundleException("--locales " + Checks.printable(t) + ": not a language tag or range (en, ja-JP, fr-*)");
+            }
+        }
+        return tags;
+    }
+
+    /** The runtime's Java feature version, 0 when unknown. */
+    int feature() {
+        return image != null ? image.feature() : jdk.feature();
+    }
+
+    /** The launcher's fit to a runtime, or a refusal that names both. */
+    public static LauncherFit launcherFit(boolean given, Path launcher, JavaRuntime runtime) {
+        return LauncherFit.of(given ? "--launcher" : "the installed launcher", launcher, runtime);
+    }
+
+    /** The fit of this request's launcher to the runtime jlink made. */
+    public LauncherFit launcherFit(JavaRuntime made) {
+        return launcherFit(launcherGiven, launcher, made);
+    }
+
+    private static List<String> moduleList(String list) {
+        List<String> names = new ArrayList<>();
+        for (String m : list.split(",")) {
+            if (!m.strip().isEmpty()) {
+                names.add(m.strip());
+            }
+        }
+        return names;
+    }
+}

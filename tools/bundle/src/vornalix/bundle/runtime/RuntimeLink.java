@@ -1,0 +1,72 @@
+// The bundle's runtime made by jlink from the chosen JDK, with the launcher library where the
+// launcher looks for it.
+package vornalix.bundle.runtime;
+
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import vornalix.bundle.base.BundleException;
+import vornalix.bundle.files.FileOps;
+import vornalix.bundle.process.Processes;
+
+public final class RuntimeLink {
+    private RuntimeLink() {}
+
+    /**
+     * Links the runtime into {@code home} from {@code jdk} with the modules chosen for the bundle,
+     * compressed as asked, with only the data of {@code locales} (null: all).
+     */
+    public static JavaRuntime make(List<String> modules, JavaRuntime jdk, Compression compression, List<String> locales,
+            Path home, JdkTools tools) {
+        List<String> args = new ArrayList<>(List.of("--add-modules", String.join(",", modules), "--output",
+                home.toString(), strip(jdk, System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
+        args.addAll(compression.jlinkArgs(jdk.feature()));
+        try {
+            if (locales != null) {
+                args.add("--include-locales=" + String.join(",", locales));
+            }
+            tools.runApart("jlink", args);
+        } catch (JdkTools.ToolFailure f) {
+            throw new BundleException("jlink failed to make the runtime: " + f.cause());
+        }
+        linkLauncherLibrary(home);
+        return JavaRuntime.at(home);
+    }
+
+    /**
+     * What jlink strips: debug attributes and native debug symbols, except that a Linux JDK
+     * strips the symbols with objcopy, which the machine may lack; then its files keep them.
+     */
+    static String strip(JavaRuntime jdk, String pathVariable) {
+        boolean needsObjcopy = Files.exists(jdk.home().resolve("lib/libjli.so"));
+        if (needsObjcopy && Processes.onPath("objcopy", pathVariable).isEmpty()) {
+            return "--strip-java-debug-attributes";
+        }
+        return "--strip-debug";
+    }
+
+    /**
+     * The launcher loads a macOS runtime's launcher library; a Linux runtime names it libjli.so and
+     * finds its home from where that file really lies, so a relative link at the first place the
+     * launcher looks serves.
+     */
+    public static void linkLauncherLibrary(Path home) {
+        List<String> places = JavaRuntime.MACOS_LAUNCHER_LIBRARIES;
+        if (places.stream().anyMatch(p -> Files.exists(home.resolve(p), LinkOption.NOFOLLOW_LINKS))) {
+            return;
+        }
+        Path first = home.resolve(places.get(0));
+        Path own = home.resolve("lib/libjli.so");
+        if (!Files.exists(own)) {
+            throw new BundleException("the runtime made by jlink has no launcher library (" + places.get(0) + ")");
+        }
+        try {
+            Files.createSymbolicLink(first, first.getParent().relativize(own));
+        } catch (IOException e) {
+            throw new BundleException("cannot link " + first + ": " + FileOps.reason(e));
+        }
+    }
+}

@@ -65,7 +65,8 @@ const char* const kXcrun =
     "esac\n";
 
 ProcessResult fixture(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"-cp", kFixtureClassPath, "vornalix.bundle.testing.ShippingFixture"};
+    std::vector<std::string> all = {"-cp", kFixtureClassPath,
+                                    "vornalix.bundle.testing.ShippingFixture"};
     all.insert(all.end(), args.begin(), args.end());
     return runProcess(kFixtureJava, all, quietJavaProcess(120));
 }

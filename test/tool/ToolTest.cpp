@@ -779,7 +779,8 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TrainingJudgesTheArchive);
 // A training that cannot have done its job fails the build in one line, with why: a status not
 // named by --train-exit, an end before --train-for (each with the last line of standard error), an
 // exception (its first line, and no --train-exit offered), a relative training argument the runs
-// would not find, a Java whose archive does not survive a move. Nothing is left, nothing the tool was given changes.
+// would not find, a Java whose archive does not survive a move. Nothing is left, nothing the tool
+// was given changes.
 struct FailedJob {
     const char* name;
     std::vector<std::string> args;
@@ -895,9 +896,9 @@ TEST_P(TrainingAsOnADesktop, VirtualDisplayWhereXvfbIs) {
     for (const char* command : {"sed", "head"}) {
         makeSymlink(std::string("/usr/bin/") + command, bare + "/" + command);
     }
-    const std::vector<std::string> args = {"--jar", trainJar("BeanCounter"), "--id",
-                                           "com.example.beans", "--train", "--train-arg",
-                                           "--screen"};
+    const std::vector<std::string> args = {
+        "--jar",   trainJar("BeanCounter"), "--id",    "com.example.beans",
+        "--train", "--train-arg",           "--screen"};
     const std::string parent = tmp / "refused";
     makeDirs(parent);
     std::vector<std::string> refused = args;
@@ -1301,8 +1302,8 @@ TEST_P(ToolE2E, SplashFromIconShownOnADisplay) {
     const std::string icon = tmp / "in/icon.png";
     makeDirs(tmp / "in");
     ASSERT_EQ(0, runProcess(VX_TOOL_FIXTURE_JAVA,
-                            {"-cp", VX_TOOL_FIXTURE_CP, "vornalix.bundle.testing.ShippingFixture", "png",
-                             icon, "512", "512"},
+                            {"-cp", VX_TOOL_FIXTURE_CP, "vornalix.bundle.testing.ShippingFixture",
+                             "png", icon, "512", "512"},
                             quietEnv())
                      .exitCode);
     const Made m(tmp / "out", "Splashy");
@@ -1582,9 +1583,9 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
              "modules"},
         {"extra launcher whose class is nowhere",
          {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--add-launcher",
-          "name=Cli,main=no.such.Main"},
-         p + "--add-launcher name=Cli,main=no.such.Main: main=no.such.Main: no such class in the "
-             "jars or the JDK's modules"},
+          "name=Cli,main=no.such.Launcher"},
+         p + "--add-launcher name=Cli,main=no.such.Launcher: main=no.such.Launcher: no such class "
+             "in the jars or the JDK's modules"},
         {"extra launcher whose module is nowhere",
          {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--add-launcher",
           "name=Cli,main-module=nosuchmodule"},
@@ -1909,16 +1910,19 @@ TEST_P(ManifestClassPathAndStartAttributes, FollowedAsTheJvmFollowsIt) {
         SCOPED_TRACE(run);
         const Made m(tmp / run, "Chain");
         const std::string zip = tmp / (std::string(run) + ".zip");
-        const ProcessResult r = tool({"--rewrite-class-path", "--jar", app, "--modules", "java.base",
-                                      "--id", "com.example.chain", "--zip", zip, m.root});
+        const ProcessResult r =
+            tool({"--rewrite-class-path", "--jar", app, "--modules", "java.base", "--id",
+                  "com.example.chain", "--zip", zip, m.root});
         EXPECT_EQ(0, r.exitCode) << r.out << r.err;
-        EXPECT_TRUE(contains(r.out, "vornalix-bundle: Class-Path: the bundle ships the jars the "
-                                    "manifests reach: mid.jar (" +
-                                        mid + "), lib.jar (" + elsewhere + ")\n"))
+        EXPECT_TRUE(contains(r.out,
+                             "vornalix-bundle: Class-Path: the bundle ships the jars the "
+                             "manifests reach: mid.jar (" +
+                                 mid + "), lib.jar (" + elsewhere + ")\n"))
             << r.out;
-        EXPECT_TRUE(contains(r.out, "vornalix-bundle: Class-Path: dropped the entries that name "
-                                    "nothing here or in the bundle: mid.jar: " +
-                                        absent + "\n"))
+        EXPECT_TRUE(contains(r.out,
+                             "vornalix-bundle: Class-Path: dropped the entries that name "
+                             "nothing here or in the bundle: mid.jar: " +
+                                 absent + "\n"))
             << r.out;
         EXPECT_EQ((std::vector<std::string>{"Chain.cfg", "app.jar", "lib.jar", "mid.jar"}),
                   listDir(m.appDir));

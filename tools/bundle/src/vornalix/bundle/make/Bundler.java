@@ -4,6 +4,7 @@ package vornalix.bundle.make;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.FileTime;
+import java.time.Instant;
 import java.util.ArrayList;
 import java.util.List;
 import vornalix.bundle.base.BundleException;
@@ -23,6 +24,7 @@ import vornalix.bundle.runtime.BaseArchives;
 import vornalix.bundle.runtime.JavaRuntime;
 import vornalix.bundle.runtime.JdkTools;
 import vornalix.bundle.runtime.LauncherFit;
+import vornalix.bundle.runtime.RuntimeCache;
 import vornalix.bundle.runtime.RuntimeImage;
 import vornalix.bundle.runtime.RuntimeLink;
 
@@ -64,7 +66,7 @@ public final class Bundler {
             display = TrainingDisplay.decide(in.training().train(), app.jvmOptions(),
                     modules != null ? modules : plan.image().modules(), System.getenv(), System.getProperty("os.name", ""));
             copyApplication(appDir);
-            FileTime time = BundleTimes.of(appDir);
+            FileTime time = BundleTimes.of(appDir, Instant.now(), output::say);
             in.shipping().writeIcons(contents);
             stopWhenInterrupted();
             JavaRuntime runtime = makeRuntime(modules, home, ws.scratch);
@@ -171,14 +173,22 @@ public final class Bundler {
         return fit;
     }
 
-    /** What the bundle runs on: "macOS arm64, x86_64 (not signed)", "Linux x86_64 (this machine)". */
+    /**
+     * What the bundle runs on: "macOS arm64, x86_64 (not signed, not trained)" for one made where
+     * its runtime cannot run, "Linux x86_64 (this machine)".
+     */
     private String runsOn(LauncherFit fit, boolean signed) {
         List<String> notes = new java.util.ArrayList<>();
-        if (in.runtime().image() == null || in.runtime().image().runsHere()) {
+        boolean runsHere = in.runtime().image() == null || in.runtime().image().runsHere();
+        if (runsHere) {
             notes.add("this machine");
         }
         if (fit.binary().os() == BinaryInfo.Os.MACOS) {
             notes.add(signed ? "signed as " + in.signing().identity() : "not signed");
+        }
+        if (!runsHere) {
+            // Training runs the bundle's JVM, which this machine cannot.
+            notes.add("not trained");
         }
         return fit.binary().os() + " " + String.join(", ", new java.util.TreeSet<>(fit.architectures()))
                 + (notes.isEmpty() ? "" : " (" + String.join(", ", notes) + ")");
@@ -224,12 +234,24 @@ public final class Bundler {
         JavaRuntime image = plan.image();
         if (image == null) {
             JdkTools tools = new JdkTools(plan.jdk(), scratch);
-            JavaRuntime runtime = RuntimeLink.make(modules, plan.jdk(), plan.compression(), plan.locales(), home, tools);
-            BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+            RuntimeCache cache = plan.cache();
+            String key = cache == null ? null : cache.key(plan.jdk().home(), RuntimeLink.args(modules, plan.jdk(), plan.compression(), plan.locales()),
+                    BaseArchives.dumpOptions(app.jvmOptions()));
+            boolean cached = key != null && cache.copyTo(key, home);
+            JavaRuntime runtime;
+            if (cached) {
+                runtime = JavaRuntime.at(home);
+            } else {
+                runtime = RuntimeLink.make(modules, plan.jdk(), plan.compression(), plan.locales(), home, tools);
+                BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+                if (key != null) {
+                    cache.keep(key, home, output);
+                }
+            }
             JavaRuntime jdk = plan.jdk();
             output.phase("runtime: " + String.join(",", modules) + " by jlink from "
                     + (jdk.version().isEmpty() ? "the JDK " + jdk.home() : "JDK " + jdk.version()) + ", "
-                    + plan.compression().describe(), started);
+                    + plan.compression().describe() + (cached ? ", kept from an earlier run" : ""), started);
             return runtime;
         }
         RuntimeImage.copy(image, home);
@@ -238,7 +260,8 @@ public final class Bundler {
         }
         JavaRuntime runtime = JavaRuntime.at(home);
         if (!image.runsHere()) {
-            output.phase("runtime: the " + image.describe() + ", as it is; nothing of it runs on this machine", started);
+            output.phase("runtime: the " + image.describe() + ", as it is (" + RuntimeImage.megabytes(home)
+                    + "; " + RuntimeImage.NARROWING + "); nothing of it runs on this machine", started);
         } else if (Files.exists(home.resolve(BaseArchives.DEFAULT_ARCHIVE))) {
             output.phase("runtime: the " + image.describe() + ", as it is, with its class-data archive", started);
         } else {

@@ -71,6 +71,10 @@ public final class Options {
                     "jlink's compression of the runtime's modules, zip-0 (none) to zip-9\n"
                             + "(default zip-0: a smaller zip and disk image, a faster start; zip-6\n"
                             + "makes the installed bundle smaller, its download larger)"),
+            new Option("--no-cache", null, false,
+                    "link the runtime afresh, neither taking it from nor keeping it in the\n"
+                            + "user's cache of runtimes (~/.cache/" + BuildFacts.PROGRAM + "/runtimes, on a Mac\n"
+                            + "~/Library/Caches/" + BuildFacts.PROGRAM + "/runtimes; safe to delete)"),
             new Option("--locales", "LIST", false,
                     "only these locales' data in the runtime, comma-separated language tags or\n"
                             + "ranges (en,ja,fr-*), by jlink's include-locales plugin; English stays"),
@@ -143,8 +147,9 @@ public final class Options {
             new Option("--ui-element", null, false,
                     "LSUIElement: an application without a Dock icon, as menu-bar ones are"),
             new Option("--plist", "KEY=VALUE", true,
-                    "a string key of Info.plist, such as NSCameraUsageDescription (repeatable;\n"
-                            + "not a key the tool writes)"),
+                    "a key of Info.plist with a string value, such as NSCameraUsageDescription\n"
+                            + "(repeatable; not a key the tool writes, nor one macOS reads as a Boolean,\n"
+                            + "number, array or dictionary)"),
             new Option("--entitlement", "KEY", true,
                     "a boolean entitlement added to the launcher's, for the application and its\n"
                             + "runtime's executables, such as com.apple.security.device.camera"),
@@ -214,6 +219,7 @@ public final class Options {
             notWithRuntimeImage("--add-modules"),
             notWithRuntimeImage(Compression.OPTION),
             notWithRuntimeImage("--locales"),
+            notWithRuntimeImage("--no-cache"),
             new Rule(IconSplash.OPTION, "--icon", true,
                     IconSplash.OPTION + " needs --icon: the splash is made from the application's icon"),
             new Rule("--splash", IconSplash.OPTION, false, "give --splash or " + IconSplash.OPTION + ", not both"),

@@ -51,6 +51,10 @@ public record Inputs(Destination where, Application app, RuntimePlan runtime, Tr
         if (!p.has("--launcher") && installed.launcher() != null) {
             Placement.add(given, "the installed launcher " + installed.launcher(), installed.launcher());
         }
+        if (!p.has("--launcher") && installed.macosLauncher() != null) {
+            Placement.add(given, "the installed macOS launcher " + installed.macosLauncher(),
+                    installed.macosLauncher());
+        }
         if (!p.has("--entitlements") && installed.entitlements() != null) {
             Placement.add(given, "the installed entitlements " + installed.entitlements(), installed.entitlements());
         }

@@ -110,6 +110,13 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
         Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
         AppContent appContent = AppContent.check(p.all(AppContent.OPTION),
                 app.appNames(training, launchers, splashFiles.keySet()), where.parent());
+        if (dmg != null) {
+            Map<String, Path> shipped = new LinkedHashMap<>();
+            app.jars().forEach(j -> shipped.put("--jar " + j, j));
+            app.moduleJars().forEach(j -> shipped.put("--module-jar " + j, j));
+            appContent.items().forEach(i -> shipped.put(AppContent.OPTION + " " + i.given(), i.source()));
+            dmg.checkSizes(shipped);
+        }
         return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
                 p.has("--ui-element"), strings, appContent, zip, notary, dmg, splashFiles, notices);
     }

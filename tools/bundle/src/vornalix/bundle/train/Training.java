@@ -278,7 +278,7 @@ public final class Training {
             return;
         }
         String exception = Logs.exception(ws.scratch.resolve("train.log"));
-        String last = exception != null ? "; it threw " + exception
+        String last = exception != null ? "; it failed with " + exception
                 : r.lastError().isEmpty() ? "; it wrote nothing to standard error"
                 : "; its last line on standard error: " + r.lastError();
         if (plan.trainFor() > 0) {

@@ -3,13 +3,13 @@ package vornalix.bundle.request;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.ArrayList;
 import java.util.List;
 import java.util.Optional;
 import java.util.Set;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.options.Options;
+import vornalix.bundle.place.Placement;
 
 /**
  * The training request. {@code stdin} is null for empty input; {@code trainFor} is 0 for an
@@ -30,9 +30,6 @@ public record TrainingPlan(boolean train, List<String> args, int timeout, Path s
     /** No training. */
     static final TrainingPlan NONE = new TrainingPlan(false, List.of(), DEFAULT_TIMEOUT, null, 0, Set.of(), null, null);
 
-    /** The files and directories given as inputs, which the training log must not replace. */
-    private static final List<String> INPUTS = List.of("--jar", "--module-jar", "--splash", "--launcher",
-            "--entitlements", "--train-stdin", "--runtime-image", "--app-content", "--icon");
 
     public static TrainingPlan from(Options.Parsed p, Destination where) {
         int timeout = seconds("--train-timeout", p.value("--train-timeout"), DEFAULT_TIMEOUT);
@@ -41,10 +38,21 @@ public record TrainingPlan(boolean train, List<String> args, int timeout, Path s
         Set<Integer> exits = TrainingChecks.exits(p.all("--train-exit"));
         Path dir = p.value("--train-dir").map(TrainingChecks::dir).orElse(null);
         TrainingChecks.arguments(p.all("--train-arg"), dir);
-        List<Path> inputs = new ArrayList<>();
-        INPUTS.forEach(o -> p.all(o).forEach(v -> inputs.add(Path.of(v))));
-        Path log = p.value("--train-log").map(f -> TrainingChecks.log(f, where.out(), inputs)).orElse(null);
+        Path log = p.value("--train-log").map(TrainingChecks::log).orElse(null);
         return new TrainingPlan(p.has("--train"), p.all("--train-arg"), timeout, stdin, trainFor, exits, dir, log);
+    }
+
+    /**
+     * Refuses a --train-dir or --train-log that is, holds or lies inside anything the run was
+     * given, or OUT: the training writes there whatever it does.
+     */
+    public void judgeTargets(Options.Parsed p, Placement placement) {
+        if (dir != null) {
+            placement.judge("--train-dir", p.value("--train-dir").get(), dir, false);
+        }
+        if (log != null) {
+            placement.judge("--train-log", p.value("--train-log").get(), log, false);
+        }
     }
 
     private static int seconds(String option, Optional<String> given, int otherwise) {

@@ -17,10 +17,11 @@ public final class OptionTable {
     }
 
     /**
-     * An option's name ({@code --jar}), its value's kind ({@code FILE}), null for a flag, and what
-     * a run does with the path its value names, null when the value names none.
+     * An option's name ({@code --jar}), its value's kind ({@code FILE}), null for a flag, what a
+     * run does with the path its value names, null when the value names none, and whether it may
+     * be given more than once (the last value of another one is the one taken).
      */
-    public record Entry(String name, String valueName, PathUse pathUse) {
+    public record Entry(String name, String valueName, PathUse pathUse, boolean repeatable) {
         public boolean takesValue() {
             return valueName != null;
         }
@@ -34,7 +35,7 @@ public final class OptionTable {
     private OptionTable() {}
 
     public static List<Entry> entries() {
-        return Options.TABLE.stream().map(o -> new Entry(o.name(), o.valueName(), pathUse(o))).toList();
+        return Options.TABLE.stream().map(o -> new Entry(o.name(), o.valueName(), pathUse(o), o.repeatable())).toList();
     }
 
     private static PathUse pathUse(Options.Option o) {

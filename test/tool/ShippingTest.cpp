@@ -66,7 +66,8 @@ const char* const kXcrun =
     "esac\n";
 
 ProcessResult fixture(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"-cp", kFixtureClassPath, "vornalix.bundle.testing.ShippingFixture"};
+    std::vector<std::string> all = {"-cp", kFixtureClassPath,
+                                    "vornalix.bundle.testing.ShippingFixture"};
     all.insert(all.end(), args.begin(), args.end());
     return runProcess(kFixtureJava, all, quietJavaProcess(120));
 }
@@ -373,7 +374,7 @@ struct ShippingInputs {
 
     void make() const {
         writeFile(jar, std::string("PK\5\6", 4) + std::string(18, '\0'));
-        ASSERT_EQ(0, fixture({"png", in + "wide.png", "700", "600", in + "small.png", "256", "256",
+        ASSERT_EQ(0, fixture({"png", in + "wide.png", "700", "600", in + "small.png", "8", "8",
                               in + "icon.png", "512", "512"})
                          .exitCode);
         writeFile(in + "notes.txt", "not an image\n");
@@ -406,8 +407,8 @@ std::vector<ShippingInputs::Case> ShippingInputs::cases() const {
          "--icon " + in + "wide.png: the image is 700x600 pixels; an icon must be square"},
         {{"--icon", in + "small.png"},
          "--icon " + in +
-             "small.png: the image is 256x256 pixels; an icon needs at least "
-             "512x512 (1024x1024 is best)"},
+             "small.png: the image is 8x8 pixels; an icon needs at least "
+             "16x16 (1024x1024 is best)"},
         {{"--icon", in + "huge.png"},
          "--icon " + in + "huge.png: the image is 16000x16000 pixels; at most 4096x4096 is taken"},
         {{"--icon", in + "heavy.png"},
@@ -430,7 +431,7 @@ std::vector<ShippingInputs::Case> ShippingInputs::cases() const {
          "path separator"},
         {{"--file-type", "ext=a,name=A,icon=" + in + "small.png"},
          "--file-type ext=a,name=A,icon=" + in + "small.png: icon " + in +
-             "small.png: the image is 256x256 pixels; an icon needs at least 512x512 (1024x1024 "
+             "small.png: the image is 8x8 pixels; an icon needs at least 16x16 (1024x1024 "
              "is best)"},
         {{"--url-scheme", "vx app"},
          "--url-scheme vx app: not a URL scheme (a letter, then letters, digits, '+', '-' or "

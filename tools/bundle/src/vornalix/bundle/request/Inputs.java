@@ -36,7 +36,7 @@ public record Inputs(Destination where, Application app, RuntimePlan runtime, Tr
         judgeTargets(placement, p, where, shipping);
         training.judgeTargets(p, placement);
         signing.refuseWhereNothingSigns();
-        Application app = given.started(runtime, shipping);
+        Application app = given.started(runtime, shipping, training);
         return new Inputs(where, app, runtime, training, shipping, signing, placement);
     }
 

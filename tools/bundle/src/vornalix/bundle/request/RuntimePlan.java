@@ -75,7 +75,7 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
             feature = jdk.feature();
         }
         if (training.train()) {
-            TrainingChecks.runtime(feature);
+            TrainingChecks.runtime(feature, image != null);
         }
         List<String> modules = p.value("--modules").map(RuntimePlan::moduleList).orElse(null);
         List<String> addModules = new ArrayList<>();

@@ -8,6 +8,7 @@ import java.util.Map;
 import java.util.Optional;
 import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.Checks;
+import vornalix.bundle.base.Spelling;
 import vornalix.bundle.base.UsageException;
 import vornalix.bundle.mac.IconSplash;
 import vornalix.bundle.request.DiskImageRequest;
@@ -32,9 +33,10 @@ public final class Options {
             new Option("--jar", "FILE", true,
                     "class path jar, copied to Contents/app (repeatable, in order)"),
             new Option("--rewrite-class-path", null, false,
-                    "a --jar whose manifest's Class-Path leads out of the bundle gets a copy\n"
-                            + "whose Class-Path names the bundle's jars of the same names instead\n"
-                            + "(each given with --jar; not for a signed jar)"),
+                    "follow the jars' manifest Class-Path as the JVM does here: ship each\n"
+                            + "jar it reaches (once, by the file) in Contents/app, point the copies'\n"
+                            + "manifests at them, drop entries that name nothing (not for a signed\n"
+                            + "jar); without it, an entry naming a jar the bundle lacks is refused"),
             new Option("--module-jar", "FILE", true,
                     "module path entry, copied to Contents/app/mods (repeatable)"),
             new Option("--main", "CLASS", false,
@@ -77,6 +79,11 @@ public final class Options {
             new Option("--locales", "LIST", false,
                     "only these locales' data in the runtime, comma-separated language tags or\n"
                             + "ranges (en,ja,fr-*), by jlink's include-locales plugin; English stays"),
+            new Option("--jmods", "DIR", false,
+                    "the jmods of the JDK the runtime is for (a macOS JDK's, so that a Mac bundle\n"
+                            + "made on Linux is as small as one made on a Mac): jlink links them, the\n"
+                            + "modules chosen as for any bundle, with a JDK of their version (--jdk,\n"
+                            + "else one found)"),
             new Option("--runtime-image", "DIR", false,
                     "a Java runtime used as it is instead of jlink's: a JDK or JRE home, a\n"
                             + "jlinked image or a macOS .jdk/.jre bundle; the launcher keeps only its\n"
@@ -126,8 +133,9 @@ public final class Options {
                     "sign the bundle Name.app made elsewhere, inner to outer, and verify it\n"
                             + "(macOS; with " + signOnlyOthers() + " only)"),
             new Option("--icon", "FILE", false,
-                    "the application's icon: an .icns file, or a square PNG of at least 512\n"
-                            + "pixels (1024 is best) made into one; Contents/Resources/Name.icns"),
+                    "the application's icon: an .icns file, or a square PNG (1024 pixels is\n"
+                            + "best, one below 512 is scaled up) made into one;\n"
+                            + "Contents/Resources/Name.icns"),
             new Option("--file-type", "FIELDS", true,
                     "a document type it opens: ext=EXT (repeatable, no dot), name=TEXT,\n"
                             + "role=editor or viewer (default viewer), mime=TYPE, icon=FILE; a value\n"
@@ -219,6 +227,7 @@ public final class Options {
             notWithRuntimeImage(Compression.OPTION),
             notWithRuntimeImage("--locales"),
             notWithRuntimeImage("--no-cache"),
+            notWithRuntimeImage("--jmods"),
             new Rule(IconSplash.OPTION, "--icon", true,
                     IconSplash.OPTION + " needs --icon: the splash is made from the application's icon"),
             new Rule("--splash", IconSplash.OPTION, false, "give --splash or " + IconSplash.OPTION + ", not both"),
@@ -316,7 +325,9 @@ public final class Options {
             }
             Option option = find(name);
             if (option == null) {
-                throw new UsageException("unknown option: " + name + " (see --help)");
+                String meant = Spelling.closest(name, TABLE.stream().map(Option::name).toList())
+                        .map(o -> " (did you mean " + o + "?)").orElse(" (see --help)");
+                throw new UsageException("unknown option: " + name + meant);
             }
             if (!option.takesValue()) {
                 if (value != null) {

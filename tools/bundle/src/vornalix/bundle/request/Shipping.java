@@ -31,12 +31,13 @@ import vornalix.bundle.sign.Notary;
  * {@code category}, {@code copyright}, {@code zip}, {@code notary} and {@code dmg} are null when
  * not given; {@code icons} holds the bytes of every .icns file of Contents/Resources by name;
  * {@code appContent} is what --app-content ships in Contents/app, and {@code splashFiles} the
- * splash screen made from the icon, by file name.
+ * splash screen made from the icon, by file name; {@code notices} the informational lines of
+ * the icons.
  */
 public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes, Map<String, byte[]> icons,
         List<String> urlSchemes, List<ExtraLauncher> launchers, String category, String copyright,
         boolean uiElement, Map<String, String> plistStrings, AppContent appContent, Path zip,
-        Notary notary, DiskImageRequest dmg, Map<String, byte[]> splashFiles) {
+        Notary notary, DiskImageRequest dmg, Map<String, byte[]> splashFiles, List<String> notices) {
 
     public Shipping {
         documentTypes = List.copyOf(documentTypes);
@@ -45,6 +46,7 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
         launchers = List.copyOf(launchers);
         plistStrings = Collections.unmodifiableMap(new LinkedHashMap<>(plistStrings));
         splashFiles = Collections.unmodifiableMap(new LinkedHashMap<>(splashFiles));
+        notices = List.copyOf(notices);
     }
 
     /** Checks the options for the application {@code app} made at {@code where}. */
@@ -55,9 +57,10 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
         List<String> jarNames = app.jarNames();
         Set<String> toolKeys = InfoPlist.APPLICATION_KEYS;
         Map<String, byte[]> icons = new LinkedHashMap<>();
+        List<String> notices = new java.util.ArrayList<>();
         String iconFile = p.has("--icon") ? name + ".icns" : null;
         if (iconFile != null) {
-            icons.put(iconFile, Icns.of("--icon", Path.of(p.value("--icon").get())));
+            icons.put(iconFile, Icns.of("--icon", Path.of(p.value("--icon").get()), notices::add));
         }
         List<DocumentTypes.DocumentType> types = p.all(DocumentTypes.OPTION).stream()
                 .map(DocumentTypes::parse).toList();
@@ -75,7 +78,7 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
         }
         // Whether it goes with the other options is checked with the command line.
         Map<String, byte[]> splashFiles = p.has(IconSplash.OPTION) ? IconSplash.make(name, icons.get(iconFile)) : Map.of();
-        icons.putAll(DocumentTypes.icons(types));
+        icons.putAll(DocumentTypes.icons(types, notices::add));
         UrlSchemes.check(p.all(UrlSchemes.OPTION));
 
         List<ExtraLauncher> launchers = p.all(ExtraLauncher.OPTION).stream().map(ExtraLauncher::parse).toList();
@@ -115,7 +118,7 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
             dmg.checkSizes(shipped);
         }
         return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
-                p.has("--ui-element"), strings, appContent, zip, notary, dmg, splashFiles);
+                p.has("--ui-element"), strings, appContent, zip, notary, dmg, splashFiles, notices);
     }
 
     /** Text for the property list: what XML cannot hold is refused. */

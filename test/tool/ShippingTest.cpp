@@ -856,11 +856,14 @@ TEST_F(DiskImageE2E, MadeOnAMacByHdiutilSignedAndNotarized) {
     ASSERT_EQ(0, r.exitCode) << r.out << r.err;
     const std::vector<std::string> lines = splitLines(r.out);
     ASSERT_LE(3u, lines.size());
+    ASSERT_LE(4u, lines.size()) << r.out;
     EXPECT_EQ(
         "vornalix-bundle: notarized (submission d15c-0b3e), ticket stapled to App.dmg and App.app",
         lines[lines.size() - 4]);
-    EXPECT_EQ("vornalix-bundle: zip: " + zip, lines[lines.size() - 2]);
-    EXPECT_EQ("vornalix-bundle: made the disk image " + dmg, lines.back());
+    EXPECT_EQ("vornalix-bundle: zip: " + zip, lines[lines.size() - 3]);
+    EXPECT_EQ("vornalix-bundle: disk image: " + dmg, lines[lines.size() - 2]);
+    EXPECT_EQ(0u, lines.back().rfind("vornalix-bundle: made " + app + " for macOS arm64", 0))
+        << lines.back();
 
     // After the bundle's own signing and verification, in this order.
     std::vector<std::string> calls = linesOf(bin + "/calls");
@@ -872,12 +875,14 @@ TEST_F(DiskImageE2E, MadeOnAMacByHdiutilSignedAndNotarized) {
     EXPECT_EQ(0u, (first - 1)->rfind("codesign --verify --deep --strict ", 0)) << *(first - 1);
     std::vector<std::string> after(first, calls.end());
     ASSERT_EQ(5u, after.size()) << readFile(bin + "/calls");
-    // The folder imaged in the workspace; the image made beside --dmg (in a directory named as
-    // the workspace is, by the tool's process id) and renamed to it.
+    // The folder imaged in the workspace; the image made beside --dmg (in a directory of its
+    // own, named with a random part) and renamed to it.
     const std::string folder = after[0].substr(after[0].find("-srcfolder ") + 11);
     const std::string workspace = folder.substr(0, folder.find("/dmg-folder "));
-    const std::string staged = dmg.substr(0, dmg.rfind('/')) + "/.App.dmg.tmp." +
-                               workspace.substr(workspace.rfind('.') + 1) + "/App.dmg";
+    const std::string staged = after[0].substr(after[0].rfind(' ') + 1);
+    const std::string besideDmg = dmg.substr(0, dmg.rfind('/')) + "/.App.dmg.tmp.";
+    EXPECT_EQ(0u, staged.rfind(besideDmg, 0)) << staged;
+    EXPECT_EQ("/App.dmg", staged.substr(staged.rfind('/')));
     EXPECT_EQ("hdiutil create -srcfolder " + workspace +
                   "/dmg-folder -volname My App -fs HFS+ -format UDZO " + staged,
               after[0]);

@@ -183,7 +183,7 @@ public final class Bundler {
      */
     private String runsOn(LauncherFit fit, boolean signed) {
         List<String> notes = new java.util.ArrayList<>();
-        boolean runsHere = in.runtime().image() == null || in.runtime().image().runsHere();
+        boolean runsHere = in.runtime().runsHere();
         if (runsHere) {
             notes.add("this machine");
         }
@@ -239,23 +239,29 @@ public final class Bundler {
         if (image == null) {
             JdkTools tools = new JdkTools(plan.jdk(), scratch);
             RuntimeCache cache = plan.cache();
-            String key = cache == null ? null : cache.key(plan.jdk().home(), RuntimeLink.args(modules, plan.jdk(), plan.compression(), plan.locales()),
+            String key = cache == null ? null : cache.key(plan.jdk().home(), RuntimeLink.args(modules, plan.jdk(), null, plan.compression(), plan.locales()),
                     BaseArchives.dumpOptions(app.jvmOptions()));
             boolean cached = key != null && cache.copyTo(key, home);
             JavaRuntime runtime;
             if (cached) {
                 runtime = JavaRuntime.at(home);
             } else {
-                runtime = RuntimeLink.make(modules, plan.jdk(), plan.compression(), plan.locales(), home, tools);
-                BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+                runtime = RuntimeLink.make(modules, plan.jdk(), plan.jmods(), plan.compression(), plan.locales(), home, tools);
+                if (plan.runsHere()) {
+                    BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+                }
                 if (key != null) {
                     cache.keep(key, home, output);
                 }
             }
             JavaRuntime jdk = plan.jdk();
-            output.phase("runtime: " + String.join(",", modules) + " by jlink from "
-                    + (jdk.version().isEmpty() ? "the JDK " + jdk.home() : "JDK " + jdk.version()) + ", "
-                    + plan.compression().describe() + (cached ? ", kept from an earlier run" : ""), started);
+            String from = jdk.version().isEmpty() ? "the JDK " + jdk.home() : "JDK " + jdk.version();
+            if (plan.jmods() != null) {
+                from = "the " + plan.jmods().describe() + " with the jlink of " + from + " " + jdk.home();
+            }
+            output.phase("runtime: " + String.join(",", modules) + " by jlink from " + from + ", "
+                    + plan.compression().describe() + (cached ? ", kept from an earlier run" : "")
+                    + (plan.runsHere() ? "" : "; nothing of it runs on this machine"), started);
             return runtime;
         }
         RuntimeImage.copy(image, home);

@@ -79,6 +79,11 @@ public final class Options {
             new Option("--locales", "LIST", false,
                     "only these locales' data in the runtime, comma-separated language tags or\n"
                             + "ranges (en,ja,fr-*), by jlink's include-locales plugin; English stays"),
+            new Option("--jmods", "DIR", false,
+                    "the jmods of the JDK the runtime is for (a macOS JDK's, so that a Mac bundle\n"
+                            + "made on Linux is as small as one made on a Mac): jlink links them, the\n"
+                            + "modules chosen as for any bundle, with a JDK of their version (--jdk,\n"
+                            + "else one found)"),
             new Option("--runtime-image", "DIR", false,
                     "a Java runtime used as it is instead of jlink's: a JDK or JRE home, a\n"
                             + "jlinked image or a macOS .jdk/.jre bundle; the launcher keeps only its\n"
@@ -222,6 +227,7 @@ public final class Options {
             notWithRuntimeImage(Compression.OPTION),
             notWithRuntimeImage("--locales"),
             notWithRuntimeImage("--no-cache"),
+            notWithRuntimeImage("--jmods"),
             new Rule(IconSplash.OPTION, "--icon", true,
                     IconSplash.OPTION + " needs --icon: the splash is made from the application's icon"),
             new Rule("--splash", IconSplash.OPTION, false, "give --splash or " + IconSplash.OPTION + ", not both"),

@@ -48,7 +48,7 @@ public record Inputs(Destination where, Application app, RuntimePlan runtime, Tr
             RuntimePlan runtime) {
         List<Placement.Given> given = new ArrayList<>();
         for (String option : List.of("--jar", "--module-jar", "--splash", "--icon", "--entitlements",
-                "--train-stdin", RuntimeImage.OPTION, "--launcher", "--jdk")) {
+                "--train-stdin", RuntimeImage.OPTION, "--launcher", "--jdk", "--jmods")) {
             for (String v : p.all(option)) {
                 Placement.add(given, option + " " + v, Path.of(v));
             }

@@ -39,6 +39,31 @@ public final class Jdk {
         throw new BundleException("no JDK found: give --jdk DIR or set JAVA_HOME");
     }
 
+    /**
+     * Every JDK of this machine, JAVA_HOME's first, then those {@link #locate} would look at, each
+     * once; those that cannot be read are left out.
+     */
+    static List<JavaRuntime> all(String javaHome) {
+        List<Path> places = new ArrayList<>();
+        if (javaHome != null && !javaHome.isEmpty()) {
+            places.add(Path.of(javaHome));
+        }
+        places.addAll(candidates());
+        java.util.Map<Path, JavaRuntime> found = new java.util.LinkedHashMap<>();
+        for (Path place : places) {
+            if (!isJdk(place) && !isJdk(place.resolve("Contents/Home"))) {
+                continue;
+            }
+            try {
+                JavaRuntime jdk = of("", place.toString());
+                found.putIfAbsent(jdk.home(), jdk);
+            } catch (BundleException e) {
+                // Not a JDK the tool can use.
+            }
+        }
+        return List.copyOf(found.values());
+    }
+
     private static JavaRuntime of(String source, String dir) {
         Path home = Path.of(dir);
         if (!Files.isDirectory(home)) {

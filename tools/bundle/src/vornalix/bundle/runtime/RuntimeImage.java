@@ -16,8 +16,8 @@ public final class RuntimeImage {
     public static final String OPTION = "--runtime-image";
 
     /** How a runtime copied whole is made smaller, for the line that says its size. */
-    public static final String NARROWING = "jlink one with only the modules the application needs"
-            + " to ship a smaller bundle";
+    public static final String NARROWING = "--jmods with the same JDK's jmods links only the modules"
+            + " the application needs instead";
 
     private RuntimeImage() {}
 

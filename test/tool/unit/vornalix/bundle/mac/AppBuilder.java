@@ -5,8 +5,8 @@ package vornalix.bundle.mac;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Set;
-import vornalix.bundle.jar.ManifestClassPath;
 import vornalix.bundle.request.Application;
+import vornalix.bundle.request.ManifestClassPath;
 
 final class AppBuilder {
     private String name = "App";

@@ -10,13 +10,14 @@ import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Output;
 import vornalix.bundle.files.BundleTimes;
 import vornalix.bundle.files.FileOps;
-import vornalix.bundle.jar.ManifestClassPath;
 import vornalix.bundle.mac.InfoPlist;
 import vornalix.bundle.macho.BinaryInfo;
+import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Workspace;
 import vornalix.bundle.request.Application;
 import vornalix.bundle.request.ExtraLauncher;
 import vornalix.bundle.request.Inputs;
+import vornalix.bundle.request.ManifestClassPath;
 import vornalix.bundle.request.RuntimePlan;
 import vornalix.bundle.runtime.ArchiveKind;
 import vornalix.bundle.runtime.BaseArchives;
@@ -148,7 +149,7 @@ public final class Bundler {
      */
     LauncherFit installLauncher(Path exe, Path home) {
         RuntimePlan plan = in.runtime();
-        LauncherFit fit = plan.launcherFit() != null ? plan.launcherFit() : plan.launcherFit(RuntimeImage.locate(home));
+        LauncherFit fit = plan.launcherFit() != null ? plan.launcherFit() : plan.launcherFit(RuntimeImage.locate(Options.RUNTIME_IMAGE.name(), home));
         fit.write(exe);
         return fit;
     }
@@ -208,7 +209,7 @@ public final class Bundler {
                     + plan.compression().describe(), started);
             return runtime;
         }
-        RuntimeImage.copy(image, home);
+        RuntimeImage.copy(Options.RUNTIME_IMAGE.name(), image, home);
         if (image.binary().os() == BinaryInfo.Os.LINUX) {
             RuntimeLink.linkLauncherLibrary(home);
         }

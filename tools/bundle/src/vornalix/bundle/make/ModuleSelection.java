@@ -8,6 +8,7 @@ import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Set;
 import vornalix.bundle.base.BundleException;
+import vornalix.bundle.options.Options;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.request.Application;
 import vornalix.bundle.request.RuntimePlan;
@@ -27,7 +28,7 @@ public final class ModuleSelection {
     private ModuleSelection() {}
 
     public static String helpText() {
-        StringBuilder b = new StringBuilder("Without --modules the runtime also gets these service modules (sizes in a\n"
+        StringBuilder b = new StringBuilder("Without " + Options.MODULES + " the runtime also gets these service modules (sizes in a\n"
                 + "runtime made by jlink):\n");
         for (ServiceModule m : SERVICE_MODULES) {
             String head = "  " + m.name() + " (" + m.size() + ")";
@@ -79,7 +80,7 @@ public final class ModuleSelection {
         try {
             log = tools.run("jdeps", args);
         } catch (JdkTools.ToolFailure f) {
-            throw new BundleException("jdeps could not read the jars (" + f.cause() + "): name the modules with --modules");
+            throw new BundleException("jdeps could not read the jars (" + f.cause() + "): name the modules with " + Options.MODULES);
         }
         List<String> lines = Logs.lines(log);
         List<String> found = new ArrayList<>();

@@ -1,12 +1,20 @@
-// The option table as callers in the same JVM read it (a build plugin maps its configuration on it).
+// The option table as other programs read it: a build plugin in the same JVM, and the build, which
+// runs it to write the front end's list of the options that take a value.
 package vornalix.bundle.options;
 
 import java.util.List;
+import java.util.stream.Collectors;
 
 /** The tool's options, from the one table that also drives its command line and help. */
 public final class OptionTable {
-    /** An option's name ({@code --jar}) and its value's kind ({@code FILE}), null for a flag. */
-    public record Entry(String name, String valueName) {
+    /** What a run does with the file or directory an option's value names. */
+    public enum PathUse { READ, WRITTEN, RUN_IN }
+
+    /**
+     * An option's name ({@code --jar}), its value's name in the help ({@code FILE}, null for a
+     * flag), and what the run does with the path its value names (null: it names none).
+     */
+    public record Entry(String name, String valueName, PathUse pathUse) {
         public boolean takesValue() {
             return valueName != null;
         }
@@ -15,6 +23,17 @@ public final class OptionTable {
     private OptionTable() {}
 
     public static List<Entry> entries() {
-        return Options.TABLE.stream().map(o -> new Entry(o.name(), o.valueName())).toList();
+        return Options.TABLE.stream()
+                .map(o -> new Entry(o.name(), o.valueName(), o.pathUse())).toList();
+    }
+
+    /** {@code value-options}: prints the options that take a value, sorted, on one line. */
+    public static void main(String[] args) {
+        if (args.length != 1 || !args[0].equals("value-options")) {
+            System.err.println("usage: OptionTable value-options");
+            System.exit(2);
+        }
+        System.out.println(entries().stream().filter(Entry::takesValue).map(Entry::name).sorted()
+                .collect(Collectors.joining(" ")));
     }
 }

@@ -10,6 +10,7 @@ import java.nio.file.Path;
 import java.security.CodeSource;
 import java.util.Properties;
 import vornalix.bundle.base.BundleException;
+import vornalix.bundle.options.Options;
 
 /** The installed launcher and entitlements file; null when not known. */
 public record Installed(Path launcher, Path entitlements) {
@@ -67,7 +68,7 @@ public record Installed(Path launcher, Path entitlements) {
     Path launcherOrRefuse() {
         Path f = launcher != null ? launcher : Path.of("vornalix-launcher");
         if (launcher == null || !Files.isRegularFile(f)) {
-            throw new BundleException("no installed launcher at " + f + ": give --launcher FILE");
+            throw new BundleException("no installed launcher at " + f + ": give " + Options.LAUNCHER + " FILE");
         }
         return f;
     }
@@ -75,7 +76,7 @@ public record Installed(Path launcher, Path entitlements) {
     /** The entitlements of a run given no --entitlements. */
     public Path entitlementsOrRefuse() {
         if (entitlements == null || !Files.isRegularFile(entitlements)) {
-            throw new BundleException("no installed entitlements file: give --entitlements FILE");
+            throw new BundleException("no installed entitlements file: give " + Options.ENTITLEMENTS + " FILE");
         }
         return entitlements;
     }

@@ -10,7 +10,6 @@ import java.util.Map;
 import java.util.Set;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
-import vornalix.bundle.jar.ManifestClassPath;
 import vornalix.bundle.options.Options;
 import vornalix.bundle.runtime.Compression;
 import vornalix.bundle.runtime.JavaRuntime;
@@ -39,21 +38,21 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
     }
 
     public static RuntimePlan from(Options.Parsed p, Map<String, String> env, Installed installed, TrainingPlan training) {
-        Path launcher = p.value("--launcher").map(s -> Checks.inputFile("--launcher", s))
+        Path launcher = p.value(Options.LAUNCHER).map(s -> Checks.inputFile(Options.LAUNCHER.name(), s))
                 .orElseGet(installed::launcherOrRefuse);
         if (!Files.isExecutable(launcher)) {
-            throw new BundleException("--launcher " + launcher + ": not executable");
+            throw new BundleException(Options.LAUNCHER + " " + launcher + ": not executable");
         }
-        boolean given = p.has("--launcher");
+        boolean given = p.has(Options.LAUNCHER);
         // A runtime used as it is: its modules are what they are, and it runs here or not at all.
-        JavaRuntime image = p.value("--runtime-image").map(d -> RuntimeImage.locate(Path.of(d))).orElse(null);
-        JavaRuntime jdk = image == null ? Jdk.locate(p.value("--jdk"), env.get("JAVA_HOME")) : null;
+        JavaRuntime image = p.value(Options.RUNTIME_IMAGE).map(d -> RuntimeImage.locate(Options.RUNTIME_IMAGE.name(), Path.of(d))).orElse(null);
+        JavaRuntime jdk = image == null ? Jdk.locate(Options.JDK.name(), p.value(Options.JDK), env.get("JAVA_HOME")) : null;
         LauncherFit fit = null;
         Set<String> jdkModules;
         int feature;
         if (image != null) {
             if (training.train() && !image.runsHere()) {
-                throw new BundleException("--train: the " + image.describe()
+                throw new BundleException(Options.TRAIN + ": the " + image.describe()
                         + " cannot run on this machine, and nothing of it is run here");
             }
             fit = launcherFit(given, launcher, image);
@@ -68,32 +67,32 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
         if (training.train()) {
             TrainingChecks.runtime(feature);
         }
-        List<String> modules = p.value("--modules").map(RuntimePlan::moduleList).orElse(null);
+        List<String> modules = p.value(Options.MODULES).map(RuntimePlan::moduleList).orElse(null);
         List<String> addModules = new ArrayList<>();
-        p.all("--add-modules").forEach(l -> addModules.addAll(moduleList(l)));
+        p.all(Options.ADD_MODULES).forEach(l -> addModules.addAll(moduleList(l)));
         for (String m : addModules) {
             if (!jdkModules.contains(m)) {
-                throw new BundleException("--add-modules " + m + ": the JDK " + jdk.home() + " has no such module");
+                throw new BundleException(Options.ADD_MODULES + " " + m + ": the JDK " + jdk.home() + " has no such module");
             }
         }
-        List<String> locales = p.value("--locales").map(l -> locales(l, modules)).orElse(null);
+        List<String> locales = p.value(Options.LOCALES).map(l -> locales(l, modules)).orElse(null);
         return new RuntimePlan(jdk, image, launcher, given, fit, jdkModules, modules, addModules,
-                Compression.from(p.value(Compression.OPTION)), locales,
-                p.has(ManifestClassPath.OPTION));
+                Compression.from(Options.COMPRESS.name(), p.value(Options.COMPRESS)), locales,
+                p.has(Options.REWRITE_CLASS_PATH));
     }
 
     /** The language tags or ranges of --locales, which jlink's locale plugin keeps. */
     private static List<String> locales(String list, List<String> modules) {
         if (modules != null && !modules.contains("jdk.localedata")) {
-            throw new BundleException("--locales keeps locale data of the module jdk.localedata, which --modules leaves out");
+            throw new BundleException(Options.LOCALES + " keeps locale data of the module jdk.localedata, which " + Options.MODULES + " leaves out");
         }
         List<String> tags = moduleList(list);
         if (tags.isEmpty()) {
-            throw new BundleException("--locales is empty: give language tags, such as en,ja,fr-*");
+            throw new BundleException(Options.LOCALES + " is empty: give language tags, such as en,ja,fr-*");
         }
         for (String t : tags) {
             if (!t.matches("[A-Za-z0-9*]{1,8}(-[A-Za-z0-9*]{1,8})*")) {
-                throw new BundleException("--locales " + Checks.printable(t) + ": not a language tag or range (en, ja-JP, fr-*)");
+                throw new BundleException(Options.LOCALES + " " + Checks.printable(t) + ": not a language tag or range (en, ja-JP, fr-*)");
             }
         }
         return tags;
@@ -106,7 +105,7 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
 
     /** The launcher's fit to a runtime, or a refusal that names both. */
     public static LauncherFit launcherFit(boolean given, Path launcher, JavaRuntime runtime) {
-        return LauncherFit.of(given ? "--launcher" : "the installed launcher", launcher, runtime);
+        return LauncherFit.of(given ? Options.LAUNCHER.name() : "the installed launcher", launcher, runtime);
     }
 
     /** The fit of this request's launcher to the runtime jlink made. */

@@ -13,6 +13,7 @@ import java.util.TreeSet;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.files.FileOps;
+import vornalix.bundle.options.Options;
 
 final class TrainingChecks {
     /**
@@ -27,7 +28,7 @@ final class TrainingChecks {
     /** A runtime of feature version {@code feature} (0: unknown, left to the training) can train. */
     static void runtime(int feature) {
         if (feature > 0 && feature < OLDEST_JAVA) {
-            throw new BundleException("--train: the runtime is Java " + feature + ", whose archive the JVM refuses"
+            throw new BundleException(Options.TRAIN + ": the runtime is Java " + feature + ", whose archive the JVM refuses"
                     + " once the bundle moves; Java " + OLDEST_JAVA + " or later can train");
         }
     }
@@ -37,7 +38,7 @@ final class TrainingChecks {
         Set<Integer> exits = new TreeSet<>();
         for (String s : given) {
             if (!s.matches("[0-9]{1,3}") || Integer.parseInt(s) > 255) {
-                throw new BundleException("--train-exit needs an exit status from 0 to 255: " + Checks.printable(s));
+                throw new BundleException(Options.TRAIN_EXIT + " needs an exit status from 0 to 255: " + Checks.printable(s));
             }
             exits.add(Integer.parseInt(s));
         }
@@ -48,7 +49,7 @@ final class TrainingChecks {
     static Path dir(String given) {
         Path d = Path.of(given);
         if (!Files.isDirectory(d)) {
-            throw new BundleException("--train-dir " + Checks.printable(given)
+            throw new BundleException(Options.TRAIN_DIR + " " + Checks.printable(given)
                     + (Files.exists(d, LinkOption.NOFOLLOW_LINKS) ? ": not a directory" : ": no such directory"));
         }
         return d.toAbsolutePath();
@@ -71,10 +72,10 @@ final class TrainingChecks {
                 continue;
             }
             if (dir == null || !Files.exists(dir.resolve(p))) {
-                throw new BundleException("--train-arg " + Checks.printable(a) + ": a relative path, which the training"
+                throw new BundleException(Options.TRAIN_ARG + " " + Checks.printable(a) + ": a relative path, which the training"
                         + " runs do not find in their working directory ("
                         + (dir == null ? "an empty scratch directory" : Checks.printable(dir.toString()))
-                        + "): give it absolute, or choose that directory with --train-dir DIR");
+                        + "): give it absolute, or choose that directory with " + Options.TRAIN_DIR + " DIR");
             }
         }
     }
@@ -84,7 +85,7 @@ final class TrainingChecks {
      * never one of the inputs nor inside OUT.
      */
     static Path log(String given, Path out, List<Path> inputs) {
-        String what = "--train-log " + Checks.printable(given);
+        String what = Options.TRAIN_LOG + " " + Checks.printable(given);
         Path f = Path.of(given).toAbsolutePath();
         Path parent = f.getParent();
         if (parent == null || !Files.isDirectory(parent)) {

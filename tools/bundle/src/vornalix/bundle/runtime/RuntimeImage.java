@@ -13,13 +13,12 @@ import vornalix.bundle.files.FileOps;
  * copied, and its copy keeps every file, mode, time and link.
  */
 public final class RuntimeImage {
-    public static final String OPTION = "--runtime-image";
 
     private RuntimeImage() {}
 
-    /** The runtime at {@code dir}, the value of {@code --runtime-image}, its links checked. */
-    public static JavaRuntime locate(Path dir) {
-        String what = OPTION + " " + dir;
+    /** The runtime at {@code dir}, the value of {@code option}, its links checked. */
+    public static JavaRuntime locate(String option, Path dir) {
+        String what = option + " " + dir;
         return JavaRuntime.read(dir, what, home -> checkLinks(home, what));
     }
 
@@ -47,9 +46,9 @@ public final class RuntimeImage {
      * Copies the runtime's home to {@code target} (which must not exist): directories, files and their
      * modes and modification times (class-data archives check them), links as links.
      */
-    public static void copy(JavaRuntime runtime, Path target) {
+    public static void copy(String option, JavaRuntime runtime, Path target) {
         Path home = runtime.home();
-        String what = OPTION + " " + home;
+        String what = option + " " + home;
         try {
             FileOps.copyTree(home, target, link -> linkTarget(home, link, what));
         } catch (IOException e) {

@@ -23,6 +23,7 @@ import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.base.Output;
 import vornalix.bundle.files.FileOps;
+import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Workspace;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.process.Processes;
@@ -267,11 +268,11 @@ public final class Training {
                 : "; its last line on standard error: " + r.lastError();
         if (plan.trainFor() > 0) {
             throw new BundleException("the training run ended by itself after "
-                    + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before --train-for "
+                    + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before " + Options.TRAIN_FOR + " "
                     + plan.trainFor() + " (exit status " + r.exitCode() + ")" + last);
         }
         if (r.exitCode() != 0 && !plan.exits().contains(r.exitCode())) {
-            throw new BundleException("the training run exited with status " + r.exitCode() + " (--train-exit "
+            throw new BundleException("the training run exited with status " + r.exitCode() + " (" + Options.TRAIN_EXIT + " "
                     + r.exitCode() + " accepts it)" + last);
         }
     }
@@ -287,9 +288,9 @@ public final class Training {
                 || !runtime.modules().contains("java.desktop")) {
             return;
         }
-        throw new BundleException("--train: the runtime has java.desktop and there is no DISPLAY for the"
+        throw new BundleException(Options.TRAIN + ": the runtime has java.desktop and there is no DISPLAY for the"
                 + " application's windows: run the tool under xvfb-run (xvfb-run -a " + BuildFacts.PROGRAM
-                + " ...), or give --jvm-option -Djava.awt.headless=true to an application that opens none");
+                + " ...), or give " + Options.JVM_OPTION + " -Djava.awt.headless=true to an application that opens none");
     }
 
     /** The runs' output, bounded as it was kept, where --train-log says. */
@@ -311,17 +312,17 @@ public final class Training {
 
     private String exited(Processes.Result r) {
         if (r.stopped()) {
-            return ", the application was ended after " + plan.trainFor() + " seconds (--train-for)";
+            return ", the application was ended after " + plan.trainFor() + " seconds (" + Options.TRAIN_FOR + ")";
         }
         return r.exitCode() == 0 ? "" : ", the application exited with " + r.exitCode();
     }
 
     private String outlasted(String run) {
         if (plan.trainFor() > 0) {
-            return run + " did not end within " + plan.timeout() + " seconds of SIGTERM (--train-timeout)";
+            return run + " did not end within " + plan.timeout() + " seconds of SIGTERM (" + Options.TRAIN_TIMEOUT + ")";
         }
-        return run + " took longer than " + plan.timeout() + " seconds (--train-timeout);"
-                + " an application that does not exit by itself needs --train-for SECS";
+        return run + " took longer than " + plan.timeout() + " seconds (" + Options.TRAIN_TIMEOUT + ");"
+                + " an application that does not exit by itself needs " + Options.TRAIN_FOR + " SECS";
     }
 
     /**
@@ -394,10 +395,10 @@ public final class Training {
         Processes.Result r = Processes.read(List.of("/bin/sh", "-c", "exec head -c \"$0\" -- \"$1\"",
                 Long.toString(INPUT_LIMIT + 1), plan.stdin().toAbsolutePath().toString()), copy, INPUT_LIMIT + 1,
                 plan.timeout());
-        String what = "--train-stdin " + plan.stdin();
+        String what = Options.TRAIN_STDIN + " " + plan.stdin();
         if (r.timedOut()) {
             throw new BundleException(what + ": not read to its end within " + plan.timeout()
-                    + " seconds (--train-timeout)");
+                    + " seconds (" + Options.TRAIN_TIMEOUT + ")");
         }
         if (r.exitCode() != 0) {
             String cause = r.lastError();

@@ -1,7 +1,7 @@
 // A jar's manifest Class-Path, which the JVM follows from where the jar is: in a bundle each entry
 // must stay inside Contents/app, or the bundle loads the packager's files here and lacks them on
 // a Mac; an entry that leads out can be pointed at the bundle's jar of the same name.
-package vornalix.bundle.jar;
+package vornalix.bundle.request;
 
 import java.io.IOException;
 import java.io.InputStream;
@@ -26,6 +26,8 @@ import java.util.jar.Manifest;
 import java.util.zip.ZipEntry;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.files.FileOps;
+import vornalix.bundle.jar.JarFacts;
+import vornalix.bundle.options.Options;
 
 /**
  * The checked Class-Path entries of the class path jars: {@code rewrites} holds, by jar, the
@@ -33,7 +35,6 @@ import vornalix.bundle.files.FileOps;
  * entries that stay inside the bundle but name nothing there, which the JVM skips.
  */
 public record ManifestClassPath(Map<Path, String> rewrites, List<String> absent) {
-    public static final String OPTION = "--rewrite-class-path";
 
     /**
      * Checks every jar's entries; {@code inBundle} tells whether a path below Contents/app
@@ -61,19 +62,19 @@ public record ManifestClassPath(Map<Path, String> rewrites, List<String> absent)
                     continue;
                 }
                 if (!rewrite) {
-                    throw new BundleException("--jar " + jar.file() + ": its manifest's Class-Path entry " + entry
+                    throw new BundleException(Options.JAR + " " + jar.file() + ": its manifest's Class-Path entry " + entry
                             + " leads out of the bundle, to " + outside + ", which the JVM loads on this machine"
-                            + " and does not find on a Mac (" + OPTION + " points it at the bundle's jar of"
-                            + " that name, given with --jar)");
+                            + " and does not find on a Mac (" + Options.REWRITE_CLASS_PATH + " points it at the bundle's jar of"
+                            + " that name, given with " + Options.JAR + ")");
                 }
                 if (jar.signed()) {
-                    throw new BundleException(OPTION + ": --jar " + jar.file() + " is signed: its manifest's"
+                    throw new BundleException(Options.REWRITE_CLASS_PATH + ": " + Options.JAR + " " + jar.file() + " is signed: its manifest's"
                             + " Class-Path (entry " + entry + ") cannot be rewritten without breaking the signature");
                 }
                 String name = fileName(entry);
                 if (!jarNames.contains(name)) {
-                    throw new BundleException(OPTION + ": the Class-Path entry " + entry + " of --jar " + jar.file()
-                            + " names " + name + ", which no --jar gives");
+                    throw new BundleException(Options.REWRITE_CLASS_PATH + ": the Class-Path entry " + entry + " of " + Options.JAR + " " + jar.file()
+                            + " names " + name + ", which no " + Options.JAR + " gives");
                 }
                 kept.add(name.replace("%", "%25").replace(" ", "%20"));
                 rewritten = true;

@@ -1,11 +1,12 @@
 // Unit checks of a jar's manifest Class-Path in a bundle: where each kind of entry leads from
 // Contents/app, and the entries a rewrite gives.
-package vornalix.bundle.jar;
+package vornalix.bundle.request;
 
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
+import vornalix.bundle.jar.JarFacts;
 import vornalix.bundle.testing.Check;
 
 final class ManifestClassPathTest {
@@ -26,7 +27,7 @@ final class ManifestClassPathTest {
         }
 
         // A rewrite names the bundle's jars by file name, encoded as a URL; entries inside stay.
-        JarFacts jar = new JarFacts(Path.of("in/app.jar"), "p.M", Set.of(), "", 0,
+        JarFacts jar = new JarFacts("--jar", Path.of("in/app.jar"), "p.M", Set.of(), "", 0,
                 "/usr/share/java/a%20b.jar extras/opt.jar ../lib/c.jar", Map.of(), false);
         ManifestClassPath cp = ManifestClassPath.check(List.of(jar), p -> false, List.of("a b.jar", "c.jar"), true);
         Check.eq(Map.of(Path.of("in/app.jar"), "a%20b.jar extras/opt.jar c.jar"), cp.rewrites(), "rewritten entries");

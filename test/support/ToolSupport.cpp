@@ -11,10 +11,12 @@ std::string toolPath() {
     return VX_TOOL_PATH;
 }
 
-static ProcessOptions toolOptions(const ToolRun& run) {
+// `cache` is the run's own cache of runtimes: no run finds what another one linked.
+static ProcessOptions toolOptions(const ToolRun& run, const TempDir& cache) {
     ProcessOptions opts = quietJavaProcess(run.timeoutSeconds);
     opts.cwd = run.cwd;
     opts.setEnv.push_back({"JAVA_HOME", VX_BUILD_JAVA_HOME});
+    opts.setEnv.push_back({"XDG_CACHE_HOME", cache.path()});
     opts.setEnv.push_back(
         {"PATH", (run.standins.empty() ? std::string() : run.standins + ":") + "/usr/bin:/bin"});
     if (!run.tmpDir.empty()) {
@@ -58,11 +60,13 @@ static ProcessResult untimed(ProcessResult r, const ToolRun& run) {
 }
 
 ProcessResult runTool(const ToolRun& run) {
-    return untimed(runProcess(started(run), startedArgs(run), toolOptions(run)), run);
+    const TempDir cache;
+    return untimed(runProcess(started(run), startedArgs(run), toolOptions(run, cache)), run);
 }
 
 ProcessResult runTool(const ToolRun& run, const ChildControl& control) {
-    return untimed(runControlledProcess(started(run), startedArgs(run), toolOptions(run),
+    const TempDir cache;
+    return untimed(runControlledProcess(started(run), startedArgs(run), toolOptions(run, cache),
                                         std::string(), control),
                    run);
 }

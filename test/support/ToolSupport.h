@@ -18,7 +18,8 @@ std::string toolPath();
 // One run of the tool. Whatever is not given here is the same for every run, so that nothing
 // of the machine's or the developer's environment reaches it: inheritedVariables() unset,
 // JAVA_HOME the JDK the build compiled the tool with (the tool's own runtime, and its JDK when
-// no --jdk is given), PATH the system's /usr/bin:/bin after `standins`.
+// no --jdk is given), PATH the system's /usr/bin:/bin after `standins`, XDG_CACHE_HOME an empty
+// directory of the run's own (removed after it), so that every run links its runtime.
 struct ToolRun {
     std::vector<std::string> args;
     // The front end to run; empty: toolPath(). An installed tool's, for instance.

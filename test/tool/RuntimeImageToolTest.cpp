@@ -192,7 +192,7 @@ TEST_F(RuntimeImageTool, MacBundleSignedInsideOut) {
     EXPECT_TRUE(contains(r.out, "vornalix-bundle: signed as -\n")) << r.out;
     EXPECT_EQ(insideOut("-"), calls(log));
     EXPECT_EQ(machOFile("arm64-executable"), readFile(root + "/Contents/MacOS/App"));
-    EXPECT_EQ("vornalix-bundle: made " + root + " for macOS arm64 (signed as -)",
+    EXPECT_EQ("vornalix-bundle: made " + root + " for macOS arm64 (signed as -, not trained)",
               splitLines(r.out).back());
     EXPECT_TRUE(
         contains(readFile(root + "/Contents/Info.plist"), "<key>LSMinimumSystemVersion</key>"));
@@ -205,8 +205,47 @@ TEST_F(RuntimeImageTool, MacBundleSignedInsideOut) {
                              kEntitlements, unsignedRoot});
     const ProcessResult u = tool(args, false);
     ASSERT_EQ(0, u.exitCode) << u.out << u.err;
-    EXPECT_EQ("vornalix-bundle: made " + unsignedRoot + " for macOS arm64, x86_64 (not signed)",
+    EXPECT_EQ("vornalix-bundle: made " + unsignedRoot +
+                  " for macOS arm64, x86_64 (not signed, not trained)",
               splitLines(u.out).back());
+}
+
+// A macOS JDK as its vendor ships it, a .tar.gz of jdk-N.jdk: the bundle is the one its folder
+// makes, the runtime unpacked into it alone, and the archive is left as it was.
+TEST_F(RuntimeImageTool, MacBundleFromTheVendorsArchive) {
+    if (hostIsMac()) {
+        GTEST_SKIP() << "A Mac could run the stand-in macOS runtime";
+    }
+    const std::string folder = macRuntime(tmp / "jdk/jdk-25.0.1.jdk", true);
+    makeDirs(folder + "/Contents/MacOS");
+    makeSymlink("../Home/lib/libjli.dylib", folder + "/Contents/MacOS/libjli.dylib");
+    const std::string archive = tmp / "jdk-25.0.1_macos-universal_bin.tar.gz";
+    const ProcessResult packed = runProcess(
+        "/bin/sh", {"-c", "tar -czf \"$0\" -C \"$1\" jdk-25.0.1.jdk", archive, tmp / "jdk"});
+    ASSERT_EQ(0, packed.exitCode) << packed.err;
+    const Untouched given({archive});
+
+    std::map<std::string, std::string> bundles[2];
+    const std::string runtimes[2] = {folder, archive};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(runtimes[i]);
+        const std::string root = tmp / ("out" + std::to_string(i) + "/App.app");
+        std::vector<std::string> args = app();
+        args.insert(args.end(), {"--launcher", macLauncher(tmp / "launcher"), "--runtime-image",
+                                 runtimes[i], root});
+        const ProcessResult r = tool(args, false);
+        ASSERT_EQ(0, r.exitCode) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, " runtime " +
+                                        (i == 0 ? realPath(folder) + "/Contents/Home" : archive) +
+                                        " (Java 25.0.1), as it is ("))
+            << r.out;
+        EXPECT_EQ(
+            "vornalix-bundle: made " + root + " for macOS arm64, x86_64 (not signed, not trained)",
+            splitLines(r.out).back());
+        bundles[i] = treeListing(root, Detail::kTimes);
+    }
+    EXPECT_EQ(bundles[0], bundles[1]);
+    EXPECT_EQ("", given.changes());
 }
 
 // A signing step that fails ends the tool with one line and leaves nothing at OUT.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -749,7 +750,8 @@ TEST_F(DiskImageE2E, MadeHereReadByOthers) {
 }
 
 // Names longer than a directory record holds and links to long paths continue in Rock Ridge's
-// continuation areas and entries; the volume name is --dmg-volume's.
+// continuation areas and entries, each directory's before the directories beneath it, which a
+// reader that goes through the image once (bsdtar) needs; the volume name is --dmg-volume's.
 TEST_F(DiskImageE2E, LongNamesAndLinks) {
     const std::string data = tmp / "Long.app";
     const std::string ascii(255, 'a');
@@ -757,11 +759,18 @@ TEST_F(DiskImageE2E, LongNamesAndLinks) {
     for (int i = 0; i < 127; ++i) {
         accented += "\xc3\xa9";
     }
+    // Long-named directories beside one another and inside one another, each holding more.
+    for (char c : std::string("pqrs")) {
+        const std::string dir = data + "/Contents/" + std::string(200, c);
+        writeFile(dir + "/" + std::string(180, 'f') + "/" + std::string(220, c) + ".txt", "deep\n");
+        writeFile(dir + "/short.txt", "short\n");
+    }
     writeFile(data + "/" + ascii, "255 bytes\n");
     writeFile(data + "/Contents/Info.plist", "<plist/>\n");
     writeFile(data + "/" + accented, "254 bytes of UTF-8\n");
+    // 975 bytes: the longest targets a Mac holds are under 1,024.
     std::string far;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 30; ++i) {
         far += "../" + std::string(20, static_cast<char>('a' + i % 26)) + "/";
     }
     makeSymlink(far + ascii, data + "/far");
@@ -779,11 +788,48 @@ TEST_F(DiskImageE2E, LongNamesAndLinks) {
     const ProcessResult b = reader("exec bsdtar -xpf \"$0\" -C \"$1\"", {iso, out});
     ASSERT_EQ(0, b.exitCode) << b.err;
     EXPECT_EQ(treeListing(data, Detail::kTimes), treeListing(out + "/Long.app", Detail::kTimes));
+    EXPECT_EQ((std::vector<std::string>{"Applications", "Long.app"}), topNames(out));
+    // Listed under its own name, each entry once: none under its ISO name.
+    std::vector<std::string> expected = {".", "Applications", "Long.app"};
+    for (const auto& e : treeListing(data)) {
+        if (!e.first.empty()) {
+            expected.push_back("Long.app/" + e.first);
+        }
+    }
+    std::vector<std::string> names = splitLines(reader("exec bsdtar -tf \"$0\"", {iso}).out);
+    std::sort(expected.begin(), expected.end());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> unexpected;
+    std::set_difference(names.begin(), names.end(), expected.begin(), expected.end(),
+                        std::back_inserter(unexpected));
+    EXPECT_EQ(std::vector<std::string>{}, unexpected);
+    EXPECT_EQ(expected.size(), names.size());
     const ProcessResult info = reader("exec isoinfo -d -i \"$0\"", {iso});
     EXPECT_NE(std::string::npos, info.out.find("Volume id: Long Names\n")) << info.out;
     const ProcessResult listed = reader("exec isoinfo -R -l -i \"$0\"", {iso});
     EXPECT_NE(std::string::npos, listed.out.find(" " + ascii + " ")) << listed.out;
     EXPECT_NE(std::string::npos, listed.out.find(" " + accented + " ")) << listed.out;
+}
+
+// A volume name beyond ASCII: accents are dropped, anything else is '_', and a line says so.
+TEST_F(DiskImageE2E, VolumeNameBeyondAscii) {
+    const std::string dmg = tmp / "dist/App.dmg";
+    const ProcessResult r =
+        tool({"--dmg", dmg, "--dmg-volume", "Caf\xc3\xa9 \xe4\xb8\x96", tmp / "out/App.app"});
+    ASSERT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_NE(std::string::npos,
+              r.out.find("vornalix-bundle: the disk image made here names its volume Cafe _, not "
+                         "Caf\xc3\xa9 \xe4\xb8\x96: an image made off a Mac has a volume name of "
+                         "at most 32 ASCII characters\n"))
+        << r.out;
+    if (!onPath("dmg2img") || !onPath("isoinfo")) {
+        ADD_FAILURE() << "dmg2img or isoinfo is not on PATH (.ci/run installs them)";
+        return;
+    }
+    const std::string iso = tmp / "App.iso";
+    ASSERT_EQ(0, reader("exec dmg2img -s -i \"$0\" -o \"$1\"", {dmg, iso}).exitCode);
+    const ProcessResult info = reader("exec isoinfo -d -i \"$0\"", {iso});
+    EXPECT_NE(std::string::npos, info.out.find("Volume id: Cafe _\n")) << info.out;
 }
 
 // On a Mac: hdiutil images a folder of the signed bundle and the link, codesign signs the image

@@ -127,6 +127,16 @@ struct BadInputs {
         writeFile(twins + "/caf\xc3\xa9", "composed");
         writeFile(twins + "/cafe\xcc\x81", "decomposed");
         writeFile(latin1 + "/caf\xe9", "latin-1");
+        // Content a Mac cannot hold: a link whose target is 1,024 bytes, and for a disk image a
+        // file of 2 GiB (sparse: nothing is written).
+        makeDirs(tmp / "in/far");
+        std::string target;
+        while (target.size() < 1024) {
+            target += "x/";
+        }
+        ASSERT_EQ(0, symlink(target.c_str(), (tmp / "in/far/link").c_str()));
+        writeFile(tmp / "in/big/huge.bin", "");
+        ASSERT_EQ(0, truncate((tmp / "in/big/huge.bin").c_str(), 2147483648LL));
         // An entitlements file that is no property list.
         writeFile(notPlist, "not a property list\n");
     }
@@ -506,6 +516,19 @@ std::vector<BadInputs::Case> BadInputs::cases() const {
          p + "--app-content " + latin1 +
              ": Contents/app/latin1/caf\xef\xbf\xbd: the name holds bytes that are not valid "
              "UTF-8",
+         {}},
+        {"content with a link too long for a Mac",
+         {"--jar", jar, "--app-content", tmp / "in/far"},
+         out,
+         p + "--app-content " + tmp.path() + "/in/far: " + tmp.path() +
+             "/in/far/link: a link whose target is 1024 bytes, and a Mac holds at most 1023",
+         {}},
+        {"content with a file too large for a disk image",
+         {"--jar", jar, "--app-content", tmp / "in/big", "--dmg", tmp / "out/App.dmg"},
+         out,
+         p + "--dmg " + tmp.path() + "/out/App.dmg: " + tmp.path() +
+             "/in/big/huge.bin of --app-content " + tmp.path() +
+             "/in/big is 2147483648 bytes: a Mac reads a disk image's files only below 2 GiB",
          {}},
         {"entitlements that are no property list",
          {"--jar", jar, "--main", "a.B", "--entitlements", notPlist},

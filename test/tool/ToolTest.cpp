@@ -581,6 +581,35 @@ TEST_P(MainJarAndMainModule, Row) {
 INSTANTIATE_TEST_SUITE_P(Jdks, MainJarAndMainModule, ::testing::ValuesIn(jdkRows(entryPoints(""))),
                          jdkRowName);
 
+// A runtime jlink made is kept in the user's cache: an unchanged rebuild copies it, the same
+// bytes, and --no-cache links it again without taking or keeping any.
+TEST_P(ToolE2E, RebuildTakesTheRuntimeFromTheCache) {
+    const std::string cache = tmp / "user-cache";
+    const std::vector<std::pair<std::string, std::string> > env = {{"XDG_CACHE_HOME", cache}};
+    std::vector<std::map<std::string, std::string> > runtimes;
+    for (const char* name : {"First", "Again", "Afresh"}) {
+        const Made m(tmp / name, name);
+        std::vector<std::string> args = {"--jar",        jar("app.jar"), "--jar",
+                                         jar("lib.jar"), "--main",       "vx.app.Main",
+                                         "--modules",    "java.base",    m.root};
+        if (std::string(name) == "Afresh") {
+            args.insert(args.begin(), "--no-cache");
+        }
+        const ProcessResult r = tool(args, "", env);
+        expectMade(r, m);
+        EXPECT_EQ(std::string(name) == "Again", contains(r.out, ", kept from an earlier run\n"))
+            << name << "\n"
+            << r.out;
+        runtimes.push_back(treeListing(m.home));
+        EXPECT_EQ(0, start(m.exe).exitCode) << name;
+    }
+    EXPECT_EQ(runtimes[0], runtimes[1]);
+    EXPECT_EQ(runtimes[0].size(), runtimes[2].size());
+    EXPECT_EQ(1u, treeListing(cache + "/vornalix-bundle/runtimes", Detail::kContent).size() -
+                      runtimes[0].size())
+        << "one runtime kept, and nothing else";
+}
+
 // The AOT cache a training run makes is kept once the runtime takes it after a move, and the
 // program's own classes come from it there. (Java 17's class-data archive records where the jars
 // were: such a runtime is refused before anything is made, a row of TrainingThatFailsItsJob.)
@@ -1241,8 +1270,8 @@ TEST_P(ToolE2E, SplashFromIconShownOnADisplay) {
     const std::string icon = tmp / "in/icon.png";
     makeDirs(tmp / "in");
     ASSERT_EQ(0, runProcess(VX_TOOL_FIXTURE_JAVA,
-                            {"-cp", VX_TOOL_FIXTURE_CP, "vornalix.bundle.testing.ShippingFixture", "png",
-                             icon, "512", "512"},
+                            {"-cp", VX_TOOL_FIXTURE_CP, "vornalix.bundle.testing.ShippingFixture",
+                             "png", icon, "512", "512"},
                             quietEnv())
                      .exitCode);
     const Made m(tmp / "out", "Splashy");

@@ -6,6 +6,8 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.attribute.FileTime;
+import java.time.Instant;
+import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
 import java.util.stream.Stream;
@@ -22,14 +24,20 @@ final class BundleTimesTest {
     }
 
     private static void time(Path dir) throws Exception {
-        record Case(String name, long[] fileSeconds, long expected) {}
+        record Case(String name, long[] fileSeconds, long now, long expected, String said) {}
         long early = BundleTimes.EARLIEST.getEpochSecond();
+        long now = 1_800_000_001L;
         List<Case> cases = List.of(
                 new Case("the newest file, to the even second below", new long[] {1_600_000_000L, 1_700_000_003L},
-                        1_700_000_002L),
-                new Case("files from before 1980", new long[] {0L, 86_400L}, early),
-                new Case("no file", new long[] {}, early),
-                new Case("beyond the UTC field's 2038", new long[] {5_000_000_000L}, Integer.MAX_VALUE - 1));
+                        now, 1_700_000_002L, null),
+                new Case("files from before 1980", new long[] {0L, 86_400L}, now, early, null),
+                new Case("no file", new long[] {}, now, early, null),
+                new Case("beyond the UTC field's 2038", new long[] {5_000_000_000L}, 6_000_000_000L,
+                        Integer.MAX_VALUE - 1, null),
+                // The newest of those after the run's start is named; the bundle is dated at that start.
+                new Case("files dated after the run began", new long[] {1_700_000_000L, 1_900_000_000L, 4_000_000_000L},
+                        now, 1_800_000_000L, "Contents/app/sub/f2 is dated 2096-10-02T07:06:40Z, after this run "
+                                + "began: the bundle's files are dated 2027-01-15T08:00:00Z instead"));
         int n = 0;
         for (Case c : cases) {
             Path app = Files.createDirectories(dir.resolve("time" + n++ + "/app/sub"));
@@ -40,7 +48,10 @@ final class BundleTimesTest {
             // Directories and links do not count: their times are the copy's, not the packager's.
             Files.setLastModifiedTime(app, FileTime.from(1_900_000_000L, TimeUnit.SECONDS));
             Files.createSymbolicLink(app.resolve("link"), Path.of("/"));
-            Check.eq(FileTime.from(c.expected(), TimeUnit.SECONDS), BundleTimes.of(app.getParent()), c.name());
+            List<String> said = new ArrayList<>();
+            Check.eq(FileTime.from(c.expected(), TimeUnit.SECONDS),
+                    BundleTimes.of(app.getParent(), Instant.ofEpochSecond(c.now()), said::add), c.name());
+            Check.eq(c.said() == null ? List.of() : List.of(c.said()), said, c.name() + ": the line");
         }
     }
 

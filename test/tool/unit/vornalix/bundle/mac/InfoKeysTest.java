@@ -44,6 +44,7 @@ final class InfoKeysTest {
                 // Keys macOS reads as another type than the string --plist would write.
                 new Case("LSEnvironment=A=1", "macOS reads LSEnvironment as a dictionary, and --plist writes strings"),
                 new Case("LSBackgroundOnly=1", "macOS reads LSBackgroundOnly as a Boolean, and --plist writes strings"),
+                new Case("LSUIPresentationMode=4", "macOS reads LSUIPresentationMode as a number, and --plist writes strings"),
                 new Case("LSArchitecturePriority=arm64", "macOS reads LSArchitecturePriority as an array"));
         for (Case c : cases) {
             Check.fails(BundleException.class, "--plist " + c.value() + ": " + c.why(), c.value(),

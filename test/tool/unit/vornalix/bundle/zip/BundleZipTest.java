@@ -32,9 +32,48 @@ final class BundleZipTest {
             sameBytes(dir);
             unzipped(dir);
             zip64(dir);
+            chunks(dir);
             refused(dir);
         }
         Check.done();
+    }
+
+    /**
+     * A file of several chunks deflates as one stream that another reader inflates to its bytes,
+     * about as small as one deflater makes it; a file that does not deflate is stored.
+     */
+    static void chunks(Path dir) throws IOException {
+        Path app = dir.resolve("Chunks/App.app");
+        StringBuilder text = new StringBuilder();
+        java.util.Random random = new java.util.Random(7);
+        while (text.length() < 3 * ChunkedDeflate.CHUNK + 12345) {
+            text.append("line ").append(random.nextInt(5000)).append(" of the bundle's text\n");
+        }
+        byte[] noise = new byte[200 << 10];
+        random.nextBytes(noise);
+        file(app.resolve("Contents/text"), text.toString(), "rw-r--r--");
+        Files.write(app.resolve("Contents/noise"), noise);
+        Path zip = dir.resolve("Chunks/App.zip");
+        BundleZip.write(app, zip);
+        java.util.zip.Deflater one = new java.util.zip.Deflater(java.util.zip.Deflater.DEFAULT_COMPRESSION, true);
+        byte[] input = text.toString().getBytes(StandardCharsets.UTF_8);
+        one.setInput(input);
+        one.finish();
+        long alone = 0;
+        byte[] buffer = new byte[1 << 16];
+        while (!one.finished()) {
+            alone += one.deflate(buffer);
+        }
+        one.end();
+        try (java.util.zip.ZipFile z = new java.util.zip.ZipFile(zip.toFile())) {
+            java.util.zip.ZipEntry t = z.getEntry("App.app/Contents/text");
+            Check.eq(java.util.zip.ZipEntry.DEFLATED, t.getMethod(), "the text deflated");
+            Check.isTrue(Arrays.equals(input, z.getInputStream(t).readAllBytes()), "the text inflated again");
+            Check.isTrue(t.getCompressedSize() < alone * 1.01, t.getCompressedSize() + " bytes, one deflater's " + alone);
+            java.util.zip.ZipEntry n = z.getEntry("App.app/Contents/noise");
+            Check.eq(java.util.zip.ZipEntry.STORED, n.getMethod(), "the noise stored");
+            Check.isTrue(Arrays.equals(noise, z.getInputStream(n).readAllBytes()), "the noise as it was");
+        }
     }
 
     /** A small bundle: executable, plain and private files, an empty file and folder, links. */
@@ -209,7 +248,7 @@ final class BundleZipTest {
     private static void unzipped(Path dir) throws Exception {
         Path work = Files.createDirectories(dir.resolve("unzip"));
         Path app = bundle(work, false);
-        BundleTimes.stamp(app, BundleTimes.of(app.resolve("Contents/app")));
+        BundleTimes.stamp(app, BundleTimes.of(app.resolve("Contents/app"), java.time.Instant.now(), line -> {}));
         BundleZip.write(app, work.resolve("App.zip"));
         Path own = Files.createDirectories(work.resolve("own"));
         BundleUnzip.unpack(work.resolve("App.zip"), own);

@@ -17,9 +17,14 @@ import vornalix.bundle.base.BundleException;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.zip.BundleZip;
 
-final class ImageTree {
-    /** The largest file a directory record can give the size of. */
-    static final long MAX_FILE = 0xffffffffL;
+public final class ImageTree {
+    /**
+     * The largest file a Mac reads from the image: its reader holds a file's size in a signed
+     * 32-bit integer (a record's field holds 4 GB, but 4,250,000,000 bytes read as -44,967,296).
+     */
+    static final long MAX_FILE = Integer.MAX_VALUE;
+    /** The longest link target a Mac holds, in UTF-8 bytes: its PATH_MAX, with the closing NUL. */
+    static final int MAX_LINK_TARGET = 1023;
 
     enum Kind { FILE, DIRECTORY, LINK }
 
@@ -63,6 +68,19 @@ final class ImageTree {
 
     private ImageTree() {}
 
+    /** Why a file of {@code size} bytes cannot be in an image a Mac reads; null when it can. */
+    public static String tooLarge(long size) {
+        return size <= MAX_FILE ? null
+                : size + " bytes: a Mac reads a disk image's files only below 2 GiB";
+    }
+
+    /** Why a link to {@code target} cannot be shipped to a Mac; null when it can. */
+    public static String linkTooLong(String target) {
+        int length = target.getBytes(StandardCharsets.UTF_8).length;
+        return length <= MAX_LINK_TARGET ? null
+                : "a link whose target is " + length + " bytes, and a Mac holds at most " + MAX_LINK_TARGET;
+    }
+
     /** The entry at {@code path} with everything below it, named as {@code path} is. */
     static Node read(Path path) {
         PosixFileAttributes a;
@@ -75,12 +93,17 @@ final class ImageTree {
         long seconds = a.lastModifiedTime().toInstant().getEpochSecond();
         int mode = BundleZip.permissions(a.permissions());
         if (a.isSymbolicLink()) {
+            String target;
             try {
-                return new Node(name, Kind.LINK, mode, seconds, 0, null, Files.readSymbolicLink(path).toString(),
-                        List.of());
+                target = Files.readSymbolicLink(path).toString();
             } catch (IOException e) {
                 throw new BundleException("cannot read the link " + path + ": " + FileOps.reason(e));
             }
+            String why = linkTooLong(target);
+            if (why != null) {
+                throw new BundleException("cannot put " + path + " into the disk image: " + why);
+            }
+            return new Node(name, Kind.LINK, mode, seconds, 0, null, target, List.of());
         }
         if (a.isDirectory()) {
             List<Node> children = new ArrayList<>();
@@ -94,8 +117,9 @@ final class ImageTree {
             return Node.directory(name, mode, seconds, children);
         }
         if (a.isRegularFile()) {
-            if (a.size() > MAX_FILE) {
-                throw new BundleException("cannot put " + path + " into the disk image: larger than 4 GB");
+            String why = tooLarge(a.size());
+            if (why != null) {
+                throw new BundleException("cannot put " + path + " into the disk image: " + why);
             }
             return new Node(name, Kind.FILE, mode, seconds, a.size(), path, null, List.of());
         }

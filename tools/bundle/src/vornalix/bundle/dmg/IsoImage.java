@@ -9,6 +9,7 @@ import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
+import java.text.Normalizer;
 import java.util.ArrayList;
 import java.util.HashSet;
 import java.util.List;
@@ -22,7 +23,7 @@ import vornalix.bundle.base.BundleException;
  * walk directories, not the path table, and the relocation of directories below the eighth
  * level, which the 1988 standard asked for, is followed by some of them only. Sectors: 16
  * system sectors of zeros, the primary volume descriptor, the terminator, the two path tables,
- * the directories, the continuation areas, the files.
+ * each directory followed by its records' continuation areas, the files.
  */
 public final class IsoImage {
     static final int SECTOR = 2048;
@@ -39,6 +40,9 @@ public final class IsoImage {
         int number;
         long sector;
         int sectors;
+        /** Where the continuation areas of its records begin, right after its records, and their sectors. */
+        long continuationSector;
+        int continuationSectors;
 
         Dir(ImageTree.Node node, Dir parent, long serial, String isoName) {
             this.node = node;
@@ -82,8 +86,6 @@ public final class IsoImage {
     private Dir root;
     private int pathTableSize;
     private int pathTableSectors;
-    private long continuationSector;
-    private int continuationSectors;
     private long totalSectors;
 
     private IsoImage(String volumeName, long volumeSeconds) {
@@ -242,7 +244,11 @@ public final class IsoImage {
         return n + (n % 2);
     }
 
-    /** Gives every directory, continuation area and file its sectors. */
+    /**
+     * Gives every directory, continuation area and file its sectors: each directory's
+     * continuation areas right after its records, so that a reader going through the image once
+     * has every entry of a directory's records before it meets the directories beneath.
+     */
     private void place() {
         pathTableSize = 0;
         for (Dir d : dirs) {
@@ -265,12 +271,10 @@ public final class IsoImage {
             d.sector = sector;
             d.sectors = sectors;
             sector += sectors;
-        }
-        continuationSector = sector;
-        int offset = 0;
-        long at = sector;
-        boolean any = false;
-        for (Dir d : dirs) {
+            d.continuationSector = sector;
+            int offset = 0;
+            long at = sector;
+            boolean any = false;
             for (Record r : d.records) {
                 r.areas = new ArrayList<>();
                 for (int k = 0; k < r.continued.size(); k++) {
@@ -290,9 +294,9 @@ public final class IsoImage {
                     any = true;
                 }
             }
+            d.continuationSectors = any ? (int) (at - sector + 1) : 0;
+            sector += d.continuationSectors;
         }
-        continuationSectors = any ? (int) (at - sector + 1) : 0;
-        sector += continuationSectors;
         for (Record f : files) {
             long size = f.node.size();
             f.fileSector = size == 0 ? 0 : sector;
@@ -316,8 +320,8 @@ public final class IsoImage {
         out.write(pathTable(true));
         for (Dir d : dirs) {
             out.write(directory(d));
+            out.write(continuations(d));
         }
-        out.write(continuations());
         byte[] buffer = new byte[1 << 16];
         for (Record f : files) {
             long size = f.node.size();
@@ -374,12 +378,16 @@ public final class IsoImage {
     }
 
     /**
-     * The name a Mac shows for the volume: printable ASCII as given, up to 32 bytes, anything
+     * The name a Mac shows for the volume, which the primary descriptor holds in 32 ASCII
+     * characters: printable ASCII as given, a letter with accents as the letter alone, anything
      * else as '_'.
      */
-    static String volumeId(String name) {
+    public static String volumeId(String name) {
         StringBuilder b = new StringBuilder();
-        name.codePoints().forEach(c -> b.append(c >= 0x20 && c < 0x7f ? (char) c : '_'));
+        // Decomposed, an accented letter is the letter and its combining marks.
+        Normalizer.normalize(name, Normalizer.Form.NFD).codePoints()
+                .filter(c -> Character.getType(c) != Character.NON_SPACING_MARK)
+                .forEach(c -> b.append(c >= 0x20 && c < 0x7f ? (char) c : '_'));
         return b.length() > 32 ? b.substring(0, 32) : b.toString();
     }
 
@@ -436,22 +444,21 @@ public final class IsoImage {
         return data;
     }
 
-    private byte[] continuations() {
-        byte[] data = new byte[continuationSectors * SECTOR];
-        for (Dir d : dirs) {
-            for (Record r : d.records) {
-                for (int k = 0; k < r.continued.size(); k++) {
-                    long[] area = r.areas.get(k);
-                    int at = (int) ((area[0] - continuationSector) * SECTOR + area[1]);
-                    for (byte[] e : r.continued.get(k)) {
-                        System.arraycopy(e, 0, data, at, e.length);
-                        at += e.length;
-                    }
-                    if (k + 1 < r.continued.size()) {
-                        long[] next = r.areas.get(k + 1);
-                        byte[] ce = RockRidge.ce(next[0], (int) next[1], (int) next[2]);
-                        System.arraycopy(ce, 0, data, at, ce.length);
-                    }
+    /** The continuation areas of a directory's records. */
+    private static byte[] continuations(Dir d) {
+        byte[] data = new byte[d.continuationSectors * SECTOR];
+        for (Record r : d.records) {
+            for (int k = 0; k < r.continued.size(); k++) {
+                long[] area = r.areas.get(k);
+                int at = (int) ((area[0] - d.continuationSector) * SECTOR + area[1]);
+                for (byte[] e : r.continued.get(k)) {
+                    System.arraycopy(e, 0, data, at, e.length);
+                    at += e.length;
+                }
+                if (k + 1 < r.continued.size()) {
+                    long[] next = r.areas.get(k + 1);
+                    byte[] ce = RockRidge.ce(next[0], (int) next[1], (int) next[2]);
+                    System.arraycopy(ce, 0, data, at, ce.length);
                 }
             }
         }

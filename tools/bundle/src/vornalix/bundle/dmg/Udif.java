@@ -54,6 +54,11 @@ final class Udif extends OutputStream {
     /** A chunk compressed (or not), before it has its place in the file. */
     private record Stored(int type, long sectors, byte[] data) {}
 
+    /**
+     * zlib's default: level 9 makes a bundle's image 0.6 % smaller for 3.2 to 3.7 times the CPU
+     * (a hello world's 99 MB: 33.04 MB in 2.4 s, 32.84 MB in 7.7 s; bench/README).
+     */
+    private static final int LEVEL = Deflater.DEFAULT_COMPRESSION;
     /** Chunks are compressed side by side; each alone, so the bytes do not depend on the number. */
     private static final int THREADS = Math.max(1, Math.min(8, Runtime.getRuntime().availableProcessors()));
 
@@ -136,7 +141,7 @@ final class Udif extends OutputStream {
         if (zeros) {
             return new Stored(ZERO_FILL, data.length / SECTOR, new byte[0]);
         }
-        Deflater deflater = new Deflater(Deflater.BEST_COMPRESSION);
+        Deflater deflater = new Deflater(LEVEL);
         try {
             deflater.setInput(data);
             deflater.finish();

@@ -13,6 +13,7 @@ import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.FileTime;
 import java.time.Instant;
 import java.util.concurrent.TimeUnit;
+import java.util.function.Consumer;
 import vornalix.bundle.base.BundleException;
 
 /**
@@ -30,15 +31,31 @@ public final class BundleTimes {
 
     private BundleTimes() {}
 
-    /** The time for a bundle whose application files are in {@code appDir}. */
-    public static FileTime of(Path appDir) {
+    /**
+     * The time for a bundle whose application files are in {@code appDir}, its Contents/app. A file dated after
+     * {@code now} (a clock set wrong where it was made, an archive's odd times) would date every
+     * file of the bundle so, and a later build would look older than this one: {@code now}
+     * serves instead, and {@code say} gets a line naming the newest such file.
+     */
+    public static FileTime of(Path appDir, Instant now, Consumer<String> say) {
+        long limit = now.getEpochSecond();
         long[] newest = {EARLIEST.getEpochSecond()};
+        long[] future = {Long.MIN_VALUE};
+        Path[] futureFile = {null};
         try {
             Files.walkFileTree(appDir, new SimpleFileVisitor<>() {
                 @Override
                 public FileVisitResult visitFile(Path file, BasicFileAttributes a) {
                     if (a.isRegularFile()) {
-                        newest[0] = Math.max(newest[0], a.lastModifiedTime().to(TimeUnit.SECONDS));
+                        long t = a.lastModifiedTime().to(TimeUnit.SECONDS);
+                        if (t > limit) {
+                            if (t > future[0]) {
+                                future[0] = t;
+                                futureFile[0] = file;
+                            }
+                            t = limit;
+                        }
+                        newest[0] = Math.max(newest[0], t);
                     }
                     return FileVisitResult.CONTINUE;
                 }
@@ -47,7 +64,12 @@ public final class BundleTimes {
             throw new BundleException("cannot read the times of " + appDir + ": " + FileOps.reason(e));
         }
         long seconds = Math.min(newest[0], LATEST.getEpochSecond());
-        return FileTime.from(seconds - Math.floorMod(seconds, 2), TimeUnit.SECONDS);
+        FileTime time = FileTime.from(seconds - Math.floorMod(seconds, 2), TimeUnit.SECONDS);
+        if (futureFile[0] != null) {
+            say.accept("Contents/app/" + appDir.relativize(futureFile[0]) + " is dated " + Instant.ofEpochSecond(future[0])
+                    + ", after this run began: the bundle's files are dated " + time.toInstant() + " instead");
+        }
+        return time;
     }
 
     /** Gives every file, link and directory of {@code bundle} the time {@code time}. */

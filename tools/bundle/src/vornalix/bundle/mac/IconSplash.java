@@ -17,6 +17,7 @@ import java.util.Iterator;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.function.ToIntFunction;
 import javax.imageio.ImageIO;
 import javax.imageio.ImageWriter;
 import javax.imageio.stream.ImageOutputStream;
@@ -37,6 +38,7 @@ public final class IconSplash {
     private static final int ICON = 160;
     private static final Color BACKGROUND = new Color(0xf5, 0xf5, 0xf5);
     private static final Color TEXT = new Color(0x33, 0x33, 0x33);
+    private static final char ELLIPSIS = '\u2026';
     /** PNG entries of an .icns file, the largest first. */
     private static final List<String> PNG_ENTRIES = List.of("ic10", "ic14", "ic09", "ic13", "ic08", "ic07");
 
@@ -110,20 +112,42 @@ public final class IconSplash {
         return image;
     }
 
-    /** The name beneath the icon; where the system has no font to draw it, the icon alone. */
+    /**
+     * The name beneath the icon; where the system has no font to draw it, or no glyph for one of
+     * its characters (which would be drawn as a box), the icon alone.
+     */
     private static void drawName(Graphics2D g, String appName, int width, int baseline, int scale) {
         try {
-            g.setColor(TEXT);
-            g.setFont(new Font(Font.SANS_SERIF, Font.PLAIN, 22 * scale));
-            FontMetrics m = g.getFontMetrics();
-            String shown = appName;
-            while (m.stringWidth(shown) > width - 32 * scale && shown.length() > 1) {
-                shown = shown.substring(0, shown.length() - 2) + "…";
+            Font font = new Font(Font.SANS_SERIF, Font.PLAIN, 22 * scale);
+            if (font.canDisplayUpTo(appName) != -1) {
+                return;
             }
+            g.setColor(TEXT);
+            g.setFont(font);
+            FontMetrics m = g.getFontMetrics();
+            String shown = fitted(appName, font.canDisplay(ELLIPSIS) ? String.valueOf(ELLIPSIS) : "...",
+                    m::stringWidth, width - 32 * scale);
             g.drawString(shown, (width - m.stringWidth(shown)) / 2, baseline);
         } catch (RuntimeException | InternalError | LinkageError e) {
             // A machine without fonts still gets the icon.
         }
+    }
+
+    /**
+     * {@code name} as it fits in {@code room} by {@code width}: whole, or its first code points
+     * (never half of a surrogate pair) and {@code ellipsis}.
+     */
+    static String fitted(String name, String ellipsis, ToIntFunction<String> width, int room) {
+        if (width.applyAsInt(name) <= room) {
+            return name;
+        }
+        for (int n = name.codePointCount(0, name.length()) - 1; n > 1; n--) {
+            String shown = name.substring(0, name.offsetByCodePoints(0, n)).stripTrailing() + ellipsis;
+            if (width.applyAsInt(shown) <= room) {
+                return shown;
+            }
+        }
+        return name.substring(0, name.offsetByCodePoints(0, 1)) + ellipsis;
     }
 
     private static byte[] png(String option, BufferedImage image) {

@@ -25,7 +25,7 @@ public final class InfoKeys {
 
     /**
      * Keys macOS reads as a value other than a string, and that type: --plist writes strings,
-     * which macOS would read as false, or not at all.
+     * which macOS would read as false, or not at all. Every other key is written as a string.
      */
     static final Map<String, String> TYPED_KEYS = typedKeys();
 
@@ -42,6 +42,8 @@ public final class InfoKeys {
                 "LSRequiresIPhoneOS", "NSHighResolutionMagnifyAllowed")) {
             typed.put(b, "a Boolean");
         }
+        // 0 (normal) to 4 (no menu bar, no Dock): a string is ignored.
+        typed.put("LSUIPresentationMode", "a number");
         for (String d : List.of("LSEnvironment", "NSAppTransportSecurity", "LSMinimumSystemVersionByArchitecture",
                 "NSUbiquitousContainers", "CFBundleIcons", "NSExtension", "SMPrivilegedExecutables")) {
             typed.put(d, "a dictionary");

@@ -5,6 +5,7 @@ import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.nio.channels.FileChannel;
+import java.nio.channels.SeekableByteChannel;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -111,32 +112,47 @@ public record BinaryInfo(Os os, Format format, List<Slice> slices) {
         return readAs(file, false);
     }
 
+    /**
+     * The headers of {@code bytes}, a file read into memory (from an archive), named {@code name}
+     * in a refusal; refused as {@link #read} refuses.
+     */
+    public static BinaryInfo read(String name, byte[] bytes) {
+        try {
+            return readFrom(new Reader(name, new InMemory(bytes)), true).orElseThrow();
+        } catch (IOException e) {
+            throw new BundleException(name + ": cannot read: " + e.getMessage());
+        }
+    }
+
     private static Optional<BinaryInfo> readAs(Path file, boolean anyFormat) {
         try (FileChannel channel = FileChannel.open(file)) {
-            Reader in = new Reader(file, channel);
-            if (in.size < 4) {
-                return refuse(in, anyFormat);
-            }
-            int magic = in.read(0, 4, ByteOrder.BIG_ENDIAN).getInt();
-            if (magic == FAT_MAGIC || magic == FAT_MAGIC_64) {
-                if (!anyFormat && !in.universalHeaderFits(magic)) {
-                    return Optional.empty();
-                }
-                return Optional.of(in.universal(magic == FAT_MAGIC_64));
-            }
-            if (thinByteOrder(magic) != null) {
-                Slice slice = in.thin(0, in.size, null);
-                return Optional.of(new BinaryInfo(Os.MACOS, Format.MACH_O, List.of(slice)));
-            }
-            if (magic == 0x7f454c46 && anyFormat) {
-                return Optional.of(in.elf());
-            }
-            return refuse(in, anyFormat);
+            return readFrom(new Reader(file.toString(), channel), anyFormat);
         } catch (NoSuchFileException e) {
             throw new BundleException(file + ": no such file");
         } catch (IOException e) {
             throw new BundleException(file + ": cannot read: " + FileOps.reason(e));
         }
+    }
+
+    private static Optional<BinaryInfo> readFrom(Reader in, boolean anyFormat) throws IOException {
+        if (in.size < 4) {
+            return refuse(in, anyFormat);
+        }
+        int magic = in.read(0, 4, ByteOrder.BIG_ENDIAN).getInt();
+        if (magic == FAT_MAGIC || magic == FAT_MAGIC_64) {
+            if (!anyFormat && !in.universalHeaderFits(magic)) {
+                return Optional.empty();
+            }
+            return Optional.of(in.universal(magic == FAT_MAGIC_64));
+        }
+        if (thinByteOrder(magic) != null) {
+            Slice slice = in.thin(0, in.size, null);
+            return Optional.of(new BinaryInfo(Os.MACOS, Format.MACH_O, List.of(slice)));
+        }
+        if (magic == 0x7f454c46 && anyFormat) {
+            return Optional.of(in.elf());
+        }
+        return refuse(in, anyFormat);
     }
 
     private static Optional<BinaryInfo> refuse(Reader in, boolean anyFormat) {
@@ -181,13 +197,68 @@ public record BinaryInfo(Os os, Format format, List<Slice> slices) {
         };
     }
 
+    /** A file's bytes in memory, read as a file would be. */
+    private static final class InMemory implements SeekableByteChannel {
+        private final byte[] bytes;
+        private long position;
+
+        InMemory(byte[] bytes) {
+            this.bytes = bytes;
+        }
+
+        @Override
+        public int read(ByteBuffer dst) {
+            if (position >= bytes.length) {
+                return -1;
+            }
+            int n = (int) Math.min(dst.remaining(), bytes.length - position);
+            dst.put(bytes, (int) position, n);
+            position += n;
+            return n;
+        }
+
+        @Override
+        public int write(ByteBuffer src) {
+            throw new UnsupportedOperationException("read only");
+        }
+
+        @Override
+        public long position() {
+            return position;
+        }
+
+        @Override
+        public SeekableByteChannel position(long newPosition) {
+            position = newPosition;
+            return this;
+        }
+
+        @Override
+        public long size() {
+            return bytes.length;
+        }
+
+        @Override
+        public SeekableByteChannel truncate(long size) {
+            throw new UnsupportedOperationException("read only");
+        }
+
+        @Override
+        public boolean isOpen() {
+            return true;
+        }
+
+        @Override
+        public void close() {}
+    }
+
     /** Positional reads that refuse to run past the end of the file. */
     private static final class Reader {
-        final Path file;
-        final FileChannel channel;
+        final String file;
+        final SeekableByteChannel channel;
         final long size;
 
-        Reader(Path file, FileChannel channel) throws IOException {
+        Reader(String file, SeekableByteChannel channel) throws IOException {
             this.file = file;
             this.channel = channel;
             this.size = channel.size();
@@ -200,7 +271,7 @@ public record BinaryInfo(Os os, Format format, List<Slice> slices) {
         public ByteBuffer read(long position, int length, ByteOrder order) throws IOException {
             ByteBuffer buffer = ByteBuffer.allocate(length);
             while (buffer.hasRemaining()) {
-                if (channel.read(buffer, position + buffer.position()) < 0) {
+                if (channel.position(position + buffer.position()).read(buffer) < 0) {
                     throw fault("truncated: cannot read " + length + " bytes at offset "
                             + position + " of a file of " + size + " bytes");
                 }

@@ -7,6 +7,7 @@ import java.nio.file.attribute.FileTime;
 import java.util.List;
 import vornalix.bundle.base.Output;
 import vornalix.bundle.dmg.DiskImage;
+import vornalix.bundle.dmg.IsoImage;
 import vornalix.bundle.files.BundleTimes;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.place.Workspace;
@@ -98,6 +99,11 @@ final class Archives {
             DiskImage.withHdiutil(dmg.hdiutil(), ws.bundle, ws.spare("dmg-folder"), ws.scratch.resolve("hdiutil.log"),
                     staged, dmg.volume());
         } else {
+            String id = IsoImage.volumeId(dmg.volume());
+            if (!id.equals(dmg.volume())) {
+                output.say("the disk image made here names its volume " + id + ", not " + dmg.volume()
+                        + ": an image made off a Mac has a volume name of at most 32 ASCII characters");
+            }
             DiskImage.write(ws.bundle, staged, dmg.volume());
         }
         Signing.signImage(staged, identity, ws.scratch);

@@ -4,6 +4,7 @@ package vornalix.bundle.make;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.attribute.FileTime;
+import java.time.Instant;
 import java.util.ArrayList;
 import java.util.List;
 import vornalix.bundle.base.BundleException;
@@ -24,6 +25,7 @@ import vornalix.bundle.runtime.BaseArchives;
 import vornalix.bundle.runtime.JavaRuntime;
 import vornalix.bundle.runtime.JdkTools;
 import vornalix.bundle.runtime.LauncherFit;
+import vornalix.bundle.runtime.RuntimeCache;
 import vornalix.bundle.runtime.RuntimeImage;
 import vornalix.bundle.runtime.RuntimeLink;
 import vornalix.bundle.train.Training;
@@ -53,7 +55,7 @@ public final class Bundler {
             FileOps.makeDirs(appDir);
 
             copyApplication(appDir);
-            FileTime time = BundleTimes.of(appDir);
+            FileTime time = BundleTimes.of(appDir, Instant.now(), output::say);
             in.shipping().writeIcons(contents);
             stopWhenInterrupted();
             JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
@@ -154,14 +156,22 @@ public final class Bundler {
         return fit;
     }
 
-    /** What the bundle runs on: "macOS arm64, x86_64 (not signed)", "Linux x86_64 (this machine)". */
+    /**
+     * What the bundle runs on: "macOS arm64, x86_64 (not signed, not trained)" for one made where
+     * its runtime cannot run, "Linux x86_64 (this machine)".
+     */
     private String runsOn(LauncherFit fit, boolean signed) {
         List<String> notes = new java.util.ArrayList<>();
-        if (in.runtime().image() == null || in.runtime().image().runsHere()) {
+        boolean runsHere = in.runtime().image() == null || in.runtime().image().runsHere();
+        if (runsHere) {
             notes.add("this machine");
         }
         if (fit.binary().os() == BinaryInfo.Os.MACOS) {
             notes.add(signed ? "signed as " + in.signing().identity() : "not signed");
+        }
+        if (!runsHere) {
+            // Training runs the bundle's JVM, which this machine cannot.
+            notes.add("not trained");
         }
         return fit.binary().os() + " " + String.join(", ", new java.util.TreeSet<>(fit.architectures()))
                 + (notes.isEmpty() ? "" : " (" + String.join(", ", notes) + ")");
@@ -201,12 +211,24 @@ public final class Bundler {
         if (image == null) {
             JdkTools tools = new JdkTools(plan.jdk(), scratch);
             List<String> modules = ModuleSelection.choose(plan, app, appDir, tools);
-            JavaRuntime runtime = RuntimeLink.make(modules, plan.jdk(), plan.compression(), plan.locales(), home, tools);
-            BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+            RuntimeCache cache = plan.cache();
+            String key = cache == null ? null : cache.key(plan.jdk().home(), RuntimeLink.args(modules, plan.jdk(), plan.compression(), plan.locales()),
+                    BaseArchives.dumpOptions(app.jvmOptions()));
+            boolean cached = key != null && cache.copyTo(key, home);
+            JavaRuntime runtime;
+            if (cached) {
+                runtime = JavaRuntime.at(home);
+            } else {
+                runtime = RuntimeLink.make(modules, plan.jdk(), plan.compression(), plan.locales(), home, tools);
+                BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+                if (key != null) {
+                    cache.keep(key, home, output);
+                }
+            }
             JavaRuntime jdk = plan.jdk();
             output.phase("runtime: " + String.join(",", modules) + " by jlink from "
                     + (jdk.version().isEmpty() ? "the JDK " + jdk.home() : "JDK " + jdk.version()) + ", "
-                    + plan.compression().describe(), started);
+                    + plan.compression().describe() + (cached ? ", kept from an earlier run" : ""), started);
             return runtime;
         }
         RuntimeImage.copy(Options.RUNTIME_IMAGE.name(), image, home);
@@ -215,7 +237,8 @@ public final class Bundler {
         }
         JavaRuntime runtime = JavaRuntime.at(home);
         if (!image.runsHere()) {
-            output.phase("runtime: the " + image.describe() + ", as it is; nothing of it runs on this machine", started);
+            output.phase("runtime: the " + image.describe() + ", as it is (" + RuntimeImage.megabytes(home)
+                    + "; " + RuntimeImage.NARROWING + "); nothing of it runs on this machine", started);
         } else if (Files.exists(home.resolve(BaseArchives.DEFAULT_ARCHIVE))) {
             output.phase("runtime: the " + image.describe() + ", as it is, with its class-data archive", started);
         } else {

@@ -8,7 +8,14 @@ import java.util.stream.Collectors;
 /** The tool's options, from the one table that also drives its command line and help. */
 public final class OptionTable {
     /** What a run does with the file or directory an option's value names. */
-    public enum PathUse { READ, WRITTEN, RUN_IN }
+    public enum PathUse {
+        /** It reads it (a jar, an icon, a JDK). */
+        READ,
+        /** It writes it (the zip, the disk image, the training log). */
+        WRITTEN,
+        /** It runs the training there: what is in it may change while it runs. */
+        RUN_IN
+    }
 
     /**
      * An option's name ({@code --jar}), its value's name in the help ({@code FILE}, null for a

@@ -108,6 +108,10 @@ public final class Options {
             "jlink's compression of the runtime's modules, zip-0 (none) to zip-9\n"
                     + "(default zip-0: a smaller zip and disk image, a faster start; zip-6\n"
                     + "makes the installed bundle smaller, its download larger)");
+    public static final Option NO_CACHE = flag("--no-cache",
+            "link the runtime afresh, neither taking it from nor keeping it in the\n"
+                    + "user's cache of runtimes (~/.cache/" + BuildFacts.PROGRAM + "/runtimes, on a Mac\n"
+                    + "~/Library/Caches/" + BuildFacts.PROGRAM + "/runtimes; safe to delete)");
     public static final Option LOCALES = text("--locales", "LIST", false,
             "only these locales' data in the runtime, comma-separated language tags or\n"
                     + "ranges (en,ja,fr-*), by jlink's include-locales plugin; English stays");
@@ -179,8 +183,9 @@ public final class Options {
     public static final Option UI_ELEMENT = flag("--ui-element",
             "LSUIElement: an application without a Dock icon, as menu-bar ones are");
     public static final Option PLIST = text("--plist", "KEY=VALUE", true,
-            "a string key of Info.plist, such as NSCameraUsageDescription (repeatable;\n"
-                    + "not a key the tool writes)");
+            "a key of Info.plist with a string value, such as NSCameraUsageDescription\n"
+                    + "(repeatable; not a key the tool writes, nor one macOS reads as a Boolean,\n"
+                    + "number, array or dictionary)");
     public static final Option ENTITLEMENT = text("--entitlement", "KEY", true,
             "a boolean entitlement added to the launcher's, for the application and its\n"
                     + "runtime's executables, such as com.apple.security.device.camera");
@@ -217,7 +222,7 @@ public final class Options {
 
     /** Every option, in the order of the help. */
     public static final List<Option> TABLE = List.of(
-            JAR, REWRITE_CLASS_PATH, MODULE_JAR, MAIN, MAIN_MODULE, JVM_OPTION, ARG, SPLASH, SPLASH_FROM_ICON, APP_CONTENT, JDK, MODULES, ADD_MODULES, COMPRESS, LOCALES, RUNTIME_IMAGE, APP_VERSION, ID, NAME, TRAIN, TRAIN_ARG, TRAIN_TIMEOUT, TRAIN_STDIN, TRAIN_FOR, TRAIN_EXIT, TRAIN_DIR, TRAIN_LOG, LAUNCHER, ENTITLEMENTS, SIGN, SIGN_ONLY, ICON, FILE_TYPE, URL_SCHEME, ADD_LAUNCHER, CATEGORY, COPYRIGHT, UI_ELEMENT, PLIST, ENTITLEMENT, ZIP, DMG, DMG_VOLUME, NOTARIZE, FORCE, QUIET, VERSION, HELP);
+            JAR, REWRITE_CLASS_PATH, MODULE_JAR, MAIN, MAIN_MODULE, JVM_OPTION, ARG, SPLASH, SPLASH_FROM_ICON, APP_CONTENT, JDK, MODULES, ADD_MODULES, COMPRESS, NO_CACHE, LOCALES, RUNTIME_IMAGE, APP_VERSION, ID, NAME, TRAIN, TRAIN_ARG, TRAIN_TIMEOUT, TRAIN_STDIN, TRAIN_FOR, TRAIN_EXIT, TRAIN_DIR, TRAIN_LOG, LAUNCHER, ENTITLEMENTS, SIGN, SIGN_ONLY, ICON, FILE_TYPE, URL_SCHEME, ADD_LAUNCHER, CATEGORY, COPYRIGHT, UI_ELEMENT, PLIST, ENTITLEMENT, ZIP, DMG, DMG_VOLUME, NOTARIZE, FORCE, QUIET, VERSION, HELP);
 
     public static final String USAGE = "usage: " + BuildFacts.PROGRAM + " [options] OUT/Name.app\n"
             + signOnlyUsage("       " + BuildFacts.PROGRAM + " ")
@@ -264,6 +269,7 @@ public final class Options {
             notWithRuntimeImage(ADD_MODULES),
             notWithRuntimeImage(COMPRESS),
             notWithRuntimeImage(LOCALES),
+            notWithRuntimeImage(NO_CACHE),
             new Rule(SPLASH_FROM_ICON, ICON, true,
                     SPLASH_FROM_ICON + " needs " + ICON + ": the splash is made from the application's icon"),
             new Rule(SPLASH, SPLASH_FROM_ICON, false, "give " + SPLASH + " or " + SPLASH_FROM_ICON + ", not both"),

@@ -15,6 +15,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.stream.Stream;
 import vornalix.bundle.base.BundleException;
+import vornalix.bundle.dmg.ImageTree;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.mac.BundleNames;
 import vornalix.bundle.options.Options;
@@ -115,6 +116,10 @@ public final class AppContent {
                 public FileVisitResult visitFile(Path file, BasicFileAttributes a) throws IOException {
                     if (a.isSymbolicLink()) {
                         Path target = Files.readSymbolicLink(file);
+                        String tooLong = ImageTree.linkTooLong(target.toString());
+                        if (tooLong != null) {
+                            throw fail(given, file + ": " + tooLong);
+                        }
                         List<String> place = new ArrayList<>(List.of(inBundle(item, file.getParent()).split("/")));
                         Reached reached = follow(place, target.toString(), sources, 0);
                         if (reached.why() != null) {

@@ -1,11 +1,18 @@
 // The disk image asked for: --dmg and --dmg-volume, checked before anything is made.
 package vornalix.bundle.request;
 
+import java.io.IOException;
+import java.io.UncheckedIOException;
+import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.Map;
+import java.util.stream.Stream;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.base.UsageException;
+import vornalix.bundle.dmg.ImageTree;
+import vornalix.bundle.files.FileOps;
 import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Placement;
 import vornalix.bundle.process.Processes;
@@ -36,5 +43,28 @@ public record DiskImageRequest(Path file, String volume, Path hdiutil) {
             throw new BundleException(Options.DMG_VOLUME + " " + Checks.printable(volume) + ": must not contain " + bad);
         }
         return new DiskImageRequest(file, volume, Processes.onPath("hdiutil", env.get("PATH")).orElse(null));
+    }
+
+    /**
+     * Refuses, before anything is made, a file the image cannot hold for a Mac: in {@code inputs},
+     * each tree to be shipped by how the packager gave it ("--jar app.jar").
+     */
+    public void checkSizes(Map<String, Path> inputs) {
+        inputs.forEach((given, root) -> {
+            try (Stream<Path> walk = Files.walk(root)) {
+                for (Path f : (Iterable<Path>) walk::iterator) {
+                    if (Files.isRegularFile(f, LinkOption.NOFOLLOW_LINKS)) {
+                        String why = ImageTree.tooLarge(Files.size(f));
+                        if (why != null) {
+                            throw new BundleException(Options.DMG + " " + file + ": " + (f.equals(root) ? "" : f + " of ")
+                                    + given + " is " + why);
+                        }
+                    }
+                }
+            } catch (IOException | UncheckedIOException e) {
+                throw new BundleException(given + ": " + FileOps.reason(
+                        e instanceof UncheckedIOException u ? u.getCause() : (IOException) e));
+            }
+        });
     }
 }

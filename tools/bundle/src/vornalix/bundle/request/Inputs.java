@@ -50,6 +50,10 @@ public record Inputs(Destination where, Application app, RuntimePlan runtime, Tr
         if (!p.has(Options.LAUNCHER) && installed.launcher() != null) {
             Placement.add(given, "the installed launcher " + installed.launcher(), installed.launcher());
         }
+        if (!p.has(Options.LAUNCHER) && installed.macosLauncher() != null) {
+            Placement.add(given, "the installed macOS launcher " + installed.macosLauncher(),
+                    installed.macosLauncher());
+        }
         if (!p.has(Options.ENTITLEMENTS) && installed.entitlements() != null) {
             Placement.add(given, "the installed entitlements " + installed.entitlements(), installed.entitlements());
         }

@@ -10,10 +10,18 @@ import java.nio.file.Path;
 import java.security.CodeSource;
 import java.util.Properties;
 import vornalix.bundle.base.BundleException;
+import vornalix.bundle.macho.BinaryInfo;
 import vornalix.bundle.options.Options;
 
-/** The installed launcher and entitlements file; null when not known. */
-public record Installed(Path launcher, Path entitlements) {
+/**
+ * The installed launcher, the macOS launcher a kit made on Linux installs beside it, and the
+ * entitlements file; null when not known.
+ */
+public record Installed(Path launcher, Path macosLauncher, Path entitlements) {
+    public Installed(Path launcher, Path entitlements) {
+        this(launcher, null, entitlements);
+    }
+
     /**
      * The command's: those the front end names in the system properties of the tool's own JVM
      * (the build tree's lie elsewhere than the installed ones), else those beside the jar.
@@ -21,6 +29,7 @@ public record Installed(Path launcher, Path entitlements) {
     public static Installed forCommand() {
         Installed beside = besideJar();
         return new Installed(property("vornalix.launcher", beside.launcher()),
+                property("vornalix.macos-launcher", beside.macosLauncher()),
                 property("vornalix.entitlements", beside.entitlements()));
     }
 
@@ -46,7 +55,9 @@ public record Installed(Path launcher, Path entitlements) {
 
     /** The installed files from the directory of the jar, by the layout's relative paths. */
     public static Installed inLayout(Path jarDir, Properties layout) {
+        String macos = layout.getProperty("macos-launcher");
         return new Installed(jarDir.resolve(layout.getProperty("launcher")).normalize(),
+                macos == null ? null : jarDir.resolve(macos).normalize(),
                 jarDir.resolve(layout.getProperty("entitlements")).normalize());
     }
 
@@ -71,6 +82,24 @@ public record Installed(Path launcher, Path entitlements) {
             throw new BundleException("no installed launcher at " + f + ": give " + Options.LAUNCHER + " FILE");
         }
         return f;
+    }
+
+    /**
+     * The launcher of a run given no --launcher, for a runtime of {@code os}: the installed one
+     * when it is for that system, else the macOS launcher beside it for a macOS runtime; a macOS
+     * runtime with neither is refused in a line that says how a kit gets one.
+     */
+    Path launcherFor(BinaryInfo.Os os) {
+        Path host = launcherOrRefuse();
+        if (os != BinaryInfo.Os.MACOS || BinaryInfo.read(host).os() == BinaryInfo.Os.MACOS) {
+            return host;
+        }
+        if (macosLauncher == null || !Files.isRegularFile(macosLauncher)) {
+            throw new BundleException("no macOS launcher installed beside the installed launcher " + host
+                    + " (" + BinaryInfo.read(host).describe() + "): the kit's build makes one where the"
+                    + " macOS cross toolchain can be had, or give " + Options.LAUNCHER + " a macOS launcher");
+        }
+        return macosLauncher;
     }
 
     /** The entitlements of a run given no --entitlements. */

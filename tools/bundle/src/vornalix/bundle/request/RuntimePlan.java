@@ -10,25 +10,28 @@ import java.util.Map;
 import java.util.Set;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
+import vornalix.bundle.macho.BinaryInfo;
 import vornalix.bundle.options.Options;
 import vornalix.bundle.runtime.Compression;
 import vornalix.bundle.runtime.JavaRuntime;
 import vornalix.bundle.runtime.Jdk;
 import vornalix.bundle.runtime.JdkModules;
 import vornalix.bundle.runtime.LauncherFit;
+import vornalix.bundle.runtime.RuntimeCache;
 import vornalix.bundle.runtime.RuntimeImage;
 
 /**
  * The runtime request. {@code image} is the runtime of --runtime-image, used as it is, and
  * {@code launcherFit} the launcher's fit to it; both are null when jlink makes the runtime from
  * {@code jdk} (the launcher is then fitted to what it made), and {@code jdk} is null otherwise.
+ * The fit is null too for a runtime in an archive, fitted once it is unpacked.
  * {@code jdkModules} are the modules the runtime has, or the JDK can link; {@code modules} is
  * null when the runtime's modules are to be found; {@code compression} is how jlink compresses
- * its modules.
+ * its modules; {@code cache} keeps what jlink made for later runs, null with --no-cache or no home.
  */
 public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boolean launcherGiven, LauncherFit launcherFit,
         Set<String> jdkModules, List<String> modules, List<String> addModules, Compression compression,
-        List<String> locales, boolean rewriteClassPath) {
+        List<String> locales, boolean rewriteClassPath, RuntimeCache cache) {
 
     public RuntimePlan {
         jdkModules = Set.copyOf(jdkModules);
@@ -38,15 +41,18 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
     }
 
     public static RuntimePlan from(Options.Parsed p, Map<String, String> env, Installed installed, TrainingPlan training) {
+        // A runtime used as it is: its modules are what they are, and it runs here or not at all.
+        JavaRuntime image = p.value(Options.RUNTIME_IMAGE)
+                .map(d -> RuntimeImage.locate(Options.RUNTIME_IMAGE.name(), Path.of(d))).orElse(null);
+        JavaRuntime jdk = image == null ? Jdk.locate(Options.JDK.name(), p.value(Options.JDK), env.get("JAVA_HOME")) : null;
+        // Without --launcher, the installed launcher for the runtime's system.
+        BinaryInfo.Os os = image != null ? image.binary().os() : null;
         Path launcher = p.value(Options.LAUNCHER).map(s -> Checks.inputFile(Options.LAUNCHER.name(), s))
-                .orElseGet(installed::launcherOrRefuse);
+                .orElseGet(() -> os == null ? installed.launcherOrRefuse() : installed.launcherFor(os));
         if (!Files.isExecutable(launcher)) {
             throw new BundleException(Options.LAUNCHER + " " + launcher + ": not executable");
         }
         boolean given = p.has(Options.LAUNCHER);
-        // A runtime used as it is: its modules are what they are, and it runs here or not at all.
-        JavaRuntime image = p.value(Options.RUNTIME_IMAGE).map(d -> RuntimeImage.locate(Options.RUNTIME_IMAGE.name(), Path.of(d))).orElse(null);
-        JavaRuntime jdk = image == null ? Jdk.locate(Options.JDK.name(), p.value(Options.JDK), env.get("JAVA_HOME")) : null;
         LauncherFit fit = null;
         Set<String> jdkModules;
         int feature;
@@ -56,6 +62,10 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
                         + " cannot run on this machine, and nothing of it is run here");
             }
             fit = launcherFit(given, launcher, image);
+            if (image.packed()) {
+                // Fitted again to the runtime unpacked, whose libraries give its minimum macOS.
+                fit = null;
+            }
             jdkModules = image.modules();
             feature = image.feature();
         } else {
@@ -78,7 +88,8 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
         List<String> locales = p.value(Options.LOCALES).map(l -> locales(l, modules)).orElse(null);
         return new RuntimePlan(jdk, image, launcher, given, fit, jdkModules, modules, addModules,
                 Compression.from(Options.COMPRESS.name(), p.value(Options.COMPRESS)), locales,
-                p.has(Options.REWRITE_CLASS_PATH));
+                p.has(Options.REWRITE_CLASS_PATH), p.has(Options.NO_CACHE) ? null
+                        : RuntimeCache.of(env, System.getProperty("os.name", "")));
     }
 
     /** The language tags or ranges of --locales, which jlink's locale plugin keeps. */

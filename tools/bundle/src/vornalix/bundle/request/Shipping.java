@@ -117,6 +117,13 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
         Notary notary = p.value(Options.NOTARIZE).map(profile -> Notary.find(Options.NOTARIZE.name(), profile, env.get("PATH"))).orElse(null);
         AppContent appContent = AppContent.check(p.all(Options.APP_CONTENT),
                 app.appNames(training, launchers, splashFiles.keySet()), where.parent());
+        if (dmg != null) {
+            Map<String, Path> shipped = new LinkedHashMap<>();
+            app.jars().forEach(j -> shipped.put(Options.JAR + " " + j, j));
+            app.moduleJars().forEach(j -> shipped.put(Options.MODULE_JAR + " " + j, j));
+            appContent.items().forEach(i -> shipped.put(Options.APP_CONTENT + " " + i.given(), i.source()));
+            dmg.checkSizes(shipped);
+        }
         return new Shipping(iconFile, types, icons, p.all(Options.URL_SCHEME), launchers, category, copyright,
                 p.has(Options.UI_ELEMENT), strings, appContent, zip, notary, dmg, splashFiles);
     }

@@ -20,6 +20,13 @@ public final class BaseArchives {
     public static final String DEFAULT_ARCHIVE = "lib/server/classes.jsa";
     /** Bound of one archive dump. */
     private static final long DUMP_SECONDS = 600;
+    /**
+     * The dump's heap and collector, fixed: by default the JVM sizes its heap by the machine's
+     * memory and picks its collector by the machine's memory and processors, and the archive's
+     * bytes follow both. The JDK's own archive is dumped with this heap; the archived objects
+     * need G1, which a small machine would not choose. Any heap and collector map the archive.
+     */
+    static final List<String> FIXED_OPTIONS = List.of("-XX:+UseG1GC", "-Xms128m", "-Xmx128m");
     /** From this maximum heap on, the JVM turns compressed object pointers off by itself. */
     private static final long NO_COOPS_HEAP = 32L << 30;
 
@@ -84,6 +91,12 @@ public final class BaseArchives {
         }
     }
 
+    /** The options of the dumps {@link #dump} makes: one list per archive. */
+    public static List<String> dumpOptions(List<String> javaOptions) {
+        Layout layout = selected(javaOptions);
+        return layout == null ? List.of("default") : List.of("default", String.join(" ", layout.options()));
+    }
+
     public static void dump(JavaRuntime runtime, List<String> javaOptions, Path scratch) {
         dumpOne(runtime, List.of(), "", scratch);
         Layout layout = selected(javaOptions);
@@ -121,13 +134,19 @@ public final class BaseArchives {
         }
     }
 
-    private static void dumpOne(JavaRuntime runtime, List<String> options, String what, Path scratch) {
+    /** The command that dumps the base archive of {@code home}'s runtime in the layout of {@code options}. */
+    static List<String> command(Path home, List<String> options) {
         List<String> command = new ArrayList<>();
-        command.add(runtime.home().resolve("bin/java").toString());
+        command.add(home.resolve("bin/java").toString());
+        command.addAll(FIXED_OPTIONS);
         command.addAll(options);
         command.add("-Xshare:dump");
+        return command;
+    }
+
+    private static void dumpOne(JavaRuntime runtime, List<String> options, String what, Path scratch) {
         Path log = scratch.resolve("dump.log");
-        Processes.Result r = Processes.run(command, scratch, log, null, DUMP_SECONDS);
+        Processes.Result r = Processes.run(command(runtime.home(), options), scratch, log, null, DUMP_SECONDS);
         if (r.timedOut() || r.exitCode() != 0) {
             throw new BundleException("the runtime failed to make its class-data archive" + what + ": " + Logs.cause(log));
         }

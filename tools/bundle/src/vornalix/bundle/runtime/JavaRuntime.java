@@ -87,6 +87,14 @@ public record JavaRuntime(Path home, Map<String, String> release, Path launcherL
         return new JavaRuntime(home, release, library, binary, minimum);
     }
 
+    /**
+     * Whether the runtime is still in its archive (a .tar.gz given as {@code --runtime-image},
+     * whose path is its home): its minimum macOS is read once it is unpacked.
+     */
+    public boolean packed() {
+        return Files.isRegularFile(home);
+    }
+
     /** The release file's JAVA_VERSION, such as "25.0.3"; "" when it gives none. */
     public String version() {
         return release.getOrDefault("JAVA_VERSION", "");

@@ -14,11 +14,38 @@ import vornalix.bundle.files.FileOps;
  */
 public final class RuntimeImage {
 
+    /** How a runtime copied whole is made smaller, for the line that says its size. */
+    public static final String NARROWING = "jlink one with only the modules the application needs"
+            + " to ship a smaller bundle";
+
     private RuntimeImage() {}
 
-    /** The runtime at {@code dir}, the value of {@code option}, its links checked. */
+    /** The size of the files below {@code home}, "312.4 MB". */
+    public static String megabytes(Path home) {
+        long[] total = {0};
+        try (Stream<Path> files = Files.walk(home)) {
+            files.filter(f -> Files.isRegularFile(f, java.nio.file.LinkOption.NOFOLLOW_LINKS)).forEach(f -> {
+                try {
+                    total[0] += Files.size(f);
+                } catch (IOException e) {
+                    throw new java.io.UncheckedIOException(e);
+                }
+            });
+        } catch (IOException | java.io.UncheckedIOException e) {
+            throw new BundleException("cannot read " + home + ": " + e.getMessage());
+        }
+        return String.format(java.util.Locale.ROOT, "%.1f MB", total[0] / 1e6);
+    }
+
+    /**
+     * The runtime at {@code dir}, the value of {@code option}, its links checked; or the
+     * runtime in the archive {@code dir} names, read without unpacking it.
+     */
     public static JavaRuntime locate(String option, Path dir) {
         String what = option + " " + dir;
+        if (RuntimeArchive.isArchive(dir)) {
+            return RuntimeArchive.read(dir, what);
+        }
         return JavaRuntime.read(dir, what, home -> checkLinks(home, what));
     }
 
@@ -49,6 +76,10 @@ public final class RuntimeImage {
     public static void copy(String option, JavaRuntime runtime, Path target) {
         Path home = runtime.home();
         String what = option + " " + home;
+        if (runtime.packed()) {
+            RuntimeArchive.unpack(home, target, what);
+            return;
+        }
         try {
             FileOps.copyTree(home, target, link -> linkTarget(home, link, what));
         } catch (IOException e) {

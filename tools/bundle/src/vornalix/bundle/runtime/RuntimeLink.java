@@ -21,19 +21,26 @@ public final class RuntimeLink {
      */
     public static JavaRuntime make(List<String> modules, JavaRuntime jdk, Compression compression, List<String> locales,
             Path home, JdkTools tools) {
-        List<String> args = new ArrayList<>(List.of("--add-modules", String.join(",", modules), "--output",
-                home.toString(), strip(jdk, System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
-        args.addAll(compression.jlinkArgs(jdk.feature()));
+        List<String> args = new ArrayList<>(List.of("--output", home.toString()));
+        args.addAll(args(modules, jdk, compression, locales));
         try {
-            if (locales != null) {
-                args.add("--include-locales=" + String.join(",", locales));
-            }
             tools.runApart("jlink", args);
         } catch (JdkTools.ToolFailure f) {
             throw new BundleException("jlink failed to make the runtime: " + f.cause());
         }
         linkLauncherLibrary(home);
         return JavaRuntime.at(home);
+    }
+
+    /** jlink's options but its output: everything that decides the runtime's bytes. */
+    public static List<String> args(List<String> modules, JavaRuntime jdk, Compression compression, List<String> locales) {
+        List<String> args = new ArrayList<>(List.of("--add-modules", String.join(",", modules),
+                strip(jdk, System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
+        args.addAll(compression.jlinkArgs(jdk.feature()));
+        if (locales != null) {
+            args.add("--include-locales=" + String.join(",", locales));
+        }
+        return args;
     }
 
     /**

@@ -33,7 +33,8 @@ import vornalix.bundle.base.BundleException;
  * as MS-DOS time (read as UTC here, local time by an unzipper that knows no better) and in the
  * extended-timestamp field 0x5455, in UTC, which unzip, 7-Zip, bsdtar and macOS's archivers
  * restore in every time zone. The Unix mode is in the external attributes ("made by" Unix);
- * files are deflated at one fixed level, links stored with their target as data. ZIP64 records
+ * files are deflated at one fixed level by a few workers side by side (ChunkedDeflate), or
+ * stored when they do not deflate, links stored with their target as data. ZIP64 records
  * are written only where the classic ones overflow: more than 65,535 entries, an entry or offset
  * past 4 GB. The zip is written beside its place and moved there when complete.
  */
@@ -90,10 +91,11 @@ public final class BundleZip {
         try {
             Files.createDirectories(parent);
             try (FileChannel out = FileChannel.open(part, StandardOpenOption.CREATE,
-                         StandardOpenOption.TRUNCATE_EXISTING, StandardOpenOption.WRITE)) {
+                         StandardOpenOption.TRUNCATE_EXISTING, StandardOpenOption.WRITE);
+                    ChunkedDeflate deflate = new ChunkedDeflate(LEVEL)) {
                 List<Written> written = new ArrayList<>();
                 for (Item item : items) {
-                    written.add(entry(out, item));
+                    written.add(entry(out, item, deflate));
                 }
                 long directory = out.position();
                 for (Written w : written) {
@@ -172,7 +174,7 @@ public final class BundleZip {
         return mode;
     }
 
-    private static Written entry(FileChannel out, Item item) throws IOException {
+    private static Written entry(FileChannel out, Item item, ChunkedDeflate deflate) throws IOException {
         byte[] name = item.name().getBytes(StandardCharsets.UTF_8);
         int flags = item.name().chars().allMatch(c -> c < 0x80) ? 0 : UTF8_NAMES;
         boolean isFile = (item.mode() & TYPE) == FILE;
@@ -190,37 +192,24 @@ public final class BundleZip {
             header.putShort((short) ZIP64_EXTRA).putShort((short) 16).putLong(0).putLong(0);
         }
         put(out, header);
-        CRC32 crc = new CRC32();
+        long crc = 0;
         long size = 0;
         long compressed = 0;
         int method = STORED;
         if ((item.mode() & TYPE) == LINK) {
             byte[] target = Files.readSymbolicLink(item.path()).toString().getBytes(StandardCharsets.UTF_8);
-            crc.update(target);
+            CRC32 sum = new CRC32();
+            sum.update(target);
+            crc = sum.getValue();
             write(out, ByteBuffer.wrap(target));
             size = compressed = target.length;
         } else if (isFile && fileSize > 0) {
-            method = DEFLATED;
             long start = out.position();
-            Deflater deflater = new Deflater(LEVEL, true);
             try (InputStream in = Files.newInputStream(item.path(), LinkOption.NOFOLLOW_LINKS)) {
-                byte[] input = new byte[1 << 16];
-                byte[] output = new byte[1 << 16];
-                int n;
-                while ((n = in.read(input)) > 0) {
-                    crc.update(input, 0, n);
-                    size += n;
-                    deflater.setInput(input, 0, n);
-                    while (!deflater.needsInput()) {
-                        write(out, ByteBuffer.wrap(output, 0, deflater.deflate(output)));
-                    }
-                }
-                deflater.finish();
-                while (!deflater.finished()) {
-                    write(out, ByteBuffer.wrap(output, 0, deflater.deflate(output)));
-                }
-            } finally {
-                deflater.end();
+                ChunkedDeflate.Result r = deflate.write(in, (b, off, len) -> write(out, ByteBuffer.wrap(b, off, len)));
+                method = r.deflated() ? DEFLATED : STORED;
+                crc = r.crc();
+                size = r.size();
             }
             compressed = out.position() - start;
         }
@@ -233,7 +222,7 @@ public final class BundleZip {
         out.position(offset + 8);
         put(out, fix);
         ByteBuffer sums = buffer(12);
-        sums.putInt((int) crc.getValue()).putInt(large ? -1 : (int) compressed).putInt(large ? -1 : (int) size);
+        sums.putInt((int) crc).putInt(large ? -1 : (int) compressed).putInt(large ? -1 : (int) size);
         out.position(offset + 14);
         put(out, sums);
         if (large) {
@@ -243,7 +232,7 @@ public final class BundleZip {
             put(out, sizes);
         }
         out.position(end);
-        return new Written(item, method, flags, crc.getValue(), compressed, size, offset);
+        return new Written(item, method, flags, crc, compressed, size, offset);
     }
 
     private static void central(FileChannel out, Written w) throws IOException {

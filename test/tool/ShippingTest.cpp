@@ -177,7 +177,10 @@ TEST_P(ShippingE2E, OneRunWithEverything) {
          app});
     ASSERT_EQ(0, r.exitCode) << r.out << r.err;
     EXPECT_EQ("", r.err);
-    EXPECT_EQ("vornalix-bundle: zip: " + zip, splitLines(r.out).back());
+    const std::vector<std::string> said = splitLines(r.out);
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ("vornalix-bundle: zip: " + zip, said[said.size() - 2]) << r.out;
+    EXPECT_EQ(0u, said.back().rfind("vornalix-bundle: made " + app + " for ", 0)) << r.out;
 
     // Info.plist, key by key.
     const std::string plistText = readFile(app + "/Contents/Info.plist");
@@ -673,7 +676,10 @@ TEST_F(DiskImageE2E, MadeHereReadByOthers) {
     const std::string dmg = tmp / "dist/App.dmg";
     const ProcessResult r = tool({"--app-content", data, "--dmg", dmg, app});
     ASSERT_EQ(0, r.exitCode) << r.out << r.err;
-    EXPECT_EQ("vornalix-bundle: made the disk image " + dmg, splitLines(r.out).back());
+    const std::vector<std::string> said = splitLines(r.out);
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ("vornalix-bundle: disk image: " + dmg, said[said.size() - 2]) << r.out;
+    EXPECT_EQ(0u, said.back().rfind("vornalix-bundle: made " + app + " for ", 0)) << r.out;
     for (const char* command : {"7z", "dmg2img", "bsdtar", "isoinfo", "xorriso"}) {
         if (!onPath(command)) {
             ADD_FAILURE() << command

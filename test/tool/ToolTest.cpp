@@ -958,6 +958,17 @@ TEST_P(TrainingLogAndDirectory, ARelativeArgumentFoundInTheDirectoryGiven) {
     EXPECT_EQ("written by test-app\n", readFile(work + "/written.txt"));
 }
 
+// The training runs where no relative path leads to the bundle being made: a file written at
+// ../../Name.app from there is not in what the tool ships.
+TEST_P(TrainingLogAndDirectory, TheRunsWorkOutsideTheBundles) {
+    const Made m(tmp / "outside", "Outside");
+    const ProcessResult r = tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--train",
+                                  "--train-arg", "--write", "--train-arg", "../../Outside.app/planted",
+                                  "--train-exit", "1", m.root});
+    EXPECT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_FALSE(fileExists(m.root + "/planted"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Jdks, TrainingLogAndDirectory, ::testing::ValuesIn(trainingJdks()),
                          javaHomeName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TrainingLogAndDirectory);
@@ -1046,7 +1057,8 @@ TEST_P(ToolE2E, UnzippedBundleKeepsTheTraining) {
     const ProcessResult r =
         tool({"--jar", trainJar("OptionalPart"), "--train", "--zip", zip, m.root});
     EXPECT_EQ(0, r.exitCode) << r.out << r.err;
-    EXPECT_EQ("vornalix-bundle: zip: " + zip, lastLine(r.out));
+    EXPECT_TRUE(contains(r.out, "vornalix-bundle: zip: " + zip + "\n")) << r.out;
+    EXPECT_EQ("vornalix-bundle: made " + m.root + runsHere(), lastLine(r.out));
     EXPECT_TRUE(contains(r.out,
                          "vornalix-bundle: trained: AOT cache Contents/app/OptionalPart.aot, "
                          "accepted unzipped elsewhere\n"))
@@ -1599,14 +1611,14 @@ TEST_P(ToolE2E, OutThatAppearsMeanwhile) {
                 "--await",    "--train-arg",  go,          out};
     ChildControl control;
     control.started = [&](pid_t pid, int& status) {
-        // The training runs' directory is made just before they start.
+        // The training run has started once its log has the program's first line.
         bool exited = false;
         waitFor(
             [&] {
                 exited = waitpid(pid, &status, WNOHANG) == pid;
                 for (const std::string& work :
                      exited ? std::vector<std::string>{} : listDir(parent)) {
-                    if (fileExists(parent + "/" + work + "/scratch/run")) {
+                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"), "test-app")) {
                         writeFile(out + "/mine", "made meanwhile");
                         writeFile(go, "");
                         return true;
@@ -1623,6 +1635,68 @@ TEST_P(ToolE2E, OutThatAppearsMeanwhile) {
               r.err);
     EXPECT_EQ(std::vector<std::string>{"App.app"}, listDir(parent));
     EXPECT_EQ(std::vector<std::string>{"mine"}, listDir(out));
+}
+
+// A live run's workspace is its own for a run started in another PID namespace too (a container
+// beside it, where the live run's process id names nobody): that run is refused in one line, and
+// the live one makes its bundle.
+TEST_P(ToolE2E, LiveRunSurvivesAnotherPidNamespace) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The tool's own handling, shown on one JDK";
+    }
+    if (runProcess("/bin/sh", {"-c", "unshare --pid --fork --mount-proc true 2>/dev/null"})
+            .exitCode != 0) {
+        GTEST_SKIP() << "This machine does not let the test make a PID namespace (unshare --pid "
+                        "--fork --mount-proc)";
+    }
+    const std::string parent = tmp / "out";
+    const std::string out = parent + "/App.app";
+    const std::string go = tmp / "go";
+    const std::string unshare = tmp / "unshare";
+    writeFile(unshare, "#!/bin/sh\nexec unshare --pid --fork --mount-proc \"$@\"\n");
+    chmod(unshare.c_str(), 0755);
+    ToolRun run;
+    run.args = {"--launcher", launcherPath(), "--jdk",     GetParam(),  "--jar",   jar("main.jar"),
+                "--jar",      jar("lib.jar"), "--modules", "java.base", "--train", "--train-arg",
+                "--await",    "--train-arg",  go,          out};
+    ProcessResult other;
+    ChildControl control;
+    control.started = [&](pid_t pid, int& status) {
+        // The other run starts while this one's training run waits.
+        bool exited = false;
+        bool ran = false;
+        waitFor(
+            [&] {
+                exited = waitpid(pid, &status, WNOHANG) == pid;
+                for (const std::string& work :
+                     exited ? std::vector<std::string>{} : listDir(parent)) {
+                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"), "test-app")) {
+                        ToolRun second;
+                        second.args = {"--launcher", launcherPath(),  "--jdk",     GetParam(),
+                                       "--jar",      jar("main.jar"), "--jar",     jar("lib.jar"),
+                                       "--modules",  "java.base",     "--force",   out};
+                        second.via = unshare;
+                        second.tmpDir = scratch;
+                        other = runTool(second);
+                        writeFile(go, "");
+                        ran = true;
+                        return true;
+                    }
+                }
+                return exited;
+            },
+            run.timeoutSeconds);
+        return !exited && ran;
+    };
+    const ProcessResult r = runTool(run, control);
+    EXPECT_EQ(1, other.exitCode) << other.out << other.err;
+    EXPECT_TRUE(std::regex_match(other.err, std::regex("vornalix-bundle: " + out +
+                                                       " is being made by another run \\(on .* since "
+                                                       ".*\\): left to it\n")))
+        << other.err;
+    EXPECT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_EQ("vornalix-bundle: made " + out + runsHere(), lastLine(r.out));
+    EXPECT_EQ(std::vector<std::string>{"App.app"}, listDir(parent));
 }
 
 // A run stopped by SIGINT or SIGTERM while its training run sleeps leaves nothing at OUT or
@@ -1746,18 +1820,22 @@ TEST_P(ToolE2E, CommandLineHabits) {
         << readFile(made.cfg);
     EXPECT_TRUE(fileExists(quiet.exe));
 
-    // One line per phase, each with its time, and the bundle's line last.
+    // One line per phase, each with its time, the zip's and the image's too, and the bundle's
+    // line last.
     ToolRun run;
+    const std::string zip = tmp / "dist/args.zip";
+    const std::string dmg = tmp / "dist/args.dmg";
     run.args = {"--launcher",    launcherPath(), "--jdk",        GetParam(), "--jar",
                 jar("main.jar"), "--jar",        jar("lib.jar"), "--id",     "org.example.args",
-                "--modules",     "java.base",    "--force",      made.root};
+                "--modules",     "java.base",    "--force",      "--zip",    zip,
+                "--dmg",         dmg,            made.root};
     run.tmpDir = scratch;
     run.cwd = scratch;
     run.phaseTimes = true;
     const ProcessResult r = runTool(run);
     ASSERT_EQ(0, r.exitCode) << r.err;
     const std::vector<std::string> lines = splitLines(r.out);
-    ASSERT_EQ(3u, lines.size()) << r.out;
+    ASSERT_EQ(5u, lines.size()) << r.out;
     EXPECT_TRUE(std::regex_match(
         lines[0], std::regex("vornalix-bundle: runtime: java\\.base by jlink from JDK "
                              "[0-9][0-9.]*, modules not compressed \\([0-9]+\\.[0-9] "
@@ -1767,7 +1845,12 @@ TEST_P(ToolE2E, CommandLineHabits) {
         lines[1], std::regex("vornalix-bundle: (signed as - \\([0-9]+\\.[0-9] s\\)|not "
                              "signed: codesign is not on this system)")))
         << lines[1];
-    EXPECT_EQ(0u, lines[2].find(p + "made " + made.root + " for ")) << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(p + "zip: " + zip + " \\([0-9]+\\.[0-9] s\\)")))
+        << lines[2];
+    EXPECT_TRUE(
+        std::regex_match(lines[3], std::regex(p + "disk image: " + dmg + " \\([0-9]+\\.[0-9] s\\)")))
+        << lines[3];
+    EXPECT_EQ(0u, lines[4].find(p + "made " + made.root + " for ")) << lines[4];
 }
 
 // A jar's manifest Class-Path is followed by the JVM from the jar's place: an entry that leads

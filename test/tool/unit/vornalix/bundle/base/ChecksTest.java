@@ -3,7 +3,6 @@ package vornalix.bundle.base;
 
 import java.util.List;
 import vornalix.bundle.mac.InfoPlist;
-import vornalix.bundle.runtime.Release;
 import vornalix.bundle.testing.Check;
 
 final class ChecksTest {

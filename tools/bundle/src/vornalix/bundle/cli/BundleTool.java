@@ -63,7 +63,7 @@ public final class BundleTool implements ToolProvider {
             if (parsed.has(Options.SIGN_ONLY)) {
                 SignOnly.run(parsed, installed, output);
             } else {
-                new Bundler(Inputs.from(parsed, System.getenv(), installed), output).make();
+                new Bundler(Inputs.from(parsed, System.getenv(), installed, output::say), output).make();
             }
             return OK;
         } catch (BundleException e) {

@@ -43,10 +43,14 @@ public final class Bundler {
 
     public void make() {
         app.notices().forEach(output::say);
-        try (Workspace ws = Workspace.open(in.placement(), output)) {
-            if (in.where().recovered() != null) {
-                output.say(in.where().recovered());
-            }
+        List<Path> beside = new ArrayList<>();
+        if (in.shipping().zip() != null) {
+            beside.add(in.shipping().zip());
+        }
+        if (in.shipping().dmg() != null) {
+            beside.add(in.shipping().dmg().file());
+        }
+        try (Workspace ws = Workspace.open(in.placement(), beside, output)) {
             Path contents = ws.bundle.resolve("Contents");
             Path appDir = contents.resolve("app");
             Path home = contents.resolve("runtime/Contents/Home");
@@ -122,8 +126,8 @@ public final class Bundler {
             files.addAll(dmg);
             stopWhenInterrupted();
             ws.place(in.where().force(), files);
-            output.say("made " + ws.out + " for " + runsOn(fit, signed));
             files.forEach(f -> output.say(f.done()));
+            output.say("made " + ws.out + " for " + runsOn(fit, signed));
         }
     }
 

@@ -6,6 +6,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
+import java.util.function.Consumer;
 import vornalix.bundle.mac.DocumentTypes;
 import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Placement;
@@ -17,18 +18,22 @@ import vornalix.bundle.place.Placement;
 public record Inputs(Destination where, Application app, RuntimePlan runtime, TrainingPlan training, Shipping shipping,
         SigningRequest signing, Placement placement) {
 
-    public static Inputs from(Options.Parsed p, Map<String, String> env, Installed installed) {
-        Destination where = Destination.from(p);
+    /** The request; {@code say} tells what was done before it was checked (a bundle put back). */
+    public static Inputs from(Options.Parsed p, Map<String, String> env, Installed installed, Consumer<String> say) {
+        Destination where = Destination.from(p, say);
         TrainingPlan training = TrainingPlan.from(p, where);
         Application given = Application.from(p, where);
         Shipping shipping = Shipping.from(p, where, given, training, env);
         // Nothing given is written: judged before the runtime is read (OUT inside it would be
         // copied into itself), and again with what it reads.
-        judgeTargets(placement(p, installed, where, shipping, null), p, where, shipping);
+        Placement asGiven = placement(p, installed, where, shipping, null);
+        judgeTargets(asGiven, p, where, shipping);
+        training.judgeTargets(p, asGiven);
         RuntimePlan runtime = RuntimePlan.from(p, env, installed, training);
         SigningRequest signing = SigningRequest.from(p, installed);
         Placement placement = placement(p, installed, where, shipping, runtime);
         judgeTargets(placement, p, where, shipping);
+        training.judgeTargets(p, placement);
         signing.refuseWhereNothingSigns();
         Application app = given.started(runtime, shipping);
         return new Inputs(where, app, runtime, training, shipping, signing, placement);
@@ -42,7 +47,7 @@ public record Inputs(Destination where, Application app, RuntimePlan runtime, Tr
             RuntimePlan runtime) {
         List<Placement.Given> given = new ArrayList<>();
         for (Options.Option option : List.of(Options.JAR, Options.MODULE_JAR, Options.SPLASH, Options.ICON, Options.ENTITLEMENTS,
-                Options.TRAIN_STDIN, Options.RUNTIME_IMAGE, Options.LAUNCHER)) {
+                Options.TRAIN_STDIN, Options.RUNTIME_IMAGE, Options.LAUNCHER, Options.JDK)) {
             for (String v : p.all(option)) {
                 Placement.add(given, option + " " + v, Path.of(v));
             }

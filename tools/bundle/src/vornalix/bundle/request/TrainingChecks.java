@@ -14,6 +14,7 @@ import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.options.Options;
+import vornalix.bundle.place.Placement;
 
 final class TrainingChecks {
     /**
@@ -52,7 +53,11 @@ final class TrainingChecks {
             throw new BundleException(Options.TRAIN_DIR + " " + Checks.printable(given)
                     + (Files.exists(d, LinkOption.NOFOLLOW_LINKS) ? ": not a directory" : ": no such directory"));
         }
-        return d.toAbsolutePath();
+        try {
+            return d.toRealPath();
+        } catch (IOException e) {
+            throw new BundleException(Options.TRAIN_DIR + " " + Checks.printable(given) + ": " + FileOps.reason(e));
+        }
     }
 
     /**
@@ -81,12 +86,13 @@ final class TrainingChecks {
     }
 
     /**
-     * The --train-log file: a file in an existing directory, written whatever the outcome, so
-     * never one of the inputs nor inside OUT.
+     * The --train-log file where it physically is: a file in an existing directory the tool may
+     * write in, checked before anything is made. Where it lies among the inputs is judged once
+     * they are all known ({@link TrainingPlan#judgeTargets}).
      */
-    static Path log(String given, Path out, List<Path> inputs) {
+    static Path log(String given) {
         String what = Options.TRAIN_LOG + " " + Checks.printable(given);
-        Path f = Path.of(given).toAbsolutePath();
+        Path f = Placement.physical(what, Path.of(given));
         Path parent = f.getParent();
         if (parent == null || !Files.isDirectory(parent)) {
             throw new BundleException(what + ": no such directory " + Checks.printable(String.valueOf(parent)));
@@ -97,25 +103,7 @@ final class TrainingChecks {
         if (Files.exists(f, LinkOption.NOFOLLOW_LINKS) && !Files.isRegularFile(f, LinkOption.NOFOLLOW_LINKS)) {
             throw new BundleException(what + ": not a regular file");
         }
-        try {
-            Path realParent = parent.toRealPath();
-            Path outParent = out.toAbsolutePath().getParent();
-            Path realOut = (outParent != null && Files.isDirectory(outParent) ? outParent.toRealPath() : outParent)
-                    .resolve(out.getFileName());
-            if (realParent.resolve(f.getFileName()).startsWith(realOut)) {
-                throw new BundleException(what + ": inside OUT");
-            }
-            for (Path input : inputs) {
-                if (Files.exists(f) && Files.exists(input) && Files.isSameFile(f, input)) {
-                    throw new BundleException(what + ": that is the input " + Checks.printable(input.toString()));
-                }
-                if (Files.isDirectory(input) && realParent.resolve(f.getFileName()).startsWith(input.toRealPath())) {
-                    throw new BundleException(what + ": inside the input " + Checks.printable(input.toString()));
-                }
-            }
-        } catch (IOException e) {
-            throw new BundleException(what + ": " + FileOps.reason(e));
-        }
+        Placement.writableDirectory(what, parent);
         return f;
     }
 }

@@ -3,13 +3,13 @@ package vornalix.bundle.request;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.ArrayList;
 import java.util.List;
 import java.util.Optional;
 import java.util.Set;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.options.Options;
+import vornalix.bundle.place.Placement;
 
 /**
  * The training request. {@code stdin} is null for empty input; {@code trainFor} is 0 for an
@@ -28,9 +28,6 @@ public record TrainingPlan(boolean train, List<String> args, int timeout, Path s
     /** No training. */
     static final TrainingPlan NONE = new TrainingPlan(false, List.of(), Options.TRAIN_DEFAULT_TIMEOUT, null, 0, Set.of(), null, null);
 
-    /** The files and directories given as inputs, which the training log must not replace. */
-    private static final List<Options.Option> INPUTS = List.of(Options.JAR, Options.MODULE_JAR, Options.SPLASH, Options.LAUNCHER,
-            Options.ENTITLEMENTS, Options.TRAIN_STDIN, Options.RUNTIME_IMAGE, Options.APP_CONTENT, Options.ICON);
 
     public static TrainingPlan from(Options.Parsed p, Destination where) {
         int timeout = seconds(Options.TRAIN_TIMEOUT.name(), p.value(Options.TRAIN_TIMEOUT), Options.TRAIN_DEFAULT_TIMEOUT);
@@ -39,10 +36,21 @@ public record TrainingPlan(boolean train, List<String> args, int timeout, Path s
         Set<Integer> exits = TrainingChecks.exits(p.all(Options.TRAIN_EXIT));
         Path dir = p.value(Options.TRAIN_DIR).map(TrainingChecks::dir).orElse(null);
         TrainingChecks.arguments(p.all(Options.TRAIN_ARG), dir);
-        List<Path> inputs = new ArrayList<>();
-        INPUTS.forEach(o -> p.all(o).forEach(v -> inputs.add(Path.of(v))));
-        Path log = p.value(Options.TRAIN_LOG).map(f -> TrainingChecks.log(f, where.out(), inputs)).orElse(null);
+        Path log = p.value(Options.TRAIN_LOG).map(TrainingChecks::log).orElse(null);
         return new TrainingPlan(p.has(Options.TRAIN), p.all(Options.TRAIN_ARG), timeout, stdin, trainFor, exits, dir, log);
+    }
+
+    /**
+     * Refuses a --train-dir or --train-log that is, holds or lies inside anything the run was
+     * given, or OUT: the training writes there whatever it does.
+     */
+    public void judgeTargets(Options.Parsed p, Placement placement) {
+        if (dir != null) {
+            placement.judge(Options.TRAIN_DIR.name(), p.value(Options.TRAIN_DIR).get(), dir, false);
+        }
+        if (log != null) {
+            placement.judge(Options.TRAIN_LOG.name(), p.value(Options.TRAIN_LOG).get(), log, false);
+        }
     }
 
     private static int seconds(String option, Optional<String> given, int otherwise) {

@@ -64,10 +64,13 @@ public final class Training {
     private final Workspace ws;
     private final JavaRuntime runtime;
     private final BiConsumer<Path, List<String>> writeConfig;
-    private final Path runDir;
-    /** The runs' home and temporary directory. */
-    private final Path home;
-    private final Path tmp;
+    /**
+     * The runs' working directory, home and temporary directory: outside the tree that holds
+     * the bundles (made once the training begins), so that nothing there leads to them.
+     */
+    private Path runDir;
+    private Path home;
+    private Path tmp;
     /** The runs' standard input: a copy of --train-stdin, or null for an empty one. */
     private Path input;
 
@@ -83,9 +86,6 @@ public final class Training {
         this.ws = ws;
         this.runtime = runtime;
         this.writeConfig = writeConfig;
-        this.runDir = plan.dir() != null ? plan.dir() : ws.scratch.resolve("run");
-        this.home = ws.scratch.resolve("home");
-        this.tmp = ws.scratch.resolve("tmp");
     }
 
     static ArchiveKind kindOf(JavaRuntime runtime, Path scratch) {
@@ -124,6 +124,10 @@ public final class Training {
             keepLog();
             return null;
         }
+        Path own = ws.outside("training");
+        runDir = plan.dir() != null ? plan.dir() : own.resolve("run");
+        home = own.resolve("home");
+        tmp = own.resolve("tmp");
         FileOps.makeDirs(runDir);
         FileOps.makeDirs(home);
         FileOps.makeDirs(tmp);
@@ -161,7 +165,7 @@ public final class Training {
             if (cause == null) {
                 cause = Logs.cause(ws.scratch.resolve("train.log"));
             }
-            throw new BundleException("the training run (exit status " + trained.exitCode() + ") made no "
+            throw new BundleException("the training run (" + trained.ending() + ") made no "
                     + kind.what + " at Contents/app/" + archive + (cause.isEmpty() ? "" : ": " + cause));
         }
         judge(trained);
@@ -269,11 +273,16 @@ public final class Training {
         if (plan.trainFor() > 0) {
             throw new BundleException("the training run ended by itself after "
                     + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before " + Options.TRAIN_FOR + " "
-                    + plan.trainFor() + " (exit status " + r.exitCode() + ")" + last);
+                    + plan.trainFor() + " (" + r.ending() + ")" + last);
         }
-        if (r.exitCode() != 0 && !plan.exits().contains(r.exitCode())) {
+        if (r.exitCode() != 0 && r.exited() && !plan.exits().contains(r.exitCode())) {
             throw new BundleException("the training run exited with status " + r.exitCode() + " (" + Options.TRAIN_EXIT + " "
                     + r.exitCode() + " accepts it)" + last);
+        }
+        if (r.exitCode() != 0 && !r.exited() && (r.signal() != null || !plan.exits().contains(r.exitCode()))) {
+            // Ended by a signal that the tool did not send: no status of the application's own.
+            throw new BundleException("the training run " + (r.signal() != null ? "was " : "ended with ") + r.ending()
+                    + last);
         }
     }
 
@@ -307,6 +316,8 @@ public final class Training {
                 Logs.lines(log).forEach(l -> text.append(l).append('\n'));
             }
         }
+        // A new file, not the old one rewritten: a hard link of the old one elsewhere stays as it was.
+        FileOps.deleteTree(plan.log());
         FileOps.write(plan.log(), text.toString());
     }
 
@@ -314,7 +325,7 @@ public final class Training {
         if (r.stopped()) {
             return ", the application was ended after " + plan.trainFor() + " seconds (" + Options.TRAIN_FOR + ")";
         }
-        return r.exitCode() == 0 ? "" : ", the application exited with " + r.exitCode();
+        return r.exitCode() == 0 ? "" : r.exited() ? ", the application exited with " + r.exitCode() : ", " + r.ending();
     }
 
     private String outlasted(String run) {

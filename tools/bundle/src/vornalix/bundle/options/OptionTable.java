@@ -19,9 +19,10 @@ public final class OptionTable {
 
     /**
      * An option's name ({@code --jar}), its value's name in the help ({@code FILE}, null for a
-     * flag), and what the run does with the path its value names (null: it names none).
+     * flag), what the run does with the path its value names (null: it names none), and whether it
+     * may be given more than once (the last value of another one is the one taken).
      */
-    public record Entry(String name, String valueName, PathUse pathUse) {
+    public record Entry(String name, String valueName, PathUse pathUse, boolean repeatable) {
         public boolean takesValue() {
             return valueName != null;
         }
@@ -31,7 +32,7 @@ public final class OptionTable {
 
     public static List<Entry> entries() {
         return Options.TABLE.stream()
-                .map(o -> new Entry(o.name(), o.valueName(), o.pathUse())).toList();
+                .map(o -> new Entry(o.name(), o.valueName(), o.pathUse(), o.repeatable())).toList();
     }
 
     /** {@code value-options}: prints the options that take a value, sorted, on one line. */

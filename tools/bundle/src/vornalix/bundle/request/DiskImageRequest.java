@@ -46,10 +46,13 @@ public record DiskImageRequest(Path file, String volume, Path hdiutil) {
     }
 
     /**
-     * Refuses, before anything is made, a file the image cannot hold for a Mac: in {@code inputs},
-     * each tree to be shipped by how the packager gave it ("--jar app.jar").
+     * Refuses, before anything is made, a file the tool's own image cannot hold for a Mac (hdiutil's
+     * holds any): in {@code inputs}, each tree to be shipped by how the packager gave it ("--jar app.jar").
      */
     public void checkSizes(Map<String, Path> inputs) {
+        if (hdiutil != null) {
+            return;
+        }
         inputs.forEach((given, root) -> {
             try (Stream<Path> walk = Files.walk(root)) {
                 for (Path f : (Iterable<Path>) walk::iterator) {

@@ -5,8 +5,8 @@ package vornalix.bundle.mac;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Set;
+import vornalix.bundle.jar.ManifestClassPath;
 import vornalix.bundle.request.Application;
-import vornalix.bundle.request.ManifestClassPath;
 
 final class AppBuilder {
     private String name = "App";
@@ -85,6 +85,6 @@ final class AppBuilder {
     Application build() {
         return new Application(name, id, version, jars, moduleJars, main, mainModule, startClass, jvmOptions, args,
                 splash, splash == null ? null : splash.getFileName().toString(), requiredModules, List.of(),
-                ManifestClassPath.check(List.of(), p -> true, List.of(), false), List.of());
+                new ManifestClassPath(java.util.Map.of(), List.of(), List.of()), List.of());
     }
 }

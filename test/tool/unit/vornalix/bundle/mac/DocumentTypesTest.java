@@ -77,7 +77,7 @@ final class DocumentTypesTest {
             Path dir = tmp.path;
             Path png = IcnsTest.png(dir, "doc.png", 512, 512, 0xff00ff00);
             DocumentTypes.DocumentType type = DocumentTypes.parse("--file-type", "ext=VxDoc,name=Doc,icon=" + png);
-            Map<String, byte[]> icons = DocumentTypes.icons(List.of(type));
+            Map<String, byte[]> icons = DocumentTypes.icons(List.of(type), n -> {});
             Check.eq(List.of("vxdoc.icns"), List.copyOf(icons.keySet()), "icon file name");
             Check.eq(10, IcnsTest.read(icons.get("vxdoc.icns")).size(), "icon entries");
             @SuppressWarnings("unchecked")
@@ -88,7 +88,7 @@ final class DocumentTypesTest {
             Check.fails(BundleException.class,
                     "--file-type ext=a,name=A,icon=" + missing + ": icon " + missing + ": no such file",
                     "missing icon", () -> DocumentTypes.icons(List.of(
-                            DocumentTypes.parse("--file-type", "ext=a,name=A,icon=" + missing))));
+                            DocumentTypes.parse("--file-type", "ext=a,name=A,icon=" + missing)), n -> {}));
         }
     }
 

@@ -135,11 +135,11 @@ public final class DocumentTypes {
     }
 
     /** The .icns bytes of each type's icon, by file name in Contents/Resources. */
-    public static Map<String, byte[]> icons(List<DocumentType> types) {
+    public static Map<String, byte[]> icons(List<DocumentType> types, java.util.function.Consumer<String> notice) {
         Map<String, byte[]> icons = new LinkedHashMap<>();
         for (DocumentType type : types) {
             type.icon().ifPresent(icon -> icons.put(type.iconFile(),
-                    Icns.of(type.option() + " " + type.value() + ": icon", icon)));
+                    Icns.of(type.option() + " " + type.value() + ": icon", icon, notice)));
         }
         return icons;
     }

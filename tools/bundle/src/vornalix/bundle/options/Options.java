@@ -8,6 +8,7 @@ import java.util.Map;
 import java.util.Optional;
 import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.Checks;
+import vornalix.bundle.base.Spelling;
 import vornalix.bundle.base.UsageException;
 
 /**
@@ -70,9 +71,10 @@ public final class Options {
     public static final Option JAR = path("--jar", "FILE", true,
             "class path jar, copied to Contents/app (repeatable, in order)");
     public static final Option REWRITE_CLASS_PATH = flag("--rewrite-class-path",
-            "a --jar whose manifest's Class-Path leads out of the bundle gets a copy\n"
-                    + "whose Class-Path names the bundle's jars of the same names instead\n"
-                    + "(each given with --jar; not for a signed jar)");
+            "follow the jars' manifest Class-Path as the JVM does here: ship each\n"
+                    + "jar it reaches (once, by the file) in Contents/app, point the copies'\n"
+                    + "manifests at them, drop entries that name nothing (not for a signed\n"
+                    + "jar); without it, an entry naming a jar the bundle lacks is refused");
     public static final Option MODULE_JAR = path("--module-jar", "FILE", true,
             "module path entry, copied to Contents/app/mods (repeatable)");
     public static final Option MAIN = text("--main", "CLASS", false,
@@ -115,6 +117,11 @@ public final class Options {
     public static final Option LOCALES = text("--locales", "LIST", false,
             "only these locales' data in the runtime, comma-separated language tags or\n"
                     + "ranges (en,ja,fr-*), by jlink's include-locales plugin; English stays");
+    public static final Option JMODS = path("--jmods", "DIR", false,
+            "the jmods of the JDK the runtime is for (a macOS JDK's, so that a Mac bundle\n"
+                    + "made on Linux is as small as one made on a Mac): jlink links them, the\n"
+                    + "modules chosen as for any bundle, with a JDK of their version (--jdk,\n"
+                    + "else one found)");
     public static final Option RUNTIME_IMAGE = path("--runtime-image", "DIR", false,
             "a Java runtime used as it is instead of jlink's: a JDK or JRE home, a\n"
                     + "jlinked image or a macOS .jdk/.jre bundle; the launcher keeps only its\n"
@@ -161,8 +168,9 @@ public final class Options {
     public static final Option SIGN = text("--sign", "IDENTITY", false,
             "macOS: the signing identity (default \"-\", ad hoc)");
     public static final Option ICON = path("--icon", "FILE", false,
-            "the application's icon: an .icns file, or a square PNG of at least 512\n"
-                    + "pixels (1024 is best) made into one; Contents/Resources/Name.icns");
+            "the application's icon: an .icns file, or a square PNG (1024 pixels is\n"
+                    + "best, one below 512 is scaled up) made into one;\n"
+                    + "Contents/Resources/Name.icns");
     public static final Option FILE_TYPE = fields("--file-type", true,
             "a document type it opens: ext=EXT (repeatable, no dot), name=TEXT,\n"
                     + "role=editor or viewer (default viewer), mime=TYPE, icon=FILE; a value\n"
@@ -222,7 +230,7 @@ public final class Options {
 
     /** Every option, in the order of the help. */
     public static final List<Option> TABLE = List.of(
-            JAR, REWRITE_CLASS_PATH, MODULE_JAR, MAIN, MAIN_MODULE, JVM_OPTION, ARG, SPLASH, SPLASH_FROM_ICON, APP_CONTENT, JDK, MODULES, ADD_MODULES, COMPRESS, NO_CACHE, LOCALES, RUNTIME_IMAGE, APP_VERSION, ID, NAME, TRAIN, TRAIN_ARG, TRAIN_TIMEOUT, TRAIN_STDIN, TRAIN_FOR, TRAIN_EXIT, TRAIN_DIR, TRAIN_LOG, LAUNCHER, ENTITLEMENTS, SIGN, SIGN_ONLY, ICON, FILE_TYPE, URL_SCHEME, ADD_LAUNCHER, CATEGORY, COPYRIGHT, UI_ELEMENT, PLIST, ENTITLEMENT, ZIP, DMG, DMG_VOLUME, NOTARIZE, FORCE, QUIET, VERSION, HELP);
+            JAR, REWRITE_CLASS_PATH, MODULE_JAR, MAIN, MAIN_MODULE, JVM_OPTION, ARG, SPLASH, SPLASH_FROM_ICON, APP_CONTENT, JDK, MODULES, ADD_MODULES, COMPRESS, NO_CACHE, LOCALES, JMODS, RUNTIME_IMAGE, APP_VERSION, ID, NAME, TRAIN, TRAIN_ARG, TRAIN_TIMEOUT, TRAIN_STDIN, TRAIN_FOR, TRAIN_EXIT, TRAIN_DIR, TRAIN_LOG, LAUNCHER, ENTITLEMENTS, SIGN, SIGN_ONLY, ICON, FILE_TYPE, URL_SCHEME, ADD_LAUNCHER, CATEGORY, COPYRIGHT, UI_ELEMENT, PLIST, ENTITLEMENT, ZIP, DMG, DMG_VOLUME, NOTARIZE, FORCE, QUIET, VERSION, HELP);
 
     public static final String USAGE = "usage: " + BuildFacts.PROGRAM + " [options] OUT/Name.app\n"
             + signOnlyUsage("       " + BuildFacts.PROGRAM + " ")
@@ -270,6 +278,7 @@ public final class Options {
             notWithRuntimeImage(COMPRESS),
             notWithRuntimeImage(LOCALES),
             notWithRuntimeImage(NO_CACHE),
+            notWithRuntimeImage(JMODS),
             new Rule(SPLASH_FROM_ICON, ICON, true,
                     SPLASH_FROM_ICON + " needs " + ICON + ": the splash is made from the application's icon"),
             new Rule(SPLASH, SPLASH_FROM_ICON, false, "give " + SPLASH + " or " + SPLASH_FROM_ICON + ", not both"),
@@ -369,7 +378,9 @@ public final class Options {
             }
             Option option = find(name);
             if (option == null) {
-                throw new UsageException("unknown option: " + name + " (see --help)");
+                String meant = Spelling.closest(name, TABLE.stream().map(Option::name).toList())
+                        .map(o -> " (did you mean " + o + "?)").orElse(" (see " + HELP + ")");
+                throw new UsageException("unknown option: " + name + meant);
             }
             if (!option.takesValue()) {
                 if (value != null) {

@@ -55,6 +55,24 @@ public final class Logs {
         return lines.isEmpty() ? "" : shorten(lines.get(lines.size() - 1));
     }
 
+    /** A throwable's headline: "java.io.IOException: why", its class named in full. */
+    private static final Pattern THROWABLE =
+            Pattern.compile("(?:Exception in thread \"[^\"]*\" )?((?:[A-Za-z_$][\\w$]*\\.)+[A-Za-z_$][\\w$]*(?:Exception|Error|Throwable)\\b(?::.*)?)");
+
+    /**
+     * The first line of the first Java exception or error a run printed ("java.lang.Error: why"),
+     * null when it printed none.
+     */
+    public static String exception(Path log) {
+        for (String l : lines(log)) {
+            java.util.regex.Matcher m = THROWABLE.matcher(l.strip());
+            if (m.matches()) {
+                return shorten(m.group(1));
+            }
+        }
+        return null;
+    }
+
     /**
      * Whether a log that is still being written holds {@code text} yet: each call reads only
      * what was added since the last.

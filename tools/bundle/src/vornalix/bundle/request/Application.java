@@ -16,6 +16,7 @@ import java.util.Set;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.jar.JarFacts;
+import vornalix.bundle.jar.ManifestClassPath;
 import vornalix.bundle.mac.BundleNames;
 import vornalix.bundle.mac.IconSplash;
 import vornalix.bundle.mac.LauncherConfig;
@@ -110,7 +111,7 @@ public record Application(String name, String id, String version, List<Path> jar
      * refused when the runtime cannot run its jars or has no module or class it or one of the
      * extra launchers of {@code shipping} names; with the splash screen made from the icon, if any.
      */
-    public Application started(RuntimePlan runtime, Shipping shipping) {
+    public Application started(RuntimePlan runtime, Shipping shipping, TrainingPlan training) {
         JavaRuntime image = runtime.image();
         Set<String> jdkModules = runtime.jdkModules();
         int feature = runtime.feature();
@@ -122,6 +123,14 @@ public record Application(String name, String id, String version, List<Path> jar
         for (Path j : moduleJars) {
             facts.add(JarFacts.read(Options.MODULE_JAR.name(), j, feature));
         }
+        // The jars the class path jars' manifests reach, as the JVM finds them here.
+        BundleNames names = appNames(training, shipping.launchers(), shipping.splashFiles().keySet());
+        shipping.appContent().items().forEach(i -> names.claim(i.name(), Options.APP_CONTENT + " " + i.given(),
+                "the content " + i.given()));
+        ManifestClassPath classPath = ManifestClassPath.check(Options.REWRITE_CLASS_PATH.name(), facts.subList(0, jars.size()),
+                (what, file) -> JarFacts.read(what, file, feature), inApp(shipping.appContent()), names::claim,
+                runtime.rewriteClassPath());
+        classPath.reached().forEach(r -> facts.add(r.facts()));
         if (feature > 0) {
             for (JarFacts f : facts) {
                 int release = JarFacts.releaseOf(f.newestMajor());
@@ -171,12 +180,8 @@ public record Application(String name, String id, String version, List<Path> jar
                         runtime.modules() != null ? Set.copyOf(runtime.modules()) : jdkModules);
             }
         }
-        ManifestClassPath classPath = ManifestClassPath.check(facts.subList(0, jars.size()),
-                inApp(shipping.appContent()), jarNames(jars), runtime.rewriteClassPath());
         List<String> all = new ArrayList<>(notices);
-        if (classPath.absentLine() != null) {
-            all.add(classPath.absentLine());
-        }
+        all.addAll(classPath.notices());
         String splashShown = splash == null && !shipping.splashFiles().isEmpty() ? IconSplash.fileName(name) : splashName;
         return new Application(name, id, version, jars, moduleJars, main, mainModule, startClass, jvmOptions,
                 args, splash, splashShown, required, startOptions, classPath, all);

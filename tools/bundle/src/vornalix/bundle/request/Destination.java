@@ -45,7 +45,7 @@ public record Destination(Path out, String given, boolean force) {
             throw new BundleException("OUT's name must not contain " + bad + ": " + Checks.printable(outText));
         }
         if (!base.endsWith(".app")) {
-            throw new BundleException("OUT " + outText + ": the name must end in .app, as a bundle's does");
+            throw new UsageException("OUT " + outText + ": the name must end in .app, as a bundle's does");
         }
         Path out = place(outText, given);
         boolean force = p.has(Options.FORCE);

@@ -35,7 +35,7 @@ public record Inputs(Destination where, Application app, RuntimePlan runtime, Tr
         judgeTargets(placement, p, where, shipping);
         training.judgeTargets(p, placement);
         signing.refuseWhereNothingSigns();
-        Application app = given.started(runtime, shipping);
+        Application app = given.started(runtime, shipping, training);
         return new Inputs(where, app, runtime, training, shipping, signing, placement);
     }
 
@@ -47,7 +47,7 @@ public record Inputs(Destination where, Application app, RuntimePlan runtime, Tr
             RuntimePlan runtime) {
         List<Placement.Given> given = new ArrayList<>();
         for (Options.Option option : List.of(Options.JAR, Options.MODULE_JAR, Options.SPLASH, Options.ICON, Options.ENTITLEMENTS,
-                Options.TRAIN_STDIN, Options.RUNTIME_IMAGE, Options.LAUNCHER, Options.JDK)) {
+                Options.TRAIN_STDIN, Options.RUNTIME_IMAGE, Options.LAUNCHER, Options.JDK, Options.JMODS)) {
             for (String v : p.all(option)) {
                 Placement.add(given, option + " " + v, Path.of(v));
             }

@@ -31,12 +31,13 @@ import vornalix.bundle.sign.Notary;
  * {@code category}, {@code copyright}, {@code zip}, {@code notary} and {@code dmg} are null when
  * not given; {@code icons} holds the bytes of every .icns file of Contents/Resources by name;
  * {@code appContent} is what --app-content ships in Contents/app, and {@code splashFiles} the
- * splash screen made from the icon, by file name.
+ * splash screen made from the icon, by file name; {@code notices} the informational lines of
+ * the icons.
  */
 public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes, Map<String, byte[]> icons,
         List<String> urlSchemes, List<ExtraLauncher> launchers, String category, String copyright,
         boolean uiElement, Map<String, String> plistStrings, AppContent appContent, Path zip,
-        Notary notary, DiskImageRequest dmg, Map<String, byte[]> splashFiles) {
+        Notary notary, DiskImageRequest dmg, Map<String, byte[]> splashFiles, List<String> notices) {
 
     /** The Info.plist keys that options write, and the option that writes each. */
     public static final Map<String, String> OPTION_KEYS = Map.of(
@@ -55,6 +56,7 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
         launchers = List.copyOf(launchers);
         plistStrings = Collections.unmodifiableMap(new LinkedHashMap<>(plistStrings));
         splashFiles = Collections.unmodifiableMap(new LinkedHashMap<>(splashFiles));
+        notices = List.copyOf(notices);
     }
 
     /** Checks the options for the application {@code app} made at {@code where}. */
@@ -65,9 +67,10 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
         List<String> jarNames = app.jarNames();
         Set<String> toolKeys = InfoPlist.APPLICATION_KEYS;
         Map<String, byte[]> icons = new LinkedHashMap<>();
+        List<String> notices = new java.util.ArrayList<>();
         String iconFile = p.has(Options.ICON) ? name + ".icns" : null;
         if (iconFile != null) {
-            icons.put(iconFile, Icns.of(Options.ICON.name(), Path.of(p.value(Options.ICON).get())));
+            icons.put(iconFile, Icns.of(Options.ICON.name(), Path.of(p.value(Options.ICON).get()), notices::add));
         }
         List<DocumentTypes.DocumentType> types = p.all(Options.FILE_TYPE).stream()
                 .map(v -> DocumentTypes.parse(Options.FILE_TYPE.name(), v)).toList();
@@ -85,7 +88,7 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
         }
         // Whether it goes with the other options is checked with the command line.
         Map<String, byte[]> splashFiles = p.has(Options.SPLASH_FROM_ICON) ? IconSplash.make(Options.SPLASH_FROM_ICON.name(), name, icons.get(iconFile)) : Map.of();
-        icons.putAll(DocumentTypes.icons(types));
+        icons.putAll(DocumentTypes.icons(types, notices::add));
         UrlSchemes.check(Options.URL_SCHEME.name(), p.all(Options.URL_SCHEME));
 
         List<ExtraLauncher> launchers = p.all(Options.ADD_LAUNCHER).stream().map(ExtraLauncher::parse).toList();
@@ -125,7 +128,7 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
             dmg.checkSizes(shipped);
         }
         return new Shipping(iconFile, types, icons, p.all(Options.URL_SCHEME), launchers, category, copyright,
-                p.has(Options.UI_ELEMENT), strings, appContent, zip, notary, dmg, splashFiles);
+                p.has(Options.UI_ELEMENT), strings, appContent, zip, notary, dmg, splashFiles, notices);
     }
 
     /** Text for the property list: what XML cannot hold is refused. */

@@ -26,11 +26,15 @@ final class TrainingChecks {
 
     private TrainingChecks() {}
 
-    /** A runtime of feature version {@code feature} (0: unknown, left to the training) can train. */
-    static void runtime(int feature) {
+    /**
+     * A runtime of feature version {@code feature} (0: unknown, left to the training) can train;
+     * {@code usedAsItIs} when it is the one of --runtime-image.
+     */
+    static void runtime(int feature, boolean usedAsItIs) {
         if (feature > 0 && feature < OLDEST_JAVA) {
             throw new BundleException(Options.TRAIN + ": the runtime is Java " + feature + ", whose archive the JVM refuses"
-                    + " once the bundle moves; Java " + OLDEST_JAVA + " or later can train");
+                    + " once the bundle moves: give " + (usedAsItIs ? Options.RUNTIME_IMAGE + " with a runtime of Java "
+                    : Options.JDK + " with a JDK ") + OLDEST_JAVA + " or later");
         }
     }
 

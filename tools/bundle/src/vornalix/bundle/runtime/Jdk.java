@@ -39,6 +39,31 @@ public final class Jdk {
         throw new BundleException("no JDK found: give " + option + " DIR or set JAVA_HOME");
     }
 
+    /**
+     * Every JDK of this machine, JAVA_HOME's first, then those {@link #locate} would look at, each
+     * once; those that cannot be read are left out. {@code option} is the one that names a JDK.
+     */
+    static List<JavaRuntime> all(String option, String javaHome) {
+        List<Path> places = new ArrayList<>();
+        if (javaHome != null && !javaHome.isEmpty()) {
+            places.add(Path.of(javaHome));
+        }
+        places.addAll(candidates());
+        java.util.Map<Path, JavaRuntime> found = new java.util.LinkedHashMap<>();
+        for (Path place : places) {
+            if (!isJdk(place) && !isJdk(place.resolve("Contents/Home"))) {
+                continue;
+            }
+            try {
+                JavaRuntime jdk = of(option, "", place.toString());
+                found.putIfAbsent(jdk.home(), jdk);
+            } catch (BundleException e) {
+                // Not a JDK the tool can use.
+            }
+        }
+        return List.copyOf(found.values());
+    }
+
     private static JavaRuntime of(String option, String source, String dir) {
         Path home = Path.of(dir);
         if (!Files.isDirectory(home)) {

@@ -15,8 +15,8 @@ import vornalix.bundle.files.FileOps;
 public final class RuntimeImage {
 
     /** How a runtime copied whole is made smaller, for the line that says its size. */
-    public static final String NARROWING = "jlink one with only the modules the application needs"
-            + " to ship a smaller bundle";
+    public static final String NARROWING = "--jmods with the same JDK's jmods links only the modules"
+            + " the application needs instead";
 
     private RuntimeImage() {}
 

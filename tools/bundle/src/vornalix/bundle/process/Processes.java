@@ -226,6 +226,37 @@ public final class Processes {
         return Optional.empty();
     }
 
+    /**
+     * A child that serves the tool's other children until it is closed (a display server): its
+     * standard output, at most {@code most} bytes, in {@code log}; of its standard error only the
+     * last line. Closing it ends it and all it started, as a signal to the tool does.
+     */
+    public static final class Server implements AutoCloseable {
+        private final Run run;
+
+        private Server(Run run) {
+            this.run = run;
+        }
+
+        public boolean alive() {
+            return run.process.isAlive();
+        }
+
+        /** The last line it wrote to standard error, "" when none. */
+        public String lastError() {
+            return run.log.lastError();
+        }
+
+        @Override
+        public void close() {
+            run.finish();
+        }
+    }
+
+    public static Server serve(List<String> command, Path log, long most) {
+        return new Server(start(cleaned(command), boundedLog(log, most, 0, false), true, null));
+    }
+
     /** Bound of {@link #outputOf}'s command, and of what it may print. */
     static final long OUTPUT_SECONDS = 30;
     private static final int OUTPUT_BYTES = 1 << 20;

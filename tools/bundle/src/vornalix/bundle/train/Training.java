@@ -18,11 +18,11 @@ import java.util.function.BiConsumer;
 import java.util.function.BooleanSupplier;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
-import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.base.Output;
 import vornalix.bundle.files.FileOps;
+import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Workspace;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.process.Processes;
@@ -63,6 +63,8 @@ public final class Training {
     private final Workspace ws;
     private final JavaRuntime runtime;
     private final BiConsumer<Path, List<String>> writeConfig;
+    /** The display of the runs: the packager's, or a virtual one of the tool's. */
+    private final TrainingDisplay display;
     /**
      * The runs' working directory, home and temporary directory: outside the tree that holds
      * the bundles (made once the training begins), so that nothing there leads to them.
@@ -73,12 +75,17 @@ public final class Training {
     /** The runs' standard input: a copy of --train-stdin, or null for an empty one. */
     private Path input;
 
+    /** The base directories of a desktop account, below the runs' home, which they find made. */
+    private static final Map<String, String> XDG_DIRS = new java.util.TreeMap<>(Map.of("XDG_CONFIG_HOME", ".config",
+            "XDG_CACHE_HOME", ".cache", "XDG_DATA_HOME", ".local/share", "XDG_STATE_HOME", ".local/state"));
+
     /** The most of --train-stdin the runs are given. */
     static final long INPUT_LIMIT = 256L << 20;
 
     /** {@code writeConfig} writes the configuration at a path with extra Java options last. */
-    public Training(Application app, TrainingPlan plan, Workspace ws, JavaRuntime runtime,
+    public Training(Application app, TrainingPlan plan, Workspace ws, JavaRuntime runtime, TrainingDisplay display,
             BiConsumer<Path, List<String>> writeConfig, Output output) {
+        this.display = display;
         this.app = app;
         this.plan = plan;
         this.output = output;
@@ -106,7 +113,6 @@ public final class Training {
      */
     public ArchiveKind train() {
         try {
-            refuseWithoutDisplay();
             return makeArchive();
         } catch (RuntimeException e) {
             keepLog();
@@ -129,6 +135,7 @@ public final class Training {
         tmp = own.resolve("tmp");
         FileOps.makeDirs(runDir);
         FileOps.makeDirs(home);
+        XDG_DIRS.values().forEach(d -> FileOps.makeDirs(home.resolve(d)));
         FileOps.makeDirs(tmp);
         input = copyOfInput();
         String base = ws.bundle.getFileName().toString();
@@ -160,12 +167,15 @@ public final class Training {
         }
         FileOps.deleteTree(copyDir);
         if (!Files.isRegularFile(appDir.resolve(archive))) {
-            String cause = firstProblem(jvmLog);
+            String cause = Logs.exception(ws.scratch.resolve("train.log"));
+            if (cause == null) {
+                cause = firstProblem(jvmLog);
+            }
             if (cause == null) {
                 cause = Logs.cause(ws.scratch.resolve("train.log"));
             }
             throw new BundleException("the training run (" + trained.ending() + ") made no "
-                    + kind.what + " at Contents/app/" + archive + (cause.isEmpty() ? "" : ": " + cause));
+                    + kind.what + " at Contents/app/" + archive + (cause.isEmpty() ? "" : ": " + cause) + wholeOutput());
         }
         judge(trained);
         using = new ArrayList<>(layout);
@@ -243,8 +253,8 @@ public final class Training {
                     this.started);
             return false;
         }
-        output.phase("trained: " + kind.what + " Contents/app/" + archive + ", accepted " + after + exited(trained),
-                this.started);
+        output.phase("trained: " + kind.what + " Contents/app/" + archive + ", accepted " + after + exited(trained)
+                + display.said(), this.started);
         return true;
     }
 
@@ -267,38 +277,32 @@ public final class Training {
         if (r.stopped()) {
             return;
         }
-        String last = r.lastError().isEmpty() ? "; it wrote nothing to standard error"
+        String exception = Logs.exception(ws.scratch.resolve("train.log"));
+        String last = exception != null ? "; it failed with " + exception
+                : r.lastError().isEmpty() ? "; it wrote nothing to standard error"
                 : "; its last line on standard error: " + r.lastError();
         if (plan.trainFor() > 0) {
             throw new BundleException("the training run ended by itself after "
-                    + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before --train-for "
-                    + plan.trainFor() + " (" + r.ending() + ")" + last);
+                    + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before " + Options.TRAIN_FOR + " "
+                    + plan.trainFor() + " (" + r.ending() + ")" + last + wholeOutput());
         }
         if (r.exitCode() != 0 && r.exited() && !plan.exits().contains(r.exitCode())) {
-            throw new BundleException("the training run exited with status " + r.exitCode() + " (--train-exit "
-                    + r.exitCode() + " accepts it)" + last);
+            // A status is worth accepting only from a run that ended as it meant to.
+            String accepts = exception != null ? "" : " (" + Options.TRAIN_EXIT + " " + r.exitCode() + " accepts it)";
+            throw new BundleException("the training run exited with status " + r.exitCode() + accepts + last
+                    + wholeOutput());
         }
         if (r.exitCode() != 0 && !r.exited() && (r.signal() != null || !plan.exits().contains(r.exitCode()))) {
             // Ended by a signal that the tool did not send: no status of the application's own.
             throw new BundleException("the training run " + (r.signal() != null ? "was " : "ended with ") + r.ending()
-                    + last);
+                    + last + wholeOutput());
         }
     }
 
-    /**
-     * A desktop application on Linux needs an X display to train: without one it fails or
-     * quits at once, and the archive holds none of its real start.
-     */
-    private void refuseWithoutDisplay() {
-        String display = System.getenv("DISPLAY");
-        if (!System.getProperty("os.name", "").equals("Linux") || (display != null && !display.isEmpty())
-                || app.jvmOptions().contains("-Djava.awt.headless=true")
-                || !runtime.modules().contains("java.desktop")) {
-            return;
-        }
-        throw new BundleException("--train: the runtime has java.desktop and there is no DISPLAY for the"
-                + " application's windows: run the tool under xvfb-run (xvfb-run -a " + BuildFacts.PROGRAM
-                + " ...), or give --jvm-option -Djava.awt.headless=true to an application that opens none");
+    /** Where the packager finds the runs' whole output, for the line of a failed training. */
+    private String wholeOutput() {
+        return plan.log() != null ? " (the whole output is in " + plan.log() + ")"
+                : " (" + Options.TRAIN_LOG + " FILE keeps the whole output)";
     }
 
     /** The runs' output, bounded as it was kept, where --train-log says. */
@@ -322,17 +326,17 @@ public final class Training {
 
     private String exited(Processes.Result r) {
         if (r.stopped()) {
-            return ", the application was ended after " + plan.trainFor() + " seconds (--train-for)";
+            return ", the application was ended after " + plan.trainFor() + " seconds (" + Options.TRAIN_FOR + ")";
         }
         return r.exitCode() == 0 ? "" : r.exited() ? ", the application exited with " + r.exitCode() : ", " + r.ending();
     }
 
     private String outlasted(String run) {
         if (plan.trainFor() > 0) {
-            return run + " did not end within " + plan.timeout() + " seconds of SIGTERM (--train-timeout)";
+            return run + " did not end within " + plan.timeout() + " seconds of SIGTERM (" + Options.TRAIN_TIMEOUT + ")";
         }
-        return run + " took longer than " + plan.timeout() + " seconds (--train-timeout);"
-                + " an application that does not exit by itself needs --train-for SECS";
+        return run + " took longer than " + plan.timeout() + " seconds (" + Options.TRAIN_TIMEOUT + ");"
+                + " an application that does not exit by itself needs " + Options.TRAIN_FOR + " SECS";
     }
 
     /**
@@ -370,10 +374,8 @@ public final class Training {
         Map<String, String> env = new LinkedHashMap<>();
         env.put("HOME", home.toString());
         env.put("TMPDIR", tmp.toString());
-        env.put("XDG_CONFIG_HOME", home.resolve(".config").toString());
-        env.put("XDG_CACHE_HOME", home.resolve(".cache").toString());
-        env.put("XDG_DATA_HOME", home.resolve(".local/share").toString());
-        env.put("XDG_STATE_HOME", home.resolve(".local/state").toString());
+        XDG_DIRS.forEach((variable, dir) -> env.put(variable, home.resolve(dir).toString()));
+        env.putAll(display.environment());
         return env;
     }
 
@@ -402,7 +404,7 @@ public final class Training {
             return null;
         }
         Path copy = ws.scratch.resolve("train-stdin");
-        String what = "--train-stdin " + plan.stdin();
+        String what = Options.TRAIN_STDIN + " " + plan.stdin();
         // The tool's own descriptors are read as the tool has them, not as its child would.
         String given = plan.stdin().toString();
         java.util.regex.Matcher fd = java.util.regex.Pattern.compile("/dev/fd/([0-9]+)|/proc/self/fd/([0-9]+)").matcher(given);
@@ -421,7 +423,7 @@ public final class Training {
                 own ? Processes.TOOL_INPUT : null, copy, INPUT_LIMIT + 1, plan.timeout());
         if (r.timedOut()) {
             throw new BundleException(what + ": not read to its end within " + plan.timeout()
-                    + " seconds (--train-timeout)");
+                    + " seconds (" + Options.TRAIN_TIMEOUT + ")");
         }
         if (r.exitCode() != 0) {
             String cause = r.lastError();

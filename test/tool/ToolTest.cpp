@@ -847,8 +847,9 @@ std::vector<FailedJob> failedJobs() {
         {"an exception",
          {"--jar", main, "--train-arg", "--throw"},
          {},
-         p + "the training run exited with status 1; it threw java.lang.IllegalStateException: "
-             "thrown on request (--train-log FILE keeps the whole output)",
+         p + "the training run exited with status 1; it failed with "
+             "java.lang.IllegalStateException: thrown on request (--train-log FILE keeps the whole "
+             "output)",
          "",
          false},
         {"a relative argument found only here",

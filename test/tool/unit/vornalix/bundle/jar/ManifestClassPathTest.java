@@ -71,7 +71,7 @@ final class ManifestClassPathTest {
             // A signed jar keeps its manifest: what needs a rewrite is refused.
             Path signed = jar(t.resolve("signed/app.jar"), shared.toString());
             Check.fails(BundleException.class, "is signed: its manifest's Class-Path (entry " + shared
-                    + ") cannot be rewritten", "signed", () -> ManifestClassPath.check(
+                    + ") cannot be rewritten", "signed", () -> ManifestClassPath.check("--rewrite-class-path",
                             List.of(facts(signed, true)), (w, f) -> facts(f, false), p -> false,
                             names(), true));
 
@@ -102,7 +102,7 @@ final class ManifestClassPathTest {
         }
         List<String> inApp = new ArrayList<>(List.of("data", "data/x.jar"));
         given.forEach(g -> inApp.add(g.getFileName().toString()));
-        return ManifestClassPath.check(jars, (what, file) -> facts(file, false), inApp::contains, names, follow);
+        return ManifestClassPath.check("--rewrite-class-path", jars, (what, file) -> facts(file, false), inApp::contains, names, follow);
     }
 
     /** The names of Contents/app, each taken once. */
@@ -118,7 +118,7 @@ final class ManifestClassPathTest {
 
     private static JarFacts facts(Path jar, boolean signed) {
         JarFacts read = JarFacts.read("--jar", jar, 25);
-        return new JarFacts(jar, read.mainClass(), read.classes(), read.newestClass(), read.newestMajor(),
+        return new JarFacts(read.option(), jar, read.mainClass(), read.classes(), read.newestClass(), read.newestMajor(),
                 read.classPath(), read.startAttributes(), signed);
     }
 

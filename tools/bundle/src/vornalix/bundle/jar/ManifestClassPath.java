@@ -39,7 +39,6 @@ import vornalix.bundle.files.FileOps;
  * notices} the informational lines.
  */
 public record ManifestClassPath(Map<Path, String> rewrites, List<Reached> reached, List<String> notices) {
-    public static final String OPTION = "--rewrite-class-path";
 
     /** A jar a Class-Path entry reaches, and its name in Contents/app. */
     public record Reached(JarFacts facts, String name) {}
@@ -70,10 +69,11 @@ public record ManifestClassPath(Map<Path, String> rewrites, List<Reached> reache
      * an entry reaches (with what the refusals call it); {@code inBundle} tells whether a path
      * below Contents/app ("lib/x.jar") is a file or directory the bundle has without the reached
      * jars; {@code names} are the names of Contents/app, which the reached jars claim. With
-     * {@code follow} (--rewrite-class-path) the reached jars are shipped, else an entry that
-     * would change what the bundle loads is refused.
+     * {@code follow} (the option {@code followOption}) the reached jars are shipped, else an entry
+     * that would change what the bundle loads is refused.
      */
-    public static ManifestClassPath check(List<JarFacts> jars, BiFunction<String, Path, JarFacts> read,
+    public static ManifestClassPath check(String followOption, List<JarFacts> jars,
+            BiFunction<String, Path, JarFacts> read,
             Predicate<String> inBundle, Names names, boolean follow) {
         // The bundle's jars by the file they are, the --jar files first.
         Map<Path, String> shipped = new LinkedHashMap<>();
@@ -105,7 +105,7 @@ public record ManifestClassPath(Map<Path, String> rewrites, List<Reached> reache
                     shipped.put(file, name);
                     JarFacts facts = read.apply(what, e.here());
                     if (follow) {
-                        names.claim(name, OPTION + ": " + what, "the jar " + e.here());
+                        names.claim(name, followOption + ": " + what, "the jar " + e.here());
                     }
                     reached.add(new Reached(facts, name));
                     walk.add(new Jar(facts, name));
@@ -159,7 +159,7 @@ public record ManifestClassPath(Map<Path, String> rewrites, List<Reached> reache
                 }
             }
             if (rewritten != null && jar.signed()) {
-                throw new BundleException(OPTION + ": " + jar.file() + " is signed: its manifest's Class-Path (entry "
+                throw new BundleException(followOption + ": " + jar.file() + " is signed: its manifest's Class-Path (entry "
                         + rewritten + ") cannot be rewritten without breaking the signature");
             }
             if (rewritten != null || (!droppedHere.isEmpty() && !jar.signed())) {
@@ -171,7 +171,7 @@ public record ManifestClassPath(Map<Path, String> rewrites, List<Reached> reache
         });
         if (!changes.isEmpty()) {
             throw new BundleException("Class-Path entries of the jars' manifests name what java loads here and the"
-                    + " bundle lacks: " + String.join(", ", changes) + "; " + OPTION + " ships each jar they reach and"
+                    + " bundle lacks: " + String.join(", ", changes) + "; " + followOption + " ships each jar they reach and"
                     + " points the manifests at it");
         }
         List<String> notices = new ArrayList<>();

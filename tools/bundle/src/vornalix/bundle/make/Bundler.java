@@ -14,6 +14,7 @@ import vornalix.bundle.files.FileOps;
 import vornalix.bundle.jar.ManifestClassPath;
 import vornalix.bundle.mac.InfoPlist;
 import vornalix.bundle.macho.BinaryInfo;
+import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Workspace;
 import vornalix.bundle.request.Application;
 import vornalix.bundle.request.ExtraLauncher;
@@ -27,7 +28,6 @@ import vornalix.bundle.runtime.LauncherFit;
 import vornalix.bundle.runtime.RuntimeCache;
 import vornalix.bundle.runtime.RuntimeImage;
 import vornalix.bundle.runtime.RuntimeLink;
-
 import vornalix.bundle.train.Training;
 import vornalix.bundle.train.TrainingDisplay;
 
@@ -172,7 +172,7 @@ public final class Bundler {
      */
     LauncherFit installLauncher(Path exe, Path home) {
         RuntimePlan plan = in.runtime();
-        LauncherFit fit = plan.launcherFit() != null ? plan.launcherFit() : plan.launcherFit(RuntimeImage.locate(home));
+        LauncherFit fit = plan.launcherFit() != null ? plan.launcherFit() : plan.launcherFit(RuntimeImage.locate(Options.RUNTIME_IMAGE.name(), home));
         fit.write(exe);
         return fit;
     }
@@ -264,7 +264,7 @@ public final class Bundler {
                     + (plan.runsHere() ? "" : "; nothing of it runs on this machine"), started);
             return runtime;
         }
-        RuntimeImage.copy(image, home);
+        RuntimeImage.copy(Options.RUNTIME_IMAGE.name(), image, home);
         if (image.binary().os() == BinaryInfo.Os.LINUX) {
             RuntimeLink.linkLauncherLibrary(home);
         }

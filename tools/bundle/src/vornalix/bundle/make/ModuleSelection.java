@@ -4,14 +4,15 @@ package vornalix.bundle.make;
 
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.LinkedHashSet;
 import java.util.LinkedHashMap;
+import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.jar.ClassPathJar;
+import vornalix.bundle.options.Options;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.request.Application;
 import vornalix.bundle.request.RuntimePlan;
@@ -31,7 +32,7 @@ public final class ModuleSelection {
     private ModuleSelection() {}
 
     public static String helpText() {
-        StringBuilder b = new StringBuilder("Without --modules the runtime also gets these service modules (sizes in a\n"
+        StringBuilder b = new StringBuilder("Without " + Options.MODULES + " the runtime also gets these service modules (sizes in a\n"
                 + "runtime made by jlink):\n");
         for (ServiceModule m : SERVICE_MODULES) {
             String head = "  " + m.name() + " (" + m.size() + ")";
@@ -81,7 +82,7 @@ public final class ModuleSelection {
         }
         // The class path jars as the JVM loads them: a modular jar there is no module.
         Map<String, Path> classPath = new LinkedHashMap<>();
-        app.jars().forEach(j -> classPath.put("--jar " + j, j));
+        app.jars().forEach(j -> classPath.put(Options.JAR + " " + j, j));
         app.classPath().reached().forEach(r -> classPath.put(r.facts().file().toString(), r.facts().file()));
         Map<String, String> args = new LinkedHashMap<>();
         Path plain = scratch.resolve("jdeps");
@@ -96,7 +97,7 @@ public final class ModuleSelection {
             }
             args.put(j.getKey(), file.toAbsolutePath().toString());
         }
-        app.moduleJars().forEach(j -> args.put("--module-jar " + j, j.toAbsolutePath().toString()));
+        app.moduleJars().forEach(j -> args.put(Options.MODULE_JAR + " " + j, j.toAbsolutePath().toString()));
         if (args.isEmpty()) {
             return List.of();
         }
@@ -123,7 +124,7 @@ public final class ModuleSelection {
     /** Why jdeps could not read the jars: the first that it cannot read alone, and what to do. */
     private static String unread(JdkTools tools, List<String> options, Map<String, String> args,
             JdkTools.ToolFailure all) {
-        String advice = ": name the runtime's modules with --modules (jdeps --print-module-deps"
+        String advice = ": name the runtime's modules with " + Options.MODULES + " (jdeps --print-module-deps"
                 + " --ignore-missing-deps on the jars gives a first list)";
         if (args.size() > 1) {
             for (Map.Entry<String, String> a : args.entrySet()) {

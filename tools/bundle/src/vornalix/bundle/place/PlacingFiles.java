@@ -10,7 +10,6 @@ import java.nio.file.Path;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.util.ArrayList;
 import java.util.List;
-import vornalix.bundle.base.BundleException;
 import vornalix.bundle.files.FileOps;
 
 /**

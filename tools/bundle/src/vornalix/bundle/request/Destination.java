@@ -25,7 +25,7 @@ public record Destination(Path out, String given, boolean force) {
     public static Destination from(Options.Parsed p, Consumer<String> say) {
         var operands = p.operands();
         if (operands.isEmpty() || operands.get(0).isEmpty()) {
-            throw new UsageException("no OUT/Name.app given (see --help)");
+            throw new UsageException("no OUT/Name.app given (see " + Options.HELP + ")");
         }
         if (operands.size() > 1) {
             throw new UsageException("one OUT/Name.app expected, got also: " + operands.get(1));
@@ -48,11 +48,11 @@ public record Destination(Path out, String given, boolean force) {
             throw new UsageException("OUT " + outText + ": the name must end in .app, as a bundle's does");
         }
         Path out = place(outText, given);
-        boolean force = p.has("--force");
+        boolean force = p.has(Options.FORCE);
         Workspace.recover(out, PlacingFiles.REAL, say);
         if (Files.exists(out, LinkOption.NOFOLLOW_LINKS)) {
             if (!force) {
-                throw new BundleException(outText + " already exists (--force replaces it)");
+                throw new BundleException(outText + " already exists (" + Options.FORCE + " replaces it)");
             }
             Placement.replaceable(outText, out);
         }

@@ -10,7 +10,6 @@ import java.util.Map;
 import java.util.Set;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
-import vornalix.bundle.jar.ManifestClassPath;
 import vornalix.bundle.macho.BinaryInfo;
 import vornalix.bundle.options.Options;
 import vornalix.bundle.runtime.Compression;
@@ -45,26 +44,26 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
 
     public static RuntimePlan from(Options.Parsed p, Map<String, String> env, Installed installed, TrainingPlan training) {
         // A runtime used as it is: its modules are what they are, and it runs here or not at all.
-        JavaRuntime image = p.value("--runtime-image").map(d -> RuntimeImage.locate(Path.of(d))).orElse(null);
+        JavaRuntime image = p.value(Options.RUNTIME_IMAGE).map(d -> RuntimeImage.locate(Options.RUNTIME_IMAGE.name(), Path.of(d))).orElse(null);
         // Or jlinked from the jmods of the JDK it is for, by a jlink of their version.
-        Jmods jmods = p.value(Jmods.OPTION).map(d -> Jmods.read(Path.of(d))).orElse(null);
+        Jmods jmods = p.value(Options.JMODS).map(d -> Jmods.read(Options.JMODS.name(), Path.of(d))).orElse(null);
         JavaRuntime jdk = image != null ? null
-                : jmods != null ? jmods.linker(p.value("--jdk"), env.get("JAVA_HOME"))
-                : Jdk.locate(p.value("--jdk"), env.get("JAVA_HOME"));
+                : jmods != null ? jmods.linker(Options.JDK.name(), p.value(Options.JDK), env.get("JAVA_HOME"))
+                : Jdk.locate(Options.JDK.name(), p.value(Options.JDK), env.get("JAVA_HOME"));
         // Without --launcher, the installed launcher for the runtime's system.
         BinaryInfo.Os os = image != null ? image.binary().os() : jmods != null ? jmods.binary().os() : null;
-        Path launcher = p.value("--launcher").map(s -> Checks.inputFile("--launcher", s))
+        Path launcher = p.value(Options.LAUNCHER).map(s -> Checks.inputFile(Options.LAUNCHER.name(), s))
                 .orElseGet(() -> os == null ? installed.launcherOrRefuse() : installed.launcherFor(os));
         if (!Files.isExecutable(launcher)) {
-            throw new BundleException("--launcher " + launcher + ": not executable");
+            throw new BundleException(Options.LAUNCHER + " " + launcher + ": not executable");
         }
-        boolean given = p.has("--launcher");
+        boolean given = p.has(Options.LAUNCHER);
         LauncherFit fit = null;
         Set<String> jdkModules;
         int feature;
         if (image != null) {
             if (training.train() && !image.runsHere()) {
-                throw new BundleException("--train: the " + image.describe()
+                throw new BundleException(Options.TRAIN + ": the " + image.describe()
                         + " cannot run on this machine, and nothing of it is run here");
             }
             fit = launcherFit(given, launcher, image);
@@ -80,25 +79,25 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
             jdkModules = jmods != null ? jmods.modules() : JdkModules.names(jdk);
             feature = jdk.feature();
             if (training.train() && jmods != null && !jmods.target().runsHere()) {
-                throw new BundleException("--train: the runtime of the " + jmods.describe()
+                throw new BundleException(Options.TRAIN + ": the runtime of the " + jmods.describe()
                         + " cannot run on this machine, and nothing of it is run here");
             }
         }
         if (training.train()) {
             TrainingChecks.runtime(feature, image != null);
         }
-        List<String> modules = p.value("--modules").map(RuntimePlan::moduleList).orElse(null);
+        List<String> modules = p.value(Options.MODULES).map(RuntimePlan::moduleList).orElse(null);
         List<String> addModules = new ArrayList<>();
-        p.all("--add-modules").forEach(l -> addModules.addAll(moduleList(l)));
+        p.all(Options.ADD_MODULES).forEach(l -> addModules.addAll(moduleList(l)));
         for (String m : addModules) {
             if (!jdkModules.contains(m)) {
-                throw new BundleException("--add-modules " + m + ": the JDK " + jdk.home() + " has no such module");
+                throw new BundleException(Options.ADD_MODULES + " " + m + ": the JDK " + jdk.home() + " has no such module");
             }
         }
-        List<String> locales = p.value("--locales").map(l -> locales(l, modules)).orElse(null);
+        List<String> locales = p.value(Options.LOCALES).map(l -> locales(l, modules)).orElse(null);
         return new RuntimePlan(jdk, image, launcher, given, fit, jdkModules, modules, addModules,
-                Compression.from(p.value(Compression.OPTION)), locales,
-                p.has(ManifestClassPath.OPTION), p.has(RuntimeCache.OPTION) || jmods != null ? null
+                Compression.from(Options.COMPRESS.name(), p.value(Options.COMPRESS)), locales,
+                p.has(Options.REWRITE_CLASS_PATH), p.has(Options.NO_CACHE) || jmods != null ? null
                         : RuntimeCache.of(env, System.getProperty("os.name", "")), jmods);
     }
 
@@ -117,15 +116,15 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
     /** The language tags or ranges of --locales, which jlink's locale plugin keeps. */
     private static List<String> locales(String list, List<String> modules) {
         if (modules != null && !modules.contains("jdk.localedata")) {
-            throw new BundleException("--locales keeps locale data of the module jdk.localedata, which --modules leaves out");
+            throw new BundleException(Options.LOCALES + " keeps locale data of the module jdk.localedata, which " + Options.MODULES + " leaves out");
         }
         List<String> tags = moduleList(list);
         if (tags.isEmpty()) {
-            throw new BundleException("--locales is empty: give language tags, such as en,ja,fr-*");
+            throw new BundleException(Options.LOCALES + " is empty: give language tags, such as en,ja,fr-*");
         }
         for (String t : tags) {
             if (!t.matches("[A-Za-z0-9*]{1,8}(-[A-Za-z0-9*]{1,8})*")) {
-                throw new BundleException("--locales " + Checks.printable(t) + ": not a language tag or range (en, ja-JP, fr-*)");
+                throw new BundleException(Options.LOCALES + " " + Checks.printable(t) + ": not a language tag or range (en, ja-JP, fr-*)");
             }
         }
         return tags;
@@ -138,7 +137,7 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
 
     /** The launcher's fit to a runtime, or a refusal that names both. */
     public static LauncherFit launcherFit(boolean given, Path launcher, JavaRuntime runtime) {
-        return LauncherFit.of(given ? "--launcher" : "the installed launcher", launcher, runtime);
+        return LauncherFit.of(given ? Options.LAUNCHER.name() : "the installed launcher", launcher, runtime);
     }
 
     /** The fit of this request's launcher to the runtime jlink made. */

@@ -12,8 +12,9 @@ import java.util.Set;
 import java.util.TreeSet;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
-import vornalix.bundle.place.Placement;
 import vornalix.bundle.files.FileOps;
+import vornalix.bundle.options.Options;
+import vornalix.bundle.place.Placement;
 
 final class TrainingChecks {
     /**
@@ -31,9 +32,9 @@ final class TrainingChecks {
      */
     static void runtime(int feature, boolean usedAsItIs) {
         if (feature > 0 && feature < OLDEST_JAVA) {
-            throw new BundleException("--train: the runtime is Java " + feature + ", whose archive the JVM refuses"
-                    + " once the bundle moves: give " + (usedAsItIs ? "--runtime-image with a runtime of Java "
-                    : "--jdk with a JDK ") + OLDEST_JAVA + " or later");
+            throw new BundleException(Options.TRAIN + ": the runtime is Java " + feature + ", whose archive the JVM refuses"
+                    + " once the bundle moves: give " + (usedAsItIs ? Options.RUNTIME_IMAGE + " with a runtime of Java "
+                    : Options.JDK + " with a JDK ") + OLDEST_JAVA + " or later");
         }
     }
 
@@ -42,7 +43,7 @@ final class TrainingChecks {
         Set<Integer> exits = new TreeSet<>();
         for (String s : given) {
             if (!s.matches("[0-9]{1,3}") || Integer.parseInt(s) > 255) {
-                throw new BundleException("--train-exit needs an exit status from 0 to 255: " + Checks.printable(s));
+                throw new BundleException(Options.TRAIN_EXIT + " needs an exit status from 0 to 255: " + Checks.printable(s));
             }
             exits.add(Integer.parseInt(s));
         }
@@ -53,13 +54,13 @@ final class TrainingChecks {
     static Path dir(String given) {
         Path d = Path.of(given);
         if (!Files.isDirectory(d)) {
-            throw new BundleException("--train-dir " + Checks.printable(given)
+            throw new BundleException(Options.TRAIN_DIR + " " + Checks.printable(given)
                     + (Files.exists(d, LinkOption.NOFOLLOW_LINKS) ? ": not a directory" : ": no such directory"));
         }
         try {
             return d.toRealPath();
         } catch (IOException e) {
-            throw new BundleException("--train-dir " + Checks.printable(given) + ": " + FileOps.reason(e));
+            throw new BundleException(Options.TRAIN_DIR + " " + Checks.printable(given) + ": " + FileOps.reason(e));
         }
     }
 
@@ -80,10 +81,10 @@ final class TrainingChecks {
                 continue;
             }
             if (dir == null || !Files.exists(dir.resolve(p))) {
-                throw new BundleException("--train-arg " + Checks.printable(a) + ": a relative path, which the training"
+                throw new BundleException(Options.TRAIN_ARG + " " + Checks.printable(a) + ": a relative path, which the training"
                         + " runs do not find in their working directory ("
                         + (dir == null ? "an empty scratch directory" : Checks.printable(dir.toString()))
-                        + "): give it absolute, or choose that directory with --train-dir DIR");
+                        + "): give it absolute, or choose that directory with " + Options.TRAIN_DIR + " DIR");
             }
         }
     }
@@ -94,7 +95,7 @@ final class TrainingChecks {
      * they are all known ({@link TrainingPlan#judgeTargets}).
      */
     static Path log(String given) {
-        String what = "--train-log " + Checks.printable(given);
+        String what = Options.TRAIN_LOG + " " + Checks.printable(given);
         Path f = Placement.physical(what, Path.of(given));
         Path parent = f.getParent();
         if (parent == null || !Files.isDirectory(parent)) {

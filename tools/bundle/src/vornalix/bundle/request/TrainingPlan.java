@@ -19,8 +19,6 @@ import vornalix.bundle.place.Placement;
  */
 public record TrainingPlan(boolean train, List<String> args, int timeout, Path stdin, int trainFor, Set<Integer> exits,
         Path dir, Path log) {
-    public static final int DEFAULT_TIMEOUT = 120;
-    public static final int MAX_SECONDS = 86400;
 
     public TrainingPlan {
         args = List.copyOf(args);
@@ -28,18 +26,18 @@ public record TrainingPlan(boolean train, List<String> args, int timeout, Path s
     }
 
     /** No training. */
-    static final TrainingPlan NONE = new TrainingPlan(false, List.of(), DEFAULT_TIMEOUT, null, 0, Set.of(), null, null);
+    static final TrainingPlan NONE = new TrainingPlan(false, List.of(), Options.TRAIN_DEFAULT_TIMEOUT, null, 0, Set.of(), null, null);
 
 
     public static TrainingPlan from(Options.Parsed p, Destination where) {
-        int timeout = seconds("--train-timeout", p.value("--train-timeout"), DEFAULT_TIMEOUT);
-        int trainFor = seconds("--train-for", p.value("--train-for"), 0);
-        Path stdin = p.value("--train-stdin").map(TrainingPlan::stdin).orElse(null);
-        Set<Integer> exits = TrainingChecks.exits(p.all("--train-exit"));
-        Path dir = p.value("--train-dir").map(TrainingChecks::dir).orElse(null);
-        TrainingChecks.arguments(p.all("--train-arg"), dir);
-        Path log = p.value("--train-log").map(TrainingChecks::log).orElse(null);
-        return new TrainingPlan(p.has("--train"), p.all("--train-arg"), timeout, stdin, trainFor, exits, dir, log);
+        int timeout = seconds(Options.TRAIN_TIMEOUT.name(), p.value(Options.TRAIN_TIMEOUT), Options.TRAIN_DEFAULT_TIMEOUT);
+        int trainFor = seconds(Options.TRAIN_FOR.name(), p.value(Options.TRAIN_FOR), 0);
+        Path stdin = p.value(Options.TRAIN_STDIN).map(TrainingPlan::stdin).orElse(null);
+        Set<Integer> exits = TrainingChecks.exits(p.all(Options.TRAIN_EXIT));
+        Path dir = p.value(Options.TRAIN_DIR).map(TrainingChecks::dir).orElse(null);
+        TrainingChecks.arguments(p.all(Options.TRAIN_ARG), dir);
+        Path log = p.value(Options.TRAIN_LOG).map(TrainingChecks::log).orElse(null);
+        return new TrainingPlan(p.has(Options.TRAIN), p.all(Options.TRAIN_ARG), timeout, stdin, trainFor, exits, dir, log);
     }
 
     /**
@@ -48,10 +46,10 @@ public record TrainingPlan(boolean train, List<String> args, int timeout, Path s
      */
     public void judgeTargets(Options.Parsed p, Placement placement) {
         if (dir != null) {
-            placement.judge("--train-dir", p.value("--train-dir").get(), dir, false);
+            placement.judge(Options.TRAIN_DIR.name(), p.value(Options.TRAIN_DIR).get(), dir, false);
         }
         if (log != null) {
-            placement.judge("--train-log", p.value("--train-log").get(), log, false);
+            placement.judge(Options.TRAIN_LOG.name(), p.value(Options.TRAIN_LOG).get(), log, false);
         }
     }
 
@@ -62,25 +60,25 @@ public record TrainingPlan(boolean train, List<String> args, int timeout, Path s
         String s = given.get();
         if (s.matches("[0-9]{1,6}")) {
             int n = Integer.parseInt(s);
-            if (n >= 1 && n <= MAX_SECONDS) {
+            if (n >= 1 && n <= Options.TRAIN_MAX_SECONDS) {
                 return n;
             }
         }
         throw new BundleException(option + " needs a whole number of seconds from 1 to "
-                + MAX_SECONDS + ": " + Checks.printable(s));
+                + Options.TRAIN_MAX_SECONDS + ": " + Checks.printable(s));
     }
 
     /** Any readable file, a pipe too: the training reads it once and gives each run a copy. */
     private static Path stdin(String s) {
         Path f = Path.of(s);
         if (!Files.exists(f)) {
-            throw new BundleException("--train-stdin " + s + ": no such file");
+            throw new BundleException(Options.TRAIN_STDIN + " " + s + ": no such file");
         }
         if (Files.isDirectory(f)) {
-            throw new BundleException("--train-stdin " + s + ": a directory");
+            throw new BundleException(Options.TRAIN_STDIN + " " + s + ": a directory");
         }
         if (!Files.isReadable(f)) {
-            throw new BundleException("--train-stdin " + s + ": not readable");
+            throw new BundleException(Options.TRAIN_STDIN + " " + s + ": not readable");
         }
         return f;
     }

@@ -22,20 +22,18 @@ import vornalix.bundle.files.FileOps;
 import vornalix.bundle.macho.BinaryInfo;
 
 /**
- * The jmods of {@code dir}: {@code version} is java.base's ("25.0.1"), {@code binary} what its
+ * The jmods of {@code dir}, given by {@code option}: {@code version} is java.base's ("25.0.1"), {@code binary} what its
  * launcher library runs on, {@code modules} the modules there. A macOS JDK's jmods link a macOS
  * runtime on Linux, with the modules chosen as for any bundle.
  */
-public record Jmods(Path dir, String version, BinaryInfo binary, Set<String> modules) {
-    public static final String OPTION = "--jmods";
-
+public record Jmods(String option, Path dir, String version, BinaryInfo binary, Set<String> modules) {
     public Jmods {
         modules = Set.copyOf(modules);
     }
 
-    /** The jmods of {@code given}: that directory, or the jmods directory of the JDK it names. */
-    public static Jmods read(Path given) {
-        String what = OPTION + " " + given;
+    /** The jmods {@code option} gives: that directory, or the jmods directory of the JDK it names. */
+    public static Jmods read(String option, Path given) {
+        String what = option + " " + given;
         Path dir = Stream.of(given, given.resolve("jmods"), given.resolve("Contents/Home/jmods"))
                 .filter(d -> Files.isRegularFile(d.resolve("java.base.jmod"))).findFirst()
                 .orElseThrow(() -> new BundleException(what + ": no java.base.jmod there, nor in its jmods"
@@ -72,7 +70,7 @@ public record Jmods(Path dir, String version, BinaryInfo binary, Set<String> mod
                     try (InputStream in = jmod.getInputStream(entry)) {
                         bytes = in.readNBytes(RuntimeArchive.MAX_READ_BYTES);
                     }
-                    return new Jmods(dir, version, BinaryInfo.read(base + ": " + library, bytes), modules);
+                    return new Jmods(option, dir, version, BinaryInfo.read(base + ": " + library, bytes), modules);
                 }
             }
             throw new BundleException(what + ": " + base + " holds no launcher library ("
@@ -98,28 +96,28 @@ public record Jmods(Path dir, String version, BinaryInfo binary, Set<String> mod
 
     /**
      * The JDK whose jlink links them: one of their feature, interim and update version, since
-     * jlink links only its own release's modules well: {@code --jdk}'s, else JAVA_HOME's, else
+     * jlink links only its own release's modules well: the one {@code jdkOption} gives, else JAVA_HOME's, else
      * the first such JDK on this machine; refused in a line that names the version wanted.
      */
-    public JavaRuntime linker(Optional<String> jdkOption, String javaHome) {
+    public JavaRuntime linker(String jdkOption, Optional<String> given, String javaHome) {
         String wanted = release(version);
-        String refusal = OPTION + " " + dir + " are of Java " + version + ": jlink must be of Java " + wanted;
-        if (jdkOption.isPresent()) {
-            JavaRuntime jdk = Jdk.locate(jdkOption, javaHome);
+        String refusal = option + " " + dir + " are of Java " + version + ": jlink must be of Java " + wanted;
+        if (given.isPresent()) {
+            JavaRuntime jdk = Jdk.locate(jdkOption, given, javaHome);
             if (!release(jdk.version()).equals(wanted)) {
-                throw new BundleException(refusal + ", and --jdk " + jdk.home() + " is of Java " + jdk.version());
+                throw new BundleException(refusal + ", and " + jdkOption + " " + jdk.home() + " is of Java " + jdk.version());
             }
             return jdk;
         }
         List<String> seen = new ArrayList<>();
-        for (JavaRuntime jdk : Jdk.all(javaHome)) {
+        for (JavaRuntime jdk : Jdk.all(jdkOption, javaHome)) {
             if (release(jdk.version()).equals(wanted)) {
                 return jdk;
             }
             seen.add(jdk.versionOr("?") + " at " + jdk.home());
         }
         throw new BundleException(refusal + " (found " + (seen.isEmpty() ? "no JDK" : String.join(", ", seen))
-                + "): give --jdk a JDK " + wanted);
+                + "): give " + jdkOption + " a JDK " + wanted);
     }
 
     /** A version's feature, interim and update numbers, "17.0.15" of "17.0.15+6" or "17" (17.0.0). */

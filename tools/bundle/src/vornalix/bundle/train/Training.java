@@ -18,11 +18,11 @@ import java.util.function.BiConsumer;
 import java.util.function.BooleanSupplier;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
-import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.base.Output;
 import vornalix.bundle.files.FileOps;
+import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Workspace;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.process.Processes;
@@ -278,17 +278,17 @@ public final class Training {
             return;
         }
         String exception = Logs.exception(ws.scratch.resolve("train.log"));
-        String last = exception != null ? "; it threw " + exception
+        String last = exception != null ? "; it failed with " + exception
                 : r.lastError().isEmpty() ? "; it wrote nothing to standard error"
                 : "; its last line on standard error: " + r.lastError();
         if (plan.trainFor() > 0) {
             throw new BundleException("the training run ended by itself after "
-                    + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before --train-for "
+                    + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before " + Options.TRAIN_FOR + " "
                     + plan.trainFor() + " (" + r.ending() + ")" + last + wholeOutput());
         }
         if (r.exitCode() != 0 && r.exited() && !plan.exits().contains(r.exitCode())) {
             // A status is worth accepting only from a run that ended as it meant to.
-            String accepts = exception != null ? "" : " (--train-exit " + r.exitCode() + " accepts it)";
+            String accepts = exception != null ? "" : " (" + Options.TRAIN_EXIT + " " + r.exitCode() + " accepts it)";
             throw new BundleException("the training run exited with status " + r.exitCode() + accepts + last
                     + wholeOutput());
         }
@@ -302,7 +302,7 @@ public final class Training {
     /** Where the packager finds the runs' whole output, for the line of a failed training. */
     private String wholeOutput() {
         return plan.log() != null ? " (the whole output is in " + plan.log() + ")"
-                : " (--train-log FILE keeps the whole output)";
+                : " (" + Options.TRAIN_LOG + " FILE keeps the whole output)";
     }
 
     /** The runs' output, bounded as it was kept, where --train-log says. */
@@ -326,17 +326,17 @@ public final class Training {
 
     private String exited(Processes.Result r) {
         if (r.stopped()) {
-            return ", the application was ended after " + plan.trainFor() + " seconds (--train-for)";
+            return ", the application was ended after " + plan.trainFor() + " seconds (" + Options.TRAIN_FOR + ")";
         }
         return r.exitCode() == 0 ? "" : r.exited() ? ", the application exited with " + r.exitCode() : ", " + r.ending();
     }
 
     private String outlasted(String run) {
         if (plan.trainFor() > 0) {
-            return run + " did not end within " + plan.timeout() + " seconds of SIGTERM (--train-timeout)";
+            return run + " did not end within " + plan.timeout() + " seconds of SIGTERM (" + Options.TRAIN_TIMEOUT + ")";
         }
-        return run + " took longer than " + plan.timeout() + " seconds (--train-timeout);"
-                + " an application that does not exit by itself needs --train-for SECS";
+        return run + " took longer than " + plan.timeout() + " seconds (" + Options.TRAIN_TIMEOUT + ");"
+                + " an application that does not exit by itself needs " + Options.TRAIN_FOR + " SECS";
     }
 
     /**
@@ -407,10 +407,10 @@ public final class Training {
         Processes.Result r = Processes.read(List.of("/bin/sh", "-c", "exec head -c \"$0\" -- \"$1\"",
                 Long.toString(INPUT_LIMIT + 1), plan.stdin().toAbsolutePath().toString()), copy, INPUT_LIMIT + 1,
                 plan.timeout());
-        String what = "--train-stdin " + plan.stdin();
+        String what = Options.TRAIN_STDIN + " " + plan.stdin();
         if (r.timedOut()) {
             throw new BundleException(what + ": not read to its end within " + plan.timeout()
-                    + " seconds (--train-timeout)");
+                    + " seconds (" + Options.TRAIN_TIMEOUT + ")");
         }
         if (r.exitCode() != 0) {
             String cause = r.lastError();

@@ -13,6 +13,7 @@ import java.util.Map;
 import java.util.concurrent.TimeUnit;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.files.FileOps;
+import vornalix.bundle.options.Options;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.process.Processes;
 
@@ -44,9 +45,9 @@ public final class TrainingDisplay implements AutoCloseable {
             return new TrainingDisplay(null);
         }
         Path xvfb = Processes.onPath("Xvfb", env.get("PATH")).orElseThrow(() -> new BundleException(
-                "--train: the runtime has java.desktop and there is no DISPLAY for the application's windows, nor"
+                Options.TRAIN + ": the runtime has java.desktop and there is no DISPLAY for the application's windows, nor"
                         + " Xvfb on PATH to make one: install Xvfb (the tool then starts a virtual display for the"
-                        + " training) or run the tool under xvfb-run -a, or give --jvm-option " + JVM_HEADLESS
+                        + " training) or run the tool under xvfb-run -a, or give " + Options.JVM_OPTION + " " + JVM_HEADLESS
                         + " to an application that opens none"));
         return new TrainingDisplay(xvfb);
     }
@@ -83,7 +84,7 @@ public final class TrainingDisplay implements AutoCloseable {
             if (why != null) {
                 String last = server.lastError();
                 close();
-                throw new BundleException("--train: the virtual display (" + xvfb + ") for the training did not start: "
+                throw new BundleException(Options.TRAIN + ": the virtual display (" + xvfb + ") for the training did not start: "
                         + why + (last.isEmpty() ? "" : "; its last line on standard error: " + last));
             }
             try {

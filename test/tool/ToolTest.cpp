@@ -746,6 +746,11 @@ std::vector<Judgement> judgements(const std::string& fifo) {
          {"--train-arg", "--write", "--train-arg", "written.txt"},
          "",
          true},
+        {"ends as a JVM that is sent SIGTERM does",
+         {"--train-arg", "--exit", "--train-arg", "143"},
+         "vornalix-bundle: the training run ended with exit status 143, as a JVM ends when it is sent "
+         "SIGTERM; its last line on standard error: test-app: running",
+         false},
         {"writes no archive",
          {"--jvm-option", "-Xshare:off"},
          "vornalix-bundle: the training run (exit status 1) made no " + archive +

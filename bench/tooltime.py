@@ -37,7 +37,7 @@ from bundles import (JAVAC_MAIN, TOOL, find_jdks, has_aot_cache, hello_jar, load
 from run import BUILD, CLEAN_ENV, build_launcher, cpu_model  # noqa: E402
 
 PHASES = (("runtime", r"^runtime: "), ("sign", r"^(signed as|not signed)"), ("train", r"^(trained|dropped|not trained)"),
-          ("zip", r"^zip: "), ("dmg", r"^made the disk image "))
+          ("zip", r"^zip: "), ("dmg", r"^(made the disk image |disk image: )"))
 TIME = re.compile(r" \(([0-9]+\.[0-9]) s\)$")
 
 

@@ -248,6 +248,102 @@ TEST_F(RuntimeImageTool, MacBundleFromTheVendorsArchive) {
     EXPECT_EQ("", given.changes());
 }
 
+// The runtime jlinked from a JDK's jmods given explicitly, by a jlink of their version that the
+// tool finds itself (JAVA_HOME names another): the bundle starts. A jlink of another version is
+// refused in a line that names both.
+TEST_F(RuntimeImageTool, LinkedFromTheJmodsGiven) {
+    const std::vector<std::string> withJmods = javaHomes({"jmods/java.base.jmod", "bin/jlink"});
+    if (withJmods[0] == kNoJavaHome) {
+        GTEST_SKIP() << "No JDK here ships its jmods";
+    }
+    const std::string owner = withJmods[0];
+    const std::vector<std::string> all = javaHomes({"bin/jlink", "bin/java"});
+    const std::string other = *std::find_if(all.rbegin(), all.rend(), [&](const std::string& h) {
+        return realPath(h) != realPath(owner);
+    });
+    const std::string version = releaseValue(owner, "JAVA_VERSION");
+    const std::string root = tmp / "out/App.app";
+    std::vector<std::string> args = app();
+    args.insert(args.end(), {"--launcher", launcherPath(), "--jmods", owner + "/jmods", root});
+    ToolRun run;
+    run.args = args;
+    run.tmpDir = tmp.path();
+    run.env = {{"JAVA_HOME", other}};
+    const ProcessResult r = runTool(run);
+    ASSERT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, " jmods " + realPath(owner + "/jmods") + " (Java " + version +
+                                    ") with the jlink of JDK " + version + " " + realPath(owner)))
+        << r.out;
+    const ProcessResult started =
+        runProcess(root + "/Contents/MacOS/App", {}, quietJavaProcess(60));
+    EXPECT_EQ(0, started.exitCode) << started.err;
+    EXPECT_EQ("hello from lib", JavaOutput(started.out).value("greeting")) << started.out;
+
+    if (realPath(other) != realPath(owner) && releaseValue(other, "JAVA_VERSION") != version) {
+        args = app();
+        args.insert(args.end(), {"--launcher", launcherPath(), "--jmods", owner + "/jmods", "--jdk",
+                                 other, tmp / "refused/App.app"});
+        const ProcessResult refused = tool(args, false);
+        EXPECT_EQ(1, refused.exitCode);
+        EXPECT_TRUE(contains(refused.err, "are of Java " + version + ": jlink must be of Java " +
+                                              version + ", and --jdk "))
+            << refused.err;
+        EXPECT_FALSE(fileExists(tmp / "refused"));
+    }
+}
+
+// A macOS JDK's jmods on Linux (a stand-in: JDK's own java.base, its native libraries replaced by
+// a Mach-O launcher library, made a macOS module by jmod): a Mac bundle with only the modules the
+// application needs, linked by this machine's jlink of their version, and never run.
+TEST_F(RuntimeImageTool, MacRuntimeLinkedFromMacJmods) {
+    const std::vector<std::string> withJmods = javaHomes({"jmods/java.base.jmod", "bin/jmod"});
+    if (withJmods[0] == kNoJavaHome || hostIsMac()) {
+        GTEST_SKIP() << "No JDK here ships its jmods, or a Mac could run the runtime";
+    }
+    const std::string owner = withJmods[0];
+    const std::string jmods = tmp / "mac-jdk/jmods";
+    writeFile(tmp / "libjli.dylib", machOFile("arm64-dylib"));
+    const std::string script =
+        "set -e; x=\"$1/x\"; \"$0/bin/jmod\" extract --dir \"$x\" \"$0/jmods/java.base.jmod\"; "
+        "rm -rf \"$x/bin\"; find \"$x/lib\" -type f ! -name '*.jar' ! -name '*.cfg' ! -name "
+        "'*.dat' "
+        "! -name classlist ! -path '*/security/*' -delete; cp \"$1/libjli.dylib\" \"$x/lib/\"; "
+        "mkdir -p \"$2\"; \"$0/bin/jmod\" create --class-path \"$x/classes\" --libs \"$x/lib\" "
+        "--config \"$x/conf\" --legal-notices \"$x/legal\" --module-version \"$3\" "
+        "--target-platform macos-aarch64 \"$2/java.base.jmod\"";
+    const ProcessResult made = runProcess(
+        "/bin/sh", {"-c", script, owner, tmp.path(), jmods, releaseValue(owner, "JAVA_VERSION")});
+    ASSERT_EQ(0, made.exitCode) << made.out << made.err;
+
+    const std::string root = tmp / "out/App.app";
+    std::vector<std::string> args = app();
+    args.insert(args.end(),
+                {"--launcher", macLauncher(tmp / "launcher"), "--jmods", tmp / "mac-jdk", root});
+    const ProcessResult r = tool(args, false);
+    ASSERT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out,
+                         "vornalix-bundle: runtime: java.base by jlink from the macOS arm64 "
+                         "jmods " +
+                             realPath(jmods)))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "; nothing of it runs on this machine")) << r.out;
+    EXPECT_EQ("vornalix-bundle: made " + root + " for macOS arm64 (not signed, not trained)",
+              splitLines(r.out).back());
+    const std::string home = root + "/Contents/runtime/Contents/Home";
+    EXPECT_EQ(machOFile("arm64-dylib"), readFile(home + "/lib/libjli.dylib"));
+    EXPECT_TRUE(fileExists(home + "/lib/modules"));
+    EXPECT_FALSE(fileExists(home + "/lib/server/classes.jsa")) << "the runtime was run";
+    EXPECT_EQ("java.base", releaseValue(home, "MODULES"));
+    EXPECT_EQ(machOFile("arm64-executable"), readFile(root + "/Contents/MacOS/App"));
+
+    args.back() = "--train";
+    args.push_back(tmp / "trained/App.app");
+    const ProcessResult trained = tool(args, false);
+    EXPECT_EQ(1, trained.exitCode);
+    EXPECT_TRUE(contains(trained.err, "--train: the runtime of the macOS arm64 jmods "))
+        << trained.err;
+}
+
 // A signing step that fails ends the tool with one line and leaves nothing at OUT.
 TEST_F(RuntimeImageTool, FailedSigningLeavesNothing) {
     if (hostIsMac()) {

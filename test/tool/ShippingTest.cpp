@@ -66,7 +66,8 @@ const char* const kXcrun =
     "esac\n";
 
 ProcessResult fixture(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"-cp", kFixtureClassPath, "vornalix.bundle.testing.ShippingFixture"};
+    std::vector<std::string> all = {"-cp", kFixtureClassPath,
+                                    "vornalix.bundle.testing.ShippingFixture"};
     all.insert(all.end(), args.begin(), args.end());
     return runProcess(kFixtureJava, all, quietJavaProcess(120));
 }
@@ -177,7 +178,10 @@ TEST_P(ShippingE2E, OneRunWithEverything) {
          app});
     ASSERT_EQ(0, r.exitCode) << r.out << r.err;
     EXPECT_EQ("", r.err);
-    EXPECT_EQ("vornalix-bundle: zip: " + zip, splitLines(r.out).back());
+    const std::vector<std::string> said = splitLines(r.out);
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ("vornalix-bundle: zip: " + zip, said[said.size() - 2]) << r.out;
+    EXPECT_EQ(0u, said.back().rfind("vornalix-bundle: made " + app + " for ", 0)) << r.out;
 
     // Info.plist, key by key.
     const std::string plistText = readFile(app + "/Contents/Info.plist");
@@ -370,7 +374,7 @@ struct ShippingInputs {
 
     void make() const {
         writeFile(jar, std::string("PK\5\6", 4) + std::string(18, '\0'));
-        ASSERT_EQ(0, fixture({"png", in + "wide.png", "700", "600", in + "small.png", "256", "256",
+        ASSERT_EQ(0, fixture({"png", in + "wide.png", "700", "600", in + "small.png", "8", "8",
                               in + "icon.png", "512", "512"})
                          .exitCode);
         writeFile(in + "notes.txt", "not an image\n");
@@ -403,8 +407,8 @@ std::vector<ShippingInputs::Case> ShippingInputs::cases() const {
          "--icon " + in + "wide.png: the image is 700x600 pixels; an icon must be square"},
         {{"--icon", in + "small.png"},
          "--icon " + in +
-             "small.png: the image is 256x256 pixels; an icon needs at least "
-             "512x512 (1024x1024 is best)"},
+             "small.png: the image is 8x8 pixels; an icon needs at least "
+             "16x16 (1024x1024 is best)"},
         {{"--icon", in + "huge.png"},
          "--icon " + in + "huge.png: the image is 16000x16000 pixels; at most 4096x4096 is taken"},
         {{"--icon", in + "heavy.png"},
@@ -427,7 +431,7 @@ std::vector<ShippingInputs::Case> ShippingInputs::cases() const {
          "path separator"},
         {{"--file-type", "ext=a,name=A,icon=" + in + "small.png"},
          "--file-type ext=a,name=A,icon=" + in + "small.png: icon " + in +
-             "small.png: the image is 256x256 pixels; an icon needs at least 512x512 (1024x1024 "
+             "small.png: the image is 8x8 pixels; an icon needs at least 16x16 (1024x1024 "
              "is best)"},
         {{"--url-scheme", "vx app"},
          "--url-scheme vx app: not a URL scheme (a letter, then letters, digits, '+', '-' or "
@@ -673,7 +677,10 @@ TEST_F(DiskImageE2E, MadeHereReadByOthers) {
     const std::string dmg = tmp / "dist/App.dmg";
     const ProcessResult r = tool({"--app-content", data, "--dmg", dmg, app});
     ASSERT_EQ(0, r.exitCode) << r.out << r.err;
-    EXPECT_EQ("vornalix-bundle: made the disk image " + dmg, splitLines(r.out).back());
+    const std::vector<std::string> said = splitLines(r.out);
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ("vornalix-bundle: disk image: " + dmg, said[said.size() - 2]) << r.out;
+    EXPECT_EQ(0u, said.back().rfind("vornalix-bundle: made " + app + " for ", 0)) << r.out;
     for (const char* command : {"7z", "dmg2img", "bsdtar", "isoinfo", "xorriso"}) {
         if (!onPath(command)) {
             ADD_FAILURE() << command
@@ -849,11 +856,14 @@ TEST_F(DiskImageE2E, MadeOnAMacByHdiutilSignedAndNotarized) {
     ASSERT_EQ(0, r.exitCode) << r.out << r.err;
     const std::vector<std::string> lines = splitLines(r.out);
     ASSERT_LE(3u, lines.size());
+    ASSERT_LE(4u, lines.size()) << r.out;
     EXPECT_EQ(
         "vornalix-bundle: notarized (submission d15c-0b3e), ticket stapled to App.dmg and App.app",
         lines[lines.size() - 4]);
-    EXPECT_EQ("vornalix-bundle: zip: " + zip, lines[lines.size() - 2]);
-    EXPECT_EQ("vornalix-bundle: made the disk image " + dmg, lines.back());
+    EXPECT_EQ("vornalix-bundle: zip: " + zip, lines[lines.size() - 3]);
+    EXPECT_EQ("vornalix-bundle: disk image: " + dmg, lines[lines.size() - 2]);
+    EXPECT_EQ(0u, lines.back().rfind("vornalix-bundle: made " + app + " for macOS arm64", 0))
+        << lines.back();
 
     // After the bundle's own signing and verification, in this order.
     std::vector<std::string> calls = linesOf(bin + "/calls");
@@ -865,12 +875,14 @@ TEST_F(DiskImageE2E, MadeOnAMacByHdiutilSignedAndNotarized) {
     EXPECT_EQ(0u, (first - 1)->rfind("codesign --verify --deep --strict ", 0)) << *(first - 1);
     std::vector<std::string> after(first, calls.end());
     ASSERT_EQ(5u, after.size()) << readFile(bin + "/calls");
-    // The folder imaged in the workspace; the image made beside --dmg (in a directory named as
-    // the workspace is, by the tool's process id) and renamed to it.
+    // The folder imaged in the workspace; the image made beside --dmg (in a directory of its
+    // own, named with a random part) and renamed to it.
     const std::string folder = after[0].substr(after[0].find("-srcfolder ") + 11);
     const std::string workspace = folder.substr(0, folder.find("/dmg-folder "));
-    const std::string staged = dmg.substr(0, dmg.rfind('/')) + "/.App.dmg.tmp." +
-                               workspace.substr(workspace.rfind('.') + 1) + "/App.dmg";
+    const std::string staged = after[0].substr(after[0].rfind(' ') + 1);
+    const std::string besideDmg = dmg.substr(0, dmg.rfind('/')) + "/.App.dmg.tmp.";
+    EXPECT_EQ(0u, staged.rfind(besideDmg, 0)) << staged;
+    EXPECT_EQ("/App.dmg", staged.substr(staged.rfind('/')));
     EXPECT_EQ("hdiutil create -srcfolder " + workspace +
                   "/dmg-folder -volname My App -fs HFS+ -format UDZO " + staged,
               after[0]);

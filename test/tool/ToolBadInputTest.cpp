@@ -115,6 +115,7 @@ struct BadInputs {
         writeFile(cfgSplash, png1024);
         writeFile(hugeSplash, pngHead + std::string("\0\0\x3e\x80\0\0\x3e\x80\x01\0\0\0\0", 13));
         writeFile(heavySplash, png1024);
+        writeFile(tmp / "in/splash/ok.png", png1024);
         ASSERT_EQ(0, truncate(heavySplash.c_str(), 65 << 20));
         // Jars whose names the tool takes itself, or a Mac takes for another's.
         writeFile(cfgJar, emptyZip);
@@ -153,6 +154,12 @@ struct BadInputs {
 std::vector<BadInputs::Case> BadInputs::cases() const {
     const std::string p = "vornalix-bundle: ";
     return {
+        {"unknown option, a close one named",
+         {"--jar", jar, "--trian"},
+         out,
+         p + "unknown option: --trian (did you mean --train?)",
+         {},
+         2},
         {"unknown option",
          {"--jar", jar, "--bogus"},
          out,
@@ -289,12 +296,14 @@ std::vector<BadInputs::Case> BadInputs::cases() const {
          {"--jar", jar},
          tmp / "out/App",
          p + "OUT " + tmp.path() + "/out/App: the name must end in .app, as a bundle's does",
-         {}},
+         {},
+         2},
         {"OUT named like the input jar",
          {"--jar", jar, "--main", "a.B", "--force"},
          jar,
          p + "OUT " + jar + ": the name must end in .app, as a bundle's does",
-         {}},
+         {},
+         2},
         {"OUT's path holds a macro",
          {"--jar", jar},
          tmp / "$APPDIR/App.app",
@@ -692,6 +701,82 @@ std::vector<BadInputs::Case> BadInputs::cases() const {
          out,
          p + "JAVA_HOME=" + tmp.path() + "/jre: no bin/jlink (a runtime, not a JDK)",
          {{"JAVA_HOME", tmp / "jre"}}},
+        // The training writes its log and works in its directory whatever it does: never in
+        // anything given, nor in OUT.
+        {"training log that is the input jar",
+         {"--jar", jar, "--train", "--train-log", jar},
+         out,
+         p + "--train-log " + jar + ": it is --jar " + jar + ", which the tool never writes",
+         {}},
+        {"training log that is the launcher",
+         {"--jar", jar, "--launcher", launcher, "--train", "--train-log", launcher},
+         out,
+         p + "--train-log " + launcher + ": it is --launcher " + launcher +
+             ", which the tool never writes",
+         {}},
+        {"training log that is the splash screen",
+         {"--jar", jar, "--splash", tmp / "in/splash/ok.png", "--train", "--train-log",
+          tmp / "in/splash/ok.png"},
+         out,
+         p + "--train-log " + tmp.path() + "/in/splash/ok.png: it is --splash " + tmp.path() +
+             "/in/splash/ok.png, which the tool never writes",
+         {}},
+        {"training log that is the entitlements",
+         {"--jar", jar, "--entitlements", notPlist, "--train", "--train-log", notPlist},
+         out,
+         p + "--train-log " + notPlist + ": it is --entitlements " + notPlist +
+             ", which the tool never writes",
+         {}},
+        {"training log that is the training input",
+         {"--jar", jar, "--train", "--train-stdin", tmp / "in/other/notes", "--train-log",
+          tmp / "in/other/notes"},
+         out,
+         p + "--train-log " + tmp.path() + "/in/other/notes: it is --train-stdin " + tmp.path() +
+             "/in/other/notes, which the tool never writes",
+         {}},
+        {"training log inside shipped content",
+         {"--jar", jar, "--app-content", tmp / "in/content/notes", "--train", "--train-log",
+          tmp / "in/content/notes/a"},
+         out,
+         p + "--train-log " + tmp.path() + "/in/content/notes/a: it lies inside --app-content " +
+             tmp.path() + "/in/content/notes, which the tool never writes",
+         {}},
+        {"training log inside the runtime image",
+         {"--jar", jar, "--runtime-image", tmp / "rt", "--train", "--train-log", tmp / "rt/release"},
+         out,
+         p + "--train-log " + tmp.path() + "/rt/release: it lies inside --runtime-image " +
+             tmp.path() + "/rt, which the tool never writes",
+         {}},
+        {"training log inside the JDK",
+         {"--jar", jar, "--jdk", tmp / "jre", "--train", "--train-log", tmp / "jre/release"},
+         out,
+         p + "--train-log " + tmp.path() + "/jre/release: it lies inside --jdk " + tmp.path() +
+             "/jre, which the tool never writes",
+         {}},
+        {"training log inside OUT",
+         {"--jar", jar, "--force", "--train", "--train-log", tmp / "in/Old.app/train.log"},
+         tmp / "in/Old.app",
+         p + "--train-log " + tmp.path() + "/in/Old.app/train.log: it lies inside the bundle " +
+             tmp.path() + "/in/Old.app",
+         {}},
+        {"training directory that is the runtime image",
+         {"--jar", jar, "--runtime-image", tmp / "rt", "--train", "--train-dir", tmp / "rt"},
+         out,
+         p + "--train-dir " + tmp.path() + "/rt: it is --runtime-image " + tmp.path() +
+             "/rt, which the tool never writes",
+         {}},
+        {"training directory that holds the input jar",
+         {"--jar", jar, "--train", "--train-dir", tmp / "in"},
+         out,
+         p + "--train-dir " + tmp.path() + "/in: it holds --jar " + jar +
+             ", which the tool never writes",
+         {}},
+        {"training directory inside OUT",
+         {"--jar", jar, "--force", "--train", "--train-dir", tmp / "in/Old.app/Contents"},
+         tmp / "in/Old.app",
+         p + "--train-dir " + tmp.path() + "/in/Old.app/Contents: it lies inside the bundle " +
+             tmp.path() + "/in/Old.app",
+         {}},
     };
 }
 

@@ -806,9 +806,10 @@ INSTANTIATE_TEST_SUITE_P(Jdks, TrainingJudgesTheArchive,
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TrainingJudgesTheArchive);
 
 // A training that cannot have done its job fails the build in one line, with why: a status not
-// named by --train-exit, an end before --train-for (each with the last line of standard error), a
-// desktop runtime with no display, a relative training argument the runs would not find, a Java
-// whose archive does not survive a move. Nothing is left, nothing the tool was given changes.
+// named by --train-exit, an end before --train-for (each with the last line of standard error), an
+// exception (its first line, and no --train-exit offered), a relative training argument the runs
+// would not find, a Java whose archive does not survive a move. Nothing is left, nothing the tool
+// was given changes.
 struct FailedJob {
     const char* name;
     std::vector<std::string> args;
@@ -826,14 +827,14 @@ std::vector<FailedJob> failedJobs() {
          {"--jar", main, "--arg", "--exit", "--arg", "3"},
          {},
          p + "the training run exited with status 3 (--train-exit 3 accepts it); its last line on "
-             "standard error: test-app: running",
+             "standard error: test-app: running (--train-log FILE keeps the whole output)",
          "",
          false},
         {"a status not among those named",
          {"--jar", main, "--train-arg", "--exit", "--train-arg", "2", "--train-exit", "1"},
          {},
          p + "the training run exited with status 2 (--train-exit 2 accepts it); its last line on "
-             "standard error: test-app: running",
+             "standard error: test-app: running (--train-log FILE keeps the whole output)",
          "",
          false},
         {"an end before --train-for",
@@ -841,14 +842,14 @@ std::vector<FailedJob> failedJobs() {
          {},
          p + "the training run ended by itself after ",
          " seconds, before --train-for 60 (exit status 0); its last line on standard error: "
-         "test-app: running",
+         "test-app: running (--train-log FILE keeps the whole output)",
          false},
-        {"a desktop runtime and no display",
-         {"--jar", trainJar("Forever"), "--train-for", "5"},
-         {{"DISPLAY", ""}},
-         p + "--train: the runtime has java.desktop and there is no DISPLAY for the application's "
-             "windows: run the tool under xvfb-run (xvfb-run -a vornalix-bundle ...), or give "
-             "--jvm-option -Djava.awt.headless=true to an application that opens none",
+        {"an exception",
+         {"--jar", main, "--train-arg", "--throw"},
+         {},
+         p + "the training run exited with status 1; it failed with "
+             "java.lang.IllegalStateException: thrown on request (--train-log FILE keeps the whole "
+             "output)",
          "",
          false},
         {"a relative argument found only here",
@@ -863,7 +864,7 @@ std::vector<FailedJob> failedJobs() {
          {"--jar", main},
          {},
          p + "--train: the runtime is Java 17, whose archive the JVM refuses once the bundle "
-             "moves; Java 25 or later can train",
+             "moves: give --jdk with a JDK 25 or later",
          "",
          true},
     };
@@ -901,6 +902,67 @@ INSTANTIATE_TEST_SUITE_P(Jdks, TrainingThatFailsItsJob,
                                                          return job.java17 == (feature < 25);
                                                      })),
                          jdkRowName);
+
+// The training runs as a desktop account's would: its base directories exist, and a runtime
+// with java.desktop gets a display. With none and Xvfb on PATH, the tool starts a virtual one of
+// its own for the runs and ends it with them; without Xvfb it refuses before anything is made.
+class TrainingAsOnADesktop : public ToolE2E {};
+
+TEST_P(TrainingAsOnADesktop, BaseDirectoriesExist) {
+    const Made m(tmp / "account", "Account");
+    const ProcessResult r = tool({"--jar", trainJar("DesktopAccount"), "--modules", "java.base",
+                                  "--id", "com.example.account", "--train", m.root});
+    expectMade(r, m);
+    expectVerdict(r, m, "");
+}
+
+TEST_P(TrainingAsOnADesktop, VirtualDisplayWhereXvfbIs) {
+    if (!fileExists("/usr/bin/Xvfb")) {
+        GTEST_SKIP() << "No Xvfb (Debian's xvfb) on this system";
+    }
+    // No Xvfb on PATH: only what the front end needs.
+    const std::string bare = tmp / "bare-path";
+    makeDirs(bare);
+    for (const char* command : {"sed", "head"}) {
+        makeSymlink(std::string("/usr/bin/") + command, bare + "/" + command);
+    }
+    const std::vector<std::string> args = {
+        "--jar",   trainJar("BeanCounter"), "--id",    "com.example.beans",
+        "--train", "--train-arg",           "--screen"};
+    const std::string parent = tmp / "refused";
+    makeDirs(parent);
+    std::vector<std::string> refused = args;
+    refused.push_back(parent + "/Beans.app");
+    const ProcessResult no = tool(refused, "", {{"DISPLAY", ""}, {"PATH", bare}});
+    EXPECT_EQ(1, no.exitCode) << no.out << no.err;
+    EXPECT_EQ(
+        "vornalix-bundle: --train: the runtime has java.desktop and there is no DISPLAY for the "
+        "application's windows, nor Xvfb on PATH to make one: install Xvfb (the tool then starts "
+        "a virtual display for the training) or run the tool under xvfb-run -a, or give "
+        "--jvm-option -Djava.awt.headless=true to an application that opens none\n",
+        no.err);
+    // Refused before the runtime was made.
+    EXPECT_EQ("", no.out);
+    EXPECT_EQ(std::vector<std::string>{}, listDir(parent));
+
+    const Made m(tmp / "shown", "Beans");
+    std::vector<std::string> made = args;
+    made.push_back(m.root);
+    const ProcessResult r = tool(made, "", {{"DISPLAY", ""}});
+    expectMade(r, m);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("vornalix-bundle: trained: AOT cache "
+                                                    "Contents/app/Beans.aot, accepted after a "
+                                                    "move, on a virtual display of its own "
+                                                    "\\(Xvfb :[0-9]+\\)\n")))
+        << r.out;
+    EXPECT_TRUE(contains(runtimeModules(m.home), " java.desktop ")) << runtimeModules(m.home);
+    // The display ended with the run.
+    EXPECT_FALSE(runningBelow(tmp / "shown")) << processes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Jdks, TrainingAsOnADesktop, ::testing::ValuesIn(trainingJdks()),
+                         javaHomeName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TrainingAsOnADesktop);
 
 // --train-log keeps the runs' output for the packager, whatever the outcome, bounded: a run that
 // fails, and one that prints 64 MB, whose log keeps its first and last megabyte. --train-dir is
@@ -956,6 +1018,17 @@ TEST_P(TrainingLogAndDirectory, ARelativeArgumentFoundInTheDirectoryGiven) {
     // The tool runs in scratch, which has no written.txt: it is found in the directory given.
     expectMade(r, m);
     EXPECT_EQ("written by test-app\n", readFile(work + "/written.txt"));
+}
+
+// The training runs where no relative path leads to the bundle being made: a file written at
+// ../../Name.app from there is not in what the tool ships.
+TEST_P(TrainingLogAndDirectory, TheRunsWorkOutsideTheBundles) {
+    const Made m(tmp / "outside", "Outside");
+    const ProcessResult r = tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--train",
+                                  "--train-arg", "--write", "--train-arg", "../../Outside.app/planted",
+                                  "--train-exit", "1", m.root});
+    EXPECT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_FALSE(fileExists(m.root + "/planted"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Jdks, TrainingLogAndDirectory, ::testing::ValuesIn(trainingJdks()),
@@ -1046,7 +1119,8 @@ TEST_P(ToolE2E, UnzippedBundleKeepsTheTraining) {
     const ProcessResult r =
         tool({"--jar", trainJar("OptionalPart"), "--train", "--zip", zip, m.root});
     EXPECT_EQ(0, r.exitCode) << r.out << r.err;
-    EXPECT_EQ("vornalix-bundle: zip: " + zip, lastLine(r.out));
+    EXPECT_TRUE(contains(r.out, "vornalix-bundle: zip: " + zip + "\n")) << r.out;
+    EXPECT_EQ("vornalix-bundle: made " + m.root + runsHere(), lastLine(r.out));
     EXPECT_TRUE(contains(r.out,
                          "vornalix-bundle: trained: AOT cache Contents/app/OptionalPart.aot, "
                          "accepted unzipped elsewhere\n"))
@@ -1537,15 +1611,23 @@ TEST_P(ToolE2E, RefusedWithTheJdk) {
         {"main class in no jar and not in the JDK",
          {"--jar", jar("app.jar"), "--main", "vx.app.Missing"},
          p + "--main vx.app.Missing: no such class in the jars or the JDK's modules"},
+        {"main class misspelt",
+         {"--jar", jar("app.jar"), "--main", "vx.app.Mian"},
+         p + "--main vx.app.Mian: no such class in the jars or the JDK's modules; did you mean "
+             "vx.app.Main?"},
+        {"main class without its package",
+         {"--jar", jar("app.jar"), "--main", "Main"},
+         p + "--main Main: no such class in the jars or the JDK's modules; did you mean "
+             "vx.app.Main?"},
         {"main module in no module jar and not in the JDK",
          {"--module-jar", jar("mods/vx.app.jar"), "--main-module", "nope/x.Y"},
          p + "--main-module nope/x.Y: no module nope among the --module-jar files or the JDK's "
              "modules"},
         {"extra launcher whose class is nowhere",
          {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--add-launcher",
-          "name=Cli,main=no.such.Main"},
-         p + "--add-launcher name=Cli,main=no.such.Main: main=no.such.Main: no such class in the "
-             "jars or the JDK's modules"},
+          "name=Cli,main=no.such.Launcher"},
+         p + "--add-launcher name=Cli,main=no.such.Launcher: main=no.such.Launcher: no such class "
+             "in the jars or the JDK's modules"},
         {"extra launcher whose module is nowhere",
          {"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--add-launcher",
           "name=Cli,main-module=nosuchmodule"},
@@ -1599,14 +1681,14 @@ TEST_P(ToolE2E, OutThatAppearsMeanwhile) {
                 "--await",    "--train-arg",  go,          out};
     ChildControl control;
     control.started = [&](pid_t pid, int& status) {
-        // The training runs' directory is made just before they start.
+        // The training run has started once its log has the program's first line.
         bool exited = false;
         waitFor(
             [&] {
                 exited = waitpid(pid, &status, WNOHANG) == pid;
                 for (const std::string& work :
                      exited ? std::vector<std::string>{} : listDir(parent)) {
-                    if (fileExists(parent + "/" + work + "/scratch/run")) {
+                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"), "test-app")) {
                         writeFile(out + "/mine", "made meanwhile");
                         writeFile(go, "");
                         return true;
@@ -1623,6 +1705,68 @@ TEST_P(ToolE2E, OutThatAppearsMeanwhile) {
               r.err);
     EXPECT_EQ(std::vector<std::string>{"App.app"}, listDir(parent));
     EXPECT_EQ(std::vector<std::string>{"mine"}, listDir(out));
+}
+
+// A live run's workspace is its own for a run started in another PID namespace too (a container
+// beside it, where the live run's process id names nobody): that run is refused in one line, and
+// the live one makes its bundle.
+TEST_P(ToolE2E, LiveRunSurvivesAnotherPidNamespace) {
+    if (GetParam() != jdks().back()) {
+        GTEST_SKIP() << "The tool's own handling, shown on one JDK";
+    }
+    if (runProcess("/bin/sh", {"-c", "unshare --pid --fork --mount-proc true 2>/dev/null"})
+            .exitCode != 0) {
+        GTEST_SKIP() << "This machine does not let the test make a PID namespace (unshare --pid "
+                        "--fork --mount-proc)";
+    }
+    const std::string parent = tmp / "out";
+    const std::string out = parent + "/App.app";
+    const std::string go = tmp / "go";
+    const std::string unshare = tmp / "unshare";
+    writeFile(unshare, "#!/bin/sh\nexec unshare --pid --fork --mount-proc \"$@\"\n");
+    chmod(unshare.c_str(), 0755);
+    ToolRun run;
+    run.args = {"--launcher", launcherPath(), "--jdk",     GetParam(),  "--jar",   jar("main.jar"),
+                "--jar",      jar("lib.jar"), "--modules", "java.base", "--train", "--train-arg",
+                "--await",    "--train-arg",  go,          out};
+    ProcessResult other;
+    ChildControl control;
+    control.started = [&](pid_t pid, int& status) {
+        // The other run starts while this one's training run waits.
+        bool exited = false;
+        bool ran = false;
+        waitFor(
+            [&] {
+                exited = waitpid(pid, &status, WNOHANG) == pid;
+                for (const std::string& work :
+                     exited ? std::vector<std::string>{} : listDir(parent)) {
+                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"), "test-app")) {
+                        ToolRun second;
+                        second.args = {"--launcher", launcherPath(),  "--jdk",     GetParam(),
+                                       "--jar",      jar("main.jar"), "--jar",     jar("lib.jar"),
+                                       "--modules",  "java.base",     "--force",   out};
+                        second.via = unshare;
+                        second.tmpDir = scratch;
+                        other = runTool(second);
+                        writeFile(go, "");
+                        ran = true;
+                        return true;
+                    }
+                }
+                return exited;
+            },
+            run.timeoutSeconds);
+        return !exited && ran;
+    };
+    const ProcessResult r = runTool(run, control);
+    EXPECT_EQ(1, other.exitCode) << other.out << other.err;
+    EXPECT_TRUE(std::regex_match(other.err, std::regex("vornalix-bundle: " + out +
+                                                       " is being made by another run \\(on .* since "
+                                                       ".*\\): left to it\n")))
+        << other.err;
+    EXPECT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_EQ("vornalix-bundle: made " + out + runsHere(), lastLine(r.out));
+    EXPECT_EQ(std::vector<std::string>{"App.app"}, listDir(parent));
 }
 
 // A run stopped by SIGINT or SIGTERM while its training run sleeps leaves nothing at OUT or
@@ -1746,18 +1890,22 @@ TEST_P(ToolE2E, CommandLineHabits) {
         << readFile(made.cfg);
     EXPECT_TRUE(fileExists(quiet.exe));
 
-    // One line per phase, each with its time, and the bundle's line last.
+    // One line per phase, each with its time, the zip's and the image's too, and the bundle's
+    // line last.
     ToolRun run;
+    const std::string zip = tmp / "dist/args.zip";
+    const std::string dmg = tmp / "dist/args.dmg";
     run.args = {"--launcher",    launcherPath(), "--jdk",        GetParam(), "--jar",
                 jar("main.jar"), "--jar",        jar("lib.jar"), "--id",     "org.example.args",
-                "--modules",     "java.base",    "--force",      made.root};
+                "--modules",     "java.base",    "--force",      "--zip",    zip,
+                "--dmg",         dmg,            made.root};
     run.tmpDir = scratch;
     run.cwd = scratch;
     run.phaseTimes = true;
     const ProcessResult r = runTool(run);
     ASSERT_EQ(0, r.exitCode) << r.err;
     const std::vector<std::string> lines = splitLines(r.out);
-    ASSERT_EQ(3u, lines.size()) << r.out;
+    ASSERT_EQ(5u, lines.size()) << r.out;
     EXPECT_TRUE(std::regex_match(
         lines[0], std::regex("vornalix-bundle: runtime: java\\.base by jlink from JDK "
                              "[0-9][0-9.]*, modules not compressed \\([0-9]+\\.[0-9] "
@@ -1767,18 +1915,27 @@ TEST_P(ToolE2E, CommandLineHabits) {
         lines[1], std::regex("vornalix-bundle: (signed as - \\([0-9]+\\.[0-9] s\\)|not "
                              "signed: codesign is not on this system)")))
         << lines[1];
-    EXPECT_EQ(0u, lines[2].find(p + "made " + made.root + " for ")) << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(p + "zip: " + zip + " \\([0-9]+\\.[0-9] s\\)")))
+        << lines[2];
+    EXPECT_TRUE(
+        std::regex_match(lines[3], std::regex(p + "disk image: " + dmg + " \\([0-9]+\\.[0-9] s\\)")))
+        << lines[3];
+    EXPECT_EQ(0u, lines[4].find(p + "made " + made.root + " for ")) << lines[4];
 }
 
-// A jar's manifest Class-Path is followed by the JVM from the jar's place: an entry that leads
-// out of Contents/app is refused (or, with --rewrite-class-path, pointed at the bundle's jar of
-// that name), one that names nothing is skipped with a line; the main jar's Add-Opens reach a
-// start on the class path as java -jar would apply them. A test each.
+// A jar's manifest Class-Path is followed by the JVM from the jar's place, transitively: without
+// --rewrite-class-path an entry that names a jar here which the bundle lacks is refused, all of
+// them in one line; with it the jars reached are shipped and the manifests point at them, the
+// same bytes on every run; an entry that names nothing anywhere is skipped with a line. A modular
+// jar on the class path is no module. The main jar's Add-Opens reach a start on the class path as
+// java -jar would apply them. A test each.
 class ManifestClassPathAndStartAttributes : public ToolE2E {
 protected:
     void SetUp() override {
         ToolE2E::SetUp();
         makeDirs(tmp / "shared");
+        makeDirs(tmp / "empty");
+        copyFile(jar("lib.jar"), elsewhere, false);
     }
 
     // The program's jar with a manifest of its own, built with this test's JDK, its classes from
@@ -1799,7 +1956,8 @@ protected:
         return file;
     }
 
-    // A jar whose Class-Path names `elsewhere`, in a directory of its own, by its absolute path.
+    // A jar whose Class-Path names `elsewhere`, the library, in a directory of its own, by its
+    // absolute path.
     std::string absoluteJar() {
         return jarWith("absolute.jar", "Main-Class: vx.app.Main\nClass-Path: " + elsewhere + "\n");
     }
@@ -1810,7 +1968,7 @@ protected:
 TEST_P(ManifestClassPathAndStartAttributes, EntriesThatLeadOutRefused) {
     const std::string absolute = absoluteJar();
     const std::string climbing =
-        jarWith("climbing.jar", "Main-Class: vx.app.Main\nClass-Path: ../../lib.jar\n");
+        jarWith("climbing.jar", "Main-Class: vx.app.Main\nClass-Path: ../shared/lib.jar\n");
     // A signature file is what marks a jar as signed.
     writeFile(tmp / "signature/META-INF/KEY.SF", "Signature-Version: 1.0\n");
     const std::string signedJar =
@@ -1824,29 +1982,21 @@ TEST_P(ManifestClassPathAndStartAttributes, EntriesThatLeadOutRefused) {
         std::vector<std::string> args;
         std::string line;
     };
-    const std::string outside = " leads out of the bundle, to ";
-    const std::string loads =
-        ", which the JVM loads on this machine and does not find on a Mac (--rewrite-class-path "
-        "points "
-        "it at the bundle's jar of that name, given with --jar)";
     const std::vector<Refusal> refusals = {
-        {"an absolute entry",
-         {"--jar", absolute, "--jar", jar("lib.jar")},
-         "--jar " + absolute + ": its manifest's Class-Path entry " + elsewhere + outside +
-             elsewhere + loads},
-        {"a relative entry that climbs out of Contents/app",
-         {"--jar", climbing, "--jar", jar("lib.jar")},
-         "--jar " + climbing + ": its manifest's Class-Path entry ../../lib.jar" + outside +
-             "lib.jar in the bundle, outside Contents/app" + loads},
-        {"a rewrite to a jar not given",
-         {"--rewrite-class-path", "--jar", absolute},
-         "--rewrite-class-path: the Class-Path entry " + elsewhere + " of --jar " + absolute +
-             " names lib.jar, which no --jar gives"},
+        {"entries that name the library here, absolute and climbing out, in one line",
+         {"--jar", absolute, "--jar", climbing},
+         "Class-Path entries of the jars' manifests name what java loads here and the bundle "
+         "lacks: absolute.jar: " +
+             elsewhere + ", climbing.jar: ../shared/lib.jar (" + elsewhere +
+             "); --rewrite-class-path ships each jar they reach and points the manifests at it"},
+        {"a jar reached under the name of another --jar",
+         {"--rewrite-class-path", "--jar", absolute, "--jar", jar("lib.jar")},
+         "--rewrite-class-path: the Class-Path entry " + elsewhere + " of " + absolute +
+             ": Contents/app/lib.jar would also be the jar " + jar("lib.jar")},
         {"a rewrite of a signed jar",
-         {"--rewrite-class-path", "--jar", signedJar, "--jar", jar("lib.jar")},
-         "--rewrite-class-path: --jar " + signedJar +
-             " is signed: its manifest's Class-Path (entry " + elsewhere +
-             ") cannot be rewritten without breaking the signature"},
+         {"--rewrite-class-path", "--jar", signedJar},
+         "--rewrite-class-path: " + signedJar + " is signed: its manifest's Class-Path (entry " +
+             elsewhere + ") cannot be rewritten without breaking the signature"},
         {"an agent that only a start of the jar alone runs",
          {"--jar", agent, "--jar", jar("lib.jar")},
          "--jar " + agent +
@@ -1860,35 +2010,81 @@ TEST_P(ManifestClassPathAndStartAttributes, EntriesThatLeadOutRefused) {
     }
 }
 
-TEST_P(ManifestClassPathAndStartAttributes, RewrittenToTheBundlesJar) {
-    const std::string absolute = absoluteJar();
-    // Rewritten: the bundle's copy names the bundle's lib.jar; the given jar is as it was.
-    const std::string given = readFile(absolute);
-    const Made rewritten(tmp / "rewritten", "Rewritten");
-    expectMade(
-        tool({"--rewrite-class-path", "--jar", absolute, "--jar", jar("lib.jar"), rewritten.root}),
-        rewritten);
-    EXPECT_TRUE(given == readFile(absolute));
-    const ProcessResult manifest = runProcess(
-        "/bin/sh",
-        {"-c", "exec unzip -p \"$0\" META-INF/MANIFEST.MF", rewritten.appDir + "/absolute.jar"});
-    EXPECT_TRUE(contains(manifest.out, "Class-Path: lib.jar\r\n")) << manifest.out;
-    expectClean(start(rewritten.exe));
+TEST_P(ManifestClassPathAndStartAttributes, FollowedAsTheJvmFollowsIt) {
+    // app.jar names mid.jar beside it, which names the library by its absolute path and a jar
+    // that is nowhere: the program needs the library only through that chain.
+    const std::string absent = tmp / "absent/j3dcore.jar";
+    const std::string mid =
+        jarWith("mid.jar", "Class-Path: " + elsewhere + " " + absent + "\n", tmp / "empty");
+    const std::string app = jarWith("app.jar", "Main-Class: vx.app.Main\nClass-Path: mid.jar\n");
+    const std::string given = readFile(app) + readFile(mid);
+    std::vector<std::string> zips, jars;
+    for (const char* run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        const Made m(tmp / run, "Chain");
+        const std::string zip = tmp / (std::string(run) + ".zip");
+        const ProcessResult r =
+            tool({"--rewrite-class-path", "--jar", app, "--modules", "java.base", "--id",
+                  "com.example.chain", "--zip", zip, m.root});
+        EXPECT_EQ(0, r.exitCode) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out,
+                             "vornalix-bundle: Class-Path: the bundle ships the jars the "
+                             "manifests reach: mid.jar (" +
+                                 mid + "), lib.jar (" + elsewhere + ")\n"))
+            << r.out;
+        EXPECT_TRUE(contains(r.out,
+                             "vornalix-bundle: Class-Path: dropped the entries that name "
+                             "nothing here or in the bundle: mid.jar: " +
+                                 absent + "\n"))
+            << r.out;
+        EXPECT_EQ((std::vector<std::string>{"Chain.cfg", "app.jar", "lib.jar", "mid.jar"}),
+                  listDir(m.appDir));
+        const ProcessResult manifest = runProcess(
+            "/bin/sh", {"-c", "exec unzip -p \"$0\" META-INF/MANIFEST.MF", m.appDir + "/mid.jar"});
+        EXPECT_TRUE(contains(manifest.out, "Class-Path: lib.jar\r\n")) << manifest.out;
+        expectClean(start(m.exe));
+        zips.push_back(readFile(zip));
+        jars.push_back(readFile(m.appDir + "/app.jar") + readFile(m.appDir + "/mid.jar"));
+    }
+    EXPECT_TRUE(jars[0] == jars[1]) << "two runs on the same jars, two rewrites";
+    // Java 17's own class-data archive differs from one dump to the next.
+    if (feature >= 25) {
+        EXPECT_TRUE(zips[0] == zips[1]) << "two runs on the same jars, two zips";
+    }
+    EXPECT_TRUE(given == readFile(app) + readFile(mid));
+    // Without the option, every entry that would change what the bundle loads, in one line.
+    expectRefused({"--jar", app},
+                  "vornalix-bundle: Class-Path entries of the jars' manifests name what java loads "
+                  "here and the bundle lacks: app.jar: mid.jar (" +
+                      mid + "), mid.jar: " + elsewhere +
+                      "; --rewrite-class-path ships each jar they reach and points the manifests "
+                      "at it");
 }
 
 TEST_P(ManifestClassPathAndStartAttributes, AnEntryThatNamesNothingSkipped) {
     const std::string optional = jarWith(
         "optional.jar", "Main-Class: vx.app.Main\nClass-Path: lib.jar extras/optional.jar\n");
-    // An entry that stays inside and names nothing: one line, and the bundle starts.
+    // An entry that names nothing here or in the bundle: one line, and the bundle starts.
     const Made skipped(tmp / "skipped", "Optional");
     const ProcessResult r = tool({"--jar", optional, "--jar", jar("lib.jar"), skipped.root});
     expectMade(r, skipped);
     EXPECT_TRUE(contains(
         r.out,
-        "vornalix-bundle: Class-Path entries that name nothing in the bundle, which the JVM "
-        "skips: optional.jar: extras/optional.jar\n"))
+        "vornalix-bundle: Class-Path entries that name nothing here or in the bundle, which the "
+        "JVM skips: optional.jar: extras/optional.jar\n"))
         << r.out;
     expectClean(start(skipped.exe));
+}
+
+TEST_P(ManifestClassPathAndStartAttributes, ModularJarOnTheClassPath) {
+    // Its descriptor requires a module that is nowhere; on the class path that does not apply,
+    // and the runtime gets what its classes use.
+    const Made m(tmp / "needy", "Needy");
+    expectMade(tool({"--jar", trainJar("needy"), "--id", "com.example.needy", m.root}), m);
+    EXPECT_TRUE(contains(runtimeModules(m.home), " java.sql ")) << runtimeModules(m.home);
+    const ProcessResult run = start(m.exe);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ("needy=0\n", run.out);
 }
 
 TEST_P(ManifestClassPathAndStartAttributes, AddOpensOfTheMainJar) {

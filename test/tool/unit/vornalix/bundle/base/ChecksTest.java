@@ -3,7 +3,6 @@ package vornalix.bundle.base;
 
 import java.util.List;
 import vornalix.bundle.mac.InfoPlist;
-import vornalix.bundle.runtime.Release;
 import vornalix.bundle.testing.Check;
 
 final class ChecksTest {
@@ -11,23 +10,23 @@ final class ChecksTest {
 
     public static void main(String[] args) {
         for (String good : List.of("1", "1.0", "10.20.30", "0.0.0")) {
-            Check.run("version " + good, () -> Checks.version(good));
+            Check.run("version " + good, () -> Checks.version("--app-version", good));
         }
         for (String bad : List.of("", "1.", ".1", "1.2.3.4", "1.0b", "-1", "1..2", "2.5 <beta>")) {
-            Check.fails(BundleException.class, "--app-version needs one to three", "version " + bad, () -> Checks.version(bad));
+            Check.fails(BundleException.class, "--app-version needs one to three", "version " + bad, () -> Checks.version("--app-version", bad));
         }
         for (String good : List.of("org.example.app", "app", "a-b.c9")) {
-            Check.run("id " + good, () -> Checks.id(good));
+            Check.run("id " + good, () -> Checks.id("--id", good));
         }
         for (String bad : List.of("", "org..app", ".org", "org.", "org.example/app", "org.ex ample", "org.é")) {
-            Check.fails(BundleException.class, "--id may hold only", "id " + bad, () -> Checks.id(bad));
+            Check.fails(BundleException.class, "--id may hold only", "id " + bad, () -> Checks.id("--id", bad));
         }
         record Derived(String name, String id) {}
         for (Derived d : List.of(new Derived("Tool & Co", "Tool-Co"), new Derived("My App", "My-App"),
                 new Derived("€", "app"), new Derived("-x-", "x"), new Derived("a..b", "a.b"),
                 new Derived("a . b", "a.b"), new Derived(".Hidden", "Hidden"))) {
             Check.eq(d.id(), Checks.idFrom(d.name()), "id from " + d.name());
-            Check.run("derived id of " + d.name() + " is valid", () -> Checks.id(Checks.idFrom(d.name())));
+            Check.run("derived id of " + d.name() + " is valid", () -> Checks.id("--id", Checks.idFrom(d.name())));
         }
         record BadName(String name, String message) {}
         for (BadName b : List.of(new BadName("", "is empty"), new BadName("a/b", "must not contain '/'"),

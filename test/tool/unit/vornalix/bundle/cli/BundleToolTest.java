@@ -55,6 +55,8 @@ final class BundleToolTest {
             Check.eq(1, failed.status(), "a failure");
         });
         Check.run("two runs at once to two OUTs, and a bad one: output only in their writers", BundleToolTest::concurrent);
+        Check.run("two runs at once to one OUT, one zip, one disk image: one makes it, the other says why",
+                BundleToolTest::sameTarget);
         Check.run("--version prints the version the build wrote", () -> {
             Ran v = run(new BundleTool(), "--version");
             Check.eq(0, v.status(), "--version");
@@ -122,6 +124,74 @@ final class BundleToolTest {
             Check.eq(List.of("One.app", "Two.app"), listed(tmp.resolve("out")), "what OUT's directory holds");
         }
         Check.eq("", leaked.toString("UTF-8"), "the process's standard output and error");
+    }
+
+    /**
+     * Pairs of runs started together in this JVM, to one OUT, or to two OUTs with one zip or one
+     * disk image: one run makes a bundle that starts, the other fails with one line, and nothing
+     * of the loser is left.
+     */
+    private static void sameTarget() throws Exception {
+        String launcher = System.getProperty("vx.launcher");
+        if (launcher == null) {
+            System.out.println("two runs to one target: skipped, no launcher for this host (a cross build)");
+            return;
+        }
+        String toolJar = System.getProperty("java.class.path").split(":")[0];
+        String lost = "(is being made by another run \\(on .*\\): left to it"
+                + "|appeared while the bundle was made: left as it is|already exists \\(--force replaces it\\))";
+        for (String shared : List.of("OUT", "--zip", "--dmg")) {
+            try (TempDir tmp = new TempDir()) {
+                java.util.concurrent.CyclicBarrier together = new java.util.concurrent.CyclicBarrier(2);
+                List<Callable<Ran>> runs = new ArrayList<>();
+                for (String name : List.of("One", "Two")) {
+                    List<String> args = new ArrayList<>(List.of("--launcher", launcher, "--jdk",
+                            System.getProperty("java.home"), "--jar", toolJar, "--modules", "java.base", "--arg",
+                            "--version", "--id", "org.example.Same", "--quiet"));
+                    if (!shared.equals("OUT")) {
+                        args.addAll(List.of(shared, tmp.resolve("dist/Same." + shared.substring(2)).toString()));
+                    }
+                    args.add(tmp.resolve("out").resolve((shared.equals("OUT") ? "Same" : name) + ".app").toString());
+                    runs.add(() -> {
+                        together.await();
+                        return run(new BundleTool(), args.toArray(String[]::new));
+                    });
+                }
+                ExecutorService pool = Executors.newFixedThreadPool(2);
+                List<Future<Ran>> done;
+                try {
+                    done = pool.invokeAll(runs);
+                } finally {
+                    pool.shutdown();
+                }
+                List<Ran> made = new ArrayList<>();
+                List<Ran> refused = new ArrayList<>();
+                for (Future<Ran> f : done) {
+                    (f.get().status() == 0 ? made : refused).add(f.get());
+                }
+                Check.eq(1, made.size(), shared + ": one run makes it: " + made + refused);
+                Check.eq(1, refused.size(), shared + ": the other fails");
+                if (made.size() != 1 || refused.size() != 1) {
+                    continue;
+                }
+                Check.isTrue(refused.get(0).err().matches("vornalix-bundle: [^\\n]* " + lost + "\n"),
+                        shared + ": one line: " + refused.get(0).err());
+                Path app = tmp.resolve("out").resolve(shared.equals("OUT") ? "Same.app" : "One.app");
+                if (!Files.exists(app)) {
+                    app = tmp.resolve("out/Two.app");
+                }
+                Process started = new ProcessBuilder(app.resolve("Contents/MacOS").resolve(
+                        app.getFileName().toString().replace(".app", "")).toString()).redirectErrorStream(true).start();
+                String said = new String(started.getInputStream().readAllBytes(), java.nio.charset.StandardCharsets.UTF_8);
+                Check.eq(0, started.waitFor(), shared + ": the bundle starts: " + said);
+                Check.isTrue(said.startsWith("vornalix-bundle "), shared + ": and runs: " + said);
+                List<String> expected = new ArrayList<>(List.of(app.getFileName().toString()));
+                Check.eq(expected, listed(tmp.resolve("out")), shared + ": beside it");
+                if (!shared.equals("OUT")) {
+                    Check.eq(List.of("Same." + shared.substring(2)), listed(tmp.resolve("dist")), shared + ": the file");
+                }
+            }
+        }
     }
 
     private static List<String> listed(Path dir) throws Exception {

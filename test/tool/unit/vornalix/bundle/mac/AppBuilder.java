@@ -85,6 +85,6 @@ final class AppBuilder {
     Application build() {
         return new Application(name, id, version, jars, moduleJars, main, mainModule, startClass, jvmOptions, args,
                 splash, splash == null ? null : splash.getFileName().toString(), requiredModules, List.of(),
-                ManifestClassPath.check(List.of(), p -> true, List.of(), false), List.of());
+                new ManifestClassPath(java.util.Map.of(), List.of(), List.of()), List.of());
     }
 }

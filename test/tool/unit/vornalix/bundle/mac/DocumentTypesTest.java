@@ -20,9 +20,9 @@ final class DocumentTypesTest {
     private static void entries() {
         Check.run("own, system and mixed types", () -> {
             List<DocumentTypes.DocumentType> types = List.of(
-                    DocumentTypes.parse("ext=vxdoc,ext=VXD,name=Sample document,role=editor,mime=application/x-vxdoc"),
-                    DocumentTypes.parse("ext=png,ext=JPG,ext=jpeg,name=\"Images, raster\""),
-                    DocumentTypes.parse("ext=txt,ext=my_notes,name=Notes"));
+                    DocumentTypes.parse("--file-type", "ext=vxdoc,ext=VXD,name=Sample document,role=editor,mime=application/x-vxdoc"),
+                    DocumentTypes.parse("--file-type", "ext=png,ext=JPG,ext=jpeg,name=\"Images, raster\""),
+                    DocumentTypes.parse("--file-type", "ext=txt,ext=my_notes,name=Notes"));
             DocumentTypes.checkAll(types);
             Map<String, Object> want = Map.of(
                     "CFBundleDocumentTypes", List.of(
@@ -55,14 +55,14 @@ final class DocumentTypesTest {
         });
         Check.run("only system types: nothing exported", () -> {
             Map<String, Object> entries = DocumentTypes.plistEntries(
-                    List.of(DocumentTypes.parse("ext=pdf,name=PDF")), "a.b");
+                    List.of(DocumentTypes.parse("--file-type", "ext=pdf,name=PDF")), "a.b");
             Check.eq(List.of("CFBundleDocumentTypes"), List.copyOf(entries.keySet()), "keys");
         });
         Check.eq(Map.of(), DocumentTypes.plistEntries(List.of(), "a.b"), "no types, no entries");
         Check.run("exported identifiers are unique", () -> {
-            List<DocumentTypes.DocumentType> types = List.of(DocumentTypes.parse("ext=a_b,name=A"),
-                    DocumentTypes.parse("ext=a+b,name=B"), DocumentTypes.parse("ext=a-b-2,name=C"),
-                    DocumentTypes.parse("ext=\u00fc,name=D"), DocumentTypes.parse("ext=\u00f6,name=E"));
+            List<DocumentTypes.DocumentType> types = List.of(DocumentTypes.parse("--file-type", "ext=a_b,name=A"),
+                    DocumentTypes.parse("--file-type", "ext=a+b,name=B"), DocumentTypes.parse("--file-type", "ext=a-b-2,name=C"),
+                    DocumentTypes.parse("--file-type", "ext=\u00fc,name=D"), DocumentTypes.parse("--file-type", "ext=\u00f6,name=E"));
             DocumentTypes.checkAll(types);
             @SuppressWarnings("unchecked")
             List<Map<String, Object>> exported = (List<Map<String, Object>>) DocumentTypes.plistEntries(types, "App")
@@ -76,8 +76,8 @@ final class DocumentTypesTest {
         try (TempDir tmp = new TempDir()) {
             Path dir = tmp.path;
             Path png = IcnsTest.png(dir, "doc.png", 512, 512, 0xff00ff00);
-            DocumentTypes.DocumentType type = DocumentTypes.parse("ext=VxDoc,name=Doc,icon=" + png);
-            Map<String, byte[]> icons = DocumentTypes.icons(List.of(type));
+            DocumentTypes.DocumentType type = DocumentTypes.parse("--file-type", "ext=VxDoc,name=Doc,icon=" + png);
+            Map<String, byte[]> icons = DocumentTypes.icons(List.of(type), n -> {});
             Check.eq(List.of("vxdoc.icns"), List.copyOf(icons.keySet()), "icon file name");
             Check.eq(10, IcnsTest.read(icons.get("vxdoc.icns")).size(), "icon entries");
             @SuppressWarnings("unchecked")
@@ -88,7 +88,7 @@ final class DocumentTypesTest {
             Check.fails(BundleException.class,
                     "--file-type ext=a,name=A,icon=" + missing + ": icon " + missing + ": no such file",
                     "missing icon", () -> DocumentTypes.icons(List.of(
-                            DocumentTypes.parse("ext=a,name=A,icon=" + missing))));
+                            DocumentTypes.parse("--file-type", "ext=a,name=A,icon=" + missing)), n -> {}));
         }
     }
 
@@ -110,14 +110,14 @@ final class DocumentTypesTest {
                 new Case("ext=a,name=Doc,icon=a.png,icon=b.png", "\"icon\" given more than once"));
         for (Case c : cases) {
             Check.fails(BundleException.class, "--file-type " + c.value() + ": " + c.why(), c.value(),
-                    () -> DocumentTypes.parse(c.value()));
+                    () -> DocumentTypes.parse("--file-type", c.value()));
         }
         Check.fails(BundleException.class,
                 "--file-type ext=B,name=Two: extension \"B\" is declared already by --file-type ext=a,ext=b,name=One",
                 "an extension in two types", () -> DocumentTypes.checkAll(List.of(
-                        DocumentTypes.parse("ext=a,ext=b,name=One"), DocumentTypes.parse("ext=B,name=Two"))));
+                        DocumentTypes.parse("--file-type", "ext=a,ext=b,name=One"), DocumentTypes.parse("--file-type", "ext=B,name=Two"))));
         Check.fails(BundleException.class, "--file-type ext=a,ext=A,name=One: extension \"A\" is declared already",
                 "an extension twice in one type",
-                () -> DocumentTypes.checkAll(List.of(DocumentTypes.parse("ext=a,ext=A,name=One"))));
+                () -> DocumentTypes.checkAll(List.of(DocumentTypes.parse("--file-type", "ext=a,ext=A,name=One"))));
     }
 }

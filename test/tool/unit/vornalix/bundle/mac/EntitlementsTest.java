@@ -35,7 +35,7 @@ final class EntitlementsTest {
                 "src/macosx/native/launcher/launcher.entitlements"));
         if (Files.exists(launcher)) {
             Check.run("the launcher's file", () -> {
-                String merged = Entitlements.merged(launcher, List.of("com.apple.security.device.camera",
+                String merged = Entitlements.merged("--entitlement", launcher, List.of("com.apple.security.device.camera",
                         "com.apple.security.device.audio-input", "com.apple.security.device.camera"));
                 String text = Files.readString(launcher);
                 Check.isTrue(merged.startsWith(text.substring(0, text.lastIndexOf("</dict>"))), "its text kept");
@@ -43,7 +43,7 @@ final class EntitlementsTest {
                         + "    <key>com.apple.security.device.audio-input</key>\n    <true/>\n</dict>\n</plist>\n"),
                         "keys added once, at the end: " + merged);
                 // A key the launcher has already is not written twice.
-                Check.eq(text, Entitlements.merged(launcher, List.of("com.apple.security.cs.allow-jit")),
+                Check.eq(text, Entitlements.merged("--entitlement", launcher, List.of("com.apple.security.cs.allow-jit")),
                         "present key");
             });
         } else {
@@ -52,32 +52,32 @@ final class EntitlementsTest {
         Check.run("other value types, empty dict", () -> {
             Path rich = file(dir, "rich.plist", HEAD + "<dict><key>a.b</key><array><string>x</string></array>"
                     + "<key>c.d</key><dict><key>e</key><integer>1</integer></dict></dict></plist>");
-            String merged = Entitlements.merged(rich, List.of("x.y"));
+            String merged = Entitlements.merged("--entitlement", rich, List.of("x.y"));
             Check.isTrue(merged.contains("<dict><key>e</key><integer>1</integer></dict>    <key>x.y</key>\n    <true/>\n</dict></plist>"),
                     "added to the top-level dict: " + merged);
             Path empty = file(dir, "empty.plist", HEAD + "<dict/></plist>");
             Check.eq(HEAD + "<dict>\n    <key>x.y</key>\n    <true/>\n</dict></plist>",
-                    Entitlements.merged(empty, List.of("x.y")), "into <dict/>");
+                    Entitlements.merged("--entitlement", empty, List.of("x.y")), "into <dict/>");
             Path none = file(dir, "none.plist", HEAD + "<dict>\n</dict>\n</plist>\n");
             Check.eq(HEAD + "<dict>\n    <key>x.y</key>\n    <true/>\n</dict>\n</plist>\n",
-                    Entitlements.merged(none, List.of("x.y")), "into an empty dict");
+                    Entitlements.merged("--entitlement", none, List.of("x.y")), "into an empty dict");
         });
         Check.run("end tags with blanks before '>', valid XML", () -> {
             Path spaced = file(dir, "spaced.plist", HEAD + "<dict>\n<key>a.b</key><true/>\n</dict >\n</plist>\n");
             Check.eq(HEAD + "<dict>\n<key>a.b</key><true/>\n    <key>x.y</key>\n    <true/>\n</dict >\n</plist>\n",
-                    Entitlements.merged(spaced, List.of("x.y")), "into </dict >");
+                    Entitlements.merged("--entitlement", spaced, List.of("x.y")), "into </dict >");
             Path empty = file(dir, "empty-spaced.plist", HEAD + "<dict\t/></plist>");
             Check.eq(HEAD + "<dict>\n    <key>x.y</key>\n    <true/>\n</dict></plist>",
-                    Entitlements.merged(empty, List.of("x.y")), "into <dict\t/>");
+                    Entitlements.merged("--entitlement", empty, List.of("x.y")), "into <dict\t/>");
         });
     }
 
     private static void refused(Path dir) throws Exception {
         for (String bad : List.of("camera", "com.apple..x", ".com.x", "com.apple.x ", "com.apple.<x>", "")) {
             Check.fails(BundleException.class, "--entitlement " + bad + ": not an entitlement name", "name " + bad,
-                    () -> Entitlements.check(List.of(bad)));
+                    () -> Entitlements.check("--entitlement", List.of(bad)));
         }
-        Entitlements.check(List.of("com.apple.security.device.camera", "com.apple.security.automation.apple-events"));
+        Entitlements.check("--entitlement", List.of("com.apple.security.device.camera", "com.apple.security.automation.apple-events"));
 
         record Case(String name, String text, String why) {}
         List<Case> cases = List.of(
@@ -99,7 +99,7 @@ final class EntitlementsTest {
             Check.run(c.name(), () -> {
                 String merged = null;
                 try {
-                    merged = Entitlements.merged(file, List.of("x.y"));
+                    merged = Entitlements.merged("--entitlement", file, List.of("x.y"));
                 } catch (BundleException e) {
                     Check.isTrue(e.getMessage().contains(c.why()), c.name() + ": " + e.getMessage());
                     Check.isTrue(!e.getMessage().contains("root:"), c.name() + " shows no file of the machine");
@@ -111,6 +111,6 @@ final class EntitlementsTest {
         }
         Path missing = dir.resolve("missing.plist");
         Check.fails(BundleException.class, "cannot read the entitlements " + missing, "missing file",
-                () -> Entitlements.merged(missing, List.of("x.y")));
+                () -> Entitlements.merged("--entitlement", missing, List.of("x.y")));
     }
 }

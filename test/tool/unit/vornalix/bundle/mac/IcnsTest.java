@@ -49,7 +49,7 @@ final class IcnsTest {
     /** Makes the icon of the PNG it is given and says how many entries it has. */
     static final class MakeIcon {
         public static void main(String[] args) throws IOException {
-            System.out.print(read(Icns.of("--icon", Path.of(args[0]))).size() + " entries\n");
+            System.out.print(read(Icns.of("--icon", Path.of(args[0]), n -> {})).size() + " entries\n");
         }
     }
 
@@ -76,7 +76,7 @@ final class IcnsTest {
                 RawPng png = new RawPng(c.colourType(), c.depth(), c.trns());
                 Path file = dir.resolve(c.name().replace(' ', '-') + ".png");
                 Files.write(file, png.bytes());
-                for (Read e : read(Icns.of("--icon", file))) {
+                for (Read e : read(Icns.of("--icon", file, n -> {}))) {
                     int size = e.image().getWidth();
                     int block = RawPng.SIZE / size;
                     for (int y = 0; y < size; y += Math.max(1, size / 8)) {
@@ -332,11 +332,18 @@ final class IcnsTest {
                 new Case(2000, all),
                 // No entry is enlarged: a smaller source has no 1024-pixel entry.
                 new Case(512, all.stream().filter(t -> !t.equals("ic10")).toList()),
-                new Case(600, all.stream().filter(t -> !t.equals("ic10")).toList()));
+                new Case(600, all.stream().filter(t -> !t.equals("ic10")).toList()),
+                // A small one, as most projects ship, is scaled up to the largest 1x entry.
+                new Case(128, all.stream().filter(t -> !t.equals("ic10")).toList()),
+                new Case(16, all.stream().filter(t -> !t.equals("ic10")).toList()));
         for (Case c : cases) {
             Check.run("PNG of " + c.size(), () -> {
                 Path source = png(dir, "icon" + c.size() + ".png", c.size(), c.size(), 0xff3366cc);
-                byte[] icns = Icns.of("--icon", source);
+                List<String> said = new java.util.ArrayList<>();
+                byte[] icns = Icns.of("--icon", source, said::add);
+                Check.eq(c.size() >= 512 ? List.of() : List.of("--icon " + source + ": the image is " + c.size() + "x"
+                        + c.size() + " pixels, scaled up to 512x512 for the larger icon sizes; macOS shows one of"
+                        + " 1024x1024 best"), said, c.size() + " said");
                 List<Read> entries = read(icns);
                 Check.eq(c.types(), entries.stream().map(Read::type).toList(), c.size() + " types");
                 for (Read e : entries) {
@@ -347,12 +354,12 @@ final class IcnsTest {
                     Check.eq(0xff3366cc, e.image().getRGB(want / 2, want / 2),
                             c.size() + " " + e.type() + " colour");
                 }
-                Check.isTrue(java.util.Arrays.equals(icns, Icns.of("--icon", source)),
+                Check.isTrue(java.util.Arrays.equals(icns, Icns.of("--icon", source, n -> {})),
                         c.size() + " made twice, the same bytes");
                 // What the tool wrote is an .icns file it takes as it is.
                 Path again = dir.resolve("icon" + c.size() + ".icns");
                 Files.write(again, icns);
-                Check.isTrue(java.util.Arrays.equals(icns, Icns.of("--icon", again)),
+                Check.isTrue(java.util.Arrays.equals(icns, Icns.of("--icon", again, n -> {})),
                         c.size() + " .icns copied");
             });
         }
@@ -367,7 +374,7 @@ final class IcnsTest {
                     half.setRGB(x, y, (x + y) % 2 == 0 ? 0x00000000 : 0xffff0000);
                 }
             }
-            for (Read e : read(Icns.of("--icon", write(dir, "translucent.png", half)))) {
+            for (Read e : read(Icns.of("--icon", write(dir, "translucent.png", half), n -> {}))) {
                 if (e.image().getWidth() == 1024) {
                     continue;
                 }
@@ -384,7 +391,7 @@ final class IcnsTest {
                     board.setRGB(x, y, (x + y) % 2 == 0 ? 0xff000000 : 0xffffffff);
                 }
             }
-            for (Read e : read(Icns.of("--icon", write(dir, "board.png", board)))) {
+            for (Read e : read(Icns.of("--icon", write(dir, "board.png", board), n -> {}))) {
                 int size = e.image().getWidth();
                 if (size * 2 > 600) {
                     continue; // less than halved: the detail stays, as it should
@@ -438,14 +445,14 @@ final class IcnsTest {
                 .put(15, (byte) 'R').putInt(16, 16000).putInt(20, 16000);
         Files.write(dir.resolve("huge.icns"), icns(entry("ic10", huge)));
         png(dir, "wide.png", 700, 600, 0xff000000);
-        png(dir, "small.png", 256, 256, 0xff000000);
-        png(dir, "almost.png", 511, 511, 0xff000000);
+        png(dir, "small.png", 8, 8, 0xff000000);
+        png(dir, "almost.png", 15, 15, 0xff000000);
         Files.createDirectory(dir.resolve("folder.png"));
         Check.run("legacy entries beside a PNG pass", () -> {
             Path legacy = dir.resolve("legacy.icns");
             Files.write(legacy, icns(entry("TOC ", new byte[16]), entry("is32", new byte[700]),
                     entry("s8mk", new byte[256]), entry("ic09", pngBytes(dir))));
-            Check.isTrue(java.util.Arrays.equals(Files.readAllBytes(legacy), Icns.of("--icon", legacy)), "taken as it is");
+            Check.isTrue(java.util.Arrays.equals(Files.readAllBytes(legacy), Icns.of("--icon", legacy, n -> {})), "taken as it is");
         });
         record Case(String file, String why) {}
         List<Case> cases = List.of(
@@ -463,12 +470,12 @@ final class IcnsTest {
                 new Case("huge.icns", ": the entry 'ic10' at offset 8: the image is 16000x16000 pixels; at most 4096x4096 is taken"),
                 new Case("mask.icns", ": not a valid .icns file (the entry 's8mk' at offset 8 holds no image of its type)"),
                 new Case("wide.png", ": the image is 700x600 pixels; an icon must be square"),
-                new Case("small.png", ": the image is 256x256 pixels; an icon needs at least 512x512"),
-                new Case("almost.png", ": the image is 511x511 pixels; an icon needs at least 512x512"));
+                new Case("small.png", ": the image is 8x8 pixels; an icon needs at least 16x16 (1024x1024 is best)"),
+                new Case("almost.png", ": the image is 15x15 pixels; an icon needs at least 16x16"));
         for (Case c : cases) {
             Path file = dir.resolve(c.file());
             Check.fails(BundleException.class, "--icon " + file + c.why(), c.file(),
-                    () -> Icns.of("--icon", file));
+                    () -> Icns.of("--icon", file, n -> {}));
         }
     }
 }

@@ -19,12 +19,12 @@ final class IconSplashTest {
         System.setProperty("java.awt.headless", "true");
         byte[] icns = icns();
         // A blank drawn as the name: the icon alone.
-        Map<String, byte[]> alone = IconSplash.make(" ", icns);
+        Map<String, byte[]> alone = IconSplash.make("--splash-from-icon", " ", icns);
         Font font = new Font(Font.SANS_SERIF, Font.PLAIN, 22);
         // An unassigned code point, a private-use one, a script the machine may lack.
         for (String name : List.of("App\u0378", "App\udbff\udffd", "\u4e16\u754c", "Caf\u00e9")) {
             boolean drawable = font.canDisplayUpTo(name) == -1;
-            Map<String, byte[]> made = IconSplash.make(name, icns);
+            Map<String, byte[]> made = IconSplash.make("--splash-from-icon", name, icns);
             byte[] blank = alone.values().iterator().next();
             Check.eq(!drawable, Arrays.equals(blank, made.values().iterator().next()),
                     name + ": drawn only when the fonts have every glyph (" + drawable + ")");

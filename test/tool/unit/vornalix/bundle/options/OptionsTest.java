@@ -16,15 +16,15 @@ final class OptionsTest {
         Check.run("values in order, the last of a single option, operands", () -> {
             Options.Parsed p = Options.parse(List.of("--jar", "a.jar", "--jar=b.jar", "--main", "x.A", "--main=x.B",
                     "--train", "Out.app", "--", "--not-an-option"));
-            Check.eq(List.of("a.jar", "b.jar"), p.all("--jar"), "--jar values");
-            Check.eq("x.B", p.value("--main").orElse(null), "--main");
-            Check.isTrue(p.has("--train"), "--train");
+            Check.eq(List.of("a.jar", "b.jar"), p.all(Options.JAR), "--jar values");
+            Check.eq("x.B", p.value(Options.MAIN).orElse(null), "--main");
+            Check.isTrue(p.has(Options.TRAIN), "--train");
             Check.eq(List.of("Out.app", "--not-an-option"), p.operands(), "operands");
         });
         Check.run("an empty value and a value that begins with '-'", () -> {
             Options.Parsed p = Options.parse(List.of("--arg", "", "--arg", "--x", "-h"));
-            Check.eq(List.of("", "--x"), p.all("--arg"), "--arg");
-            Check.isTrue(p.has("--help"), "-h is --help");
+            Check.eq(List.of("", "--x"), p.all(Options.ARG), "--arg");
+            Check.isTrue(p.has(Options.HELP), "-h is --help");
         });
         record Refusal(List<String> args, String message, int status) {}
         for (Refusal r : List.of(

@@ -27,6 +27,61 @@ final class ProcessesTest {
 
     public static void main(String[] args) throws Exception {
         try (TempDir tmp = new TempDir()) {
+            // First: before this JVM ran any child, when a mark made of the process id and a
+            // count would be the one below, as a run of another PID namespace with this pid has.
+            Check.run("a process carrying another run's mark is never touched", () -> {
+                String s = sleep(8);
+                ProcessBuilder other = new ProcessBuilder("sleep", s);
+                other.environment().put(Processes.RUN_VARIABLE, ProcessHandle.current().pid() + ".1");
+                Process p = other.start();
+                try {
+                    Processes.run(List.of("/bin/sh", "-c", "exit 0"), null, tmp.resolve("mark.log"), null, 60);
+                    Processes.outputOf(List.of("/bin/sh", "-c", "echo"));
+                    Check.isTrue(p.isAlive(), "the other run's process lives on");
+                } finally {
+                    p.destroyForcibly().waitFor();
+                }
+            });
+            Check.run("children that clear their environment and leave do not outlive the run", () -> {
+                if (Reaper.PATH == null) {
+                    System.out.println("clearing children: skipped, no child keeper on this system");
+                    return;
+                }
+                // Each one double-forks, leaves the session, and one ignores SIGTERM too; the
+                // command exits once both are up.
+                String cleared = sleep(9);
+                String unset = sleep(10);
+                Path up = tmp.resolve("up");
+                String script = "env -i /bin/sh -c '(setsid /bin/sh -c \"trap \\\"\\\" TERM; sleep " + cleared
+                        + " & echo a >> " + up + "; wait\" &)'; env -u " + Processes.RUN_VARIABLE + " /bin/sh -c"
+                        + " '(nohup setsid sleep " + unset + " >/dev/null 2>&1 & echo b >> " + up + ")';"
+                        + " while [ \"$(wc -l < " + up + " 2>/dev/null)\" != 2 ]; do sleep 0.01; done";
+                for (String run : List.of("run", "runFor")) {
+                    Files.deleteIfExists(up);
+                    Processes.Result r = run.equals("run")
+                            ? Processes.run(List.of("/bin/sh", "-c", script), tmp.path, tmp.resolve("c.log"), null, 60)
+                            : Processes.runFor(List.of("/bin/sh", "-c", script + "; sleep " + sleep(11)), tmp.path,
+                                    tmp.resolve("c.log"), null, Map.of(), 60, 60, () -> true,
+                                    () -> Files.exists(up) && Logs.lines(up).size() == 2);
+                    Check.isTrue(!r.timedOut(), run + ": " + r);
+                    Check.isTrue(!running(cleared), run + ": one of env -i, setsid, ignoring SIGTERM is ended");
+                    Check.isTrue(!running(unset), run + ": one of env -u, nohup, setsid is ended");
+                }
+            });
+            Check.run("a child ended by a signal is told from one that exits", () -> {
+                Processes.Result killed = Processes.run(List.of("/bin/sh", "-c", "kill -KILL $$"), null,
+                        tmp.resolve("k.log"), null, 60);
+                Processes.Result exited = Processes.run(List.of("/bin/sh", "-c", "exit 143"), null,
+                        tmp.resolve("e.log"), null, 60);
+                Check.eq("exit status 143, as a JVM ends when it is sent SIGTERM", exited.ending(), "exit 143");
+                Check.isTrue(!exited.exited(), "143 is no status of an application's own");
+                if (Reaper.PATH == null) {
+                    System.out.println("signals: skipped, no child keeper on this system");
+                    return;
+                }
+                Check.eq("ended by SIGKILL", killed.ending(), "SIGKILL");
+                Check.isTrue(!killed.exited(), "not exited");
+            });
             Check.run("the bound holds while the child holds its output open", () -> {
                 String s = sleep(1);
                 Check.eq(null, Processes.outputOf(List.of("/bin/sh", "-c", "echo early; exec sleep " + s), 1),

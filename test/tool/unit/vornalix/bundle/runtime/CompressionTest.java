@@ -21,12 +21,12 @@ final class CompressionTest {
                 new Case("zip-9", 17, List.of("--compress=2")),
                 new Case("zip-1", 17, List.of("--compress=2")),
                 new Case("zip-0", 17, List.of()))) {
-            Compression compression = Compression.from(Optional.ofNullable(c.given()));
+            Compression compression = Compression.from("--compress", Optional.ofNullable(c.given()));
             Check.eq(c.jlink(), compression.jlinkArgs(c.feature()), c.given() + " on " + c.feature());
         }
         for (String bad : List.of("6", "zip-10", "zip-", "ZIP-6", "2", "zip-6 ")) {
             Check.fails(BundleException.class, "--compress " + bad + ": give zip-0 (none) to zip-9 (smallest)", bad,
-                    () -> Compression.from(Optional.of(bad)));
+                    () -> Compression.from("--compress", Optional.of(bad)));
         }
         Check.done();
     }

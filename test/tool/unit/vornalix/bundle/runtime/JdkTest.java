@@ -53,7 +53,7 @@ public final class JdkTest {
             @SuppressWarnings("unchecked")
             Optional<String> option = (Optional<String>) c[1];
             Check.run((String) c[0], () -> {
-                JavaRuntime jdk = Jdk.locate(option, (String) c[2]);
+                JavaRuntime jdk = Jdk.locate("--jdk", option, (String) c[2]);
                 Check.eq(c[3], jdk.home(), c[0] + ": its home");
                 Check.eq(Binaries.host(), jdk.binary().describe(), c[0] + ": what it runs on");
                 Check.isTrue(jdk.feature() >= 17 && jdk.modules().contains("java.base"),

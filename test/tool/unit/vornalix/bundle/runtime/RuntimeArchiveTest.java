@@ -83,7 +83,7 @@ public final class RuntimeArchiveTest {
                 "an executable's mode");
         Check.eq("rw-r--r--", PosixFilePermissions.toString(Files.getPosixFilePermissions(target.resolve(LONG_DIR + "/LICENSE"))),
                 "a read-only file stays readable and becomes writable by its owner, as a copy's would");
-        Check.eq(Optional.of(new vornalix.bundle.macho.MacOsVersion(12, 0, 0)), RuntimeImage.locate(target).minimumMacOs(),
+        Check.eq(Optional.of(new vornalix.bundle.macho.MacOsVersion(12, 0, 0)), RuntimeImage.locate("--runtime-image", target).minimumMacOs(),
                 "the unpacked runtime's minimum macOS, from its libraries");
     }
 

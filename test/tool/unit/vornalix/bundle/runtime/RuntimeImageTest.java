@@ -54,7 +54,7 @@ public final class RuntimeImageTest {
         Path home = Binaries.runtime(bundle, "21.0.2", universal(false, arm11, 14,
                 machO(X86_64, buildVersion(1, "10.15")), 12));
         Check.run("a .jdk bundle", () -> {
-            JavaRuntime image = RuntimeImage.locate(bundle);
+            JavaRuntime image = RuntimeImage.locate("--runtime-image", bundle);
             Check.eq(home, image.home(), "a .jdk bundle's home is Contents/Home");
             Check.eq("macOS arm64, x86_64", image.binary().describe(), "its architectures");
             Check.eq("21.0.2", image.version(), "its version from release");
@@ -62,7 +62,7 @@ public final class RuntimeImageTest {
             Check.isTrue(image.modules().contains("java.logging"), "its modules from release");
             Check.eq(Optional.of(new MacOsVersion(11, 0, 0)), image.minimumMacOs(),
                     "its minimum macOS, the highest of its slices");
-            Check.eq(image.home(), RuntimeImage.locate(home).home(), "its home given directly");
+            Check.eq(image.home(), RuntimeImage.locate("--runtime-image", home).home(), "its home given directly");
             if (System.getProperty("os.name").startsWith("Linux")) {
                 Check.isTrue(!image.runsHere(), "a macOS runtime does not run on Linux");
             }
@@ -75,14 +75,14 @@ public final class RuntimeImageTest {
         Files.writeString(jre.resolve("lib/jvm.cfg"), "-server KNOWN\n");
         Files.createSymbolicLink(jre.resolve("lib/libjvm.dylib"), Path.of("server/libjvm.dylib"));
         Check.run("a runtime whose libjvm needs macOS 12", () -> Check.eq(
-                Optional.of(new MacOsVersion(12, 0, 0)), RuntimeImage.locate(jre).minimumMacOs(),
+                Optional.of(new MacOsVersion(12, 0, 0)), RuntimeImage.locate("--runtime-image", jre).minimumMacOs(),
                 "the runtime's minimum is its libjvm's"));
 
         Path jli = tmp.resolve("jli");
         Binaries.write(jli.resolve("lib/jli/libjli.dylib"), arm11);
         Files.writeString(jli.resolve("release"), "JAVA_VERSION=17.0.2\n");
         Check.run("lib/jli/libjli.dylib, an unquoted version", () -> {
-            JavaRuntime image = RuntimeImage.locate(jli);
+            JavaRuntime image = RuntimeImage.locate("--runtime-image", jli);
             Check.eq(jli.resolve("lib/jli/libjli.dylib"), image.launcherLibrary(), "lib/jli/");
             Check.eq(17, image.feature(), "its feature version");
         });
@@ -109,7 +109,7 @@ public final class RuntimeImageTest {
                 {badLibrary, "lib/libjli.dylib: not a Mach-O file: a Java class file"}};
         for (Object[] c : cases) {
             Check.fails(BundleException.class, (String) c[1], "refused: " + c[0],
-                    () -> RuntimeImage.locate((Path) c[0]));
+                    () -> RuntimeImage.locate("--runtime-image", (Path) c[0]));
         }
     }
 
@@ -135,7 +135,7 @@ public final class RuntimeImageTest {
 
         Path copy = tmp.resolve("copy");
         Check.run("a copy keeps files, modes, times and links", () -> {
-            RuntimeImage.copy(RuntimeImage.locate(home.getParent().getParent()), copy);
+            RuntimeImage.copy("--runtime-image", RuntimeImage.locate("--runtime-image", home.getParent().getParent()), copy);
             for (String f : List.of("bin/java", "lib/modules", "lib/libjli.dylib", "release",
                     "conf/sealed/java.security", "conf/sealed")) {
                 Path a = home.resolve(f);
@@ -159,7 +159,7 @@ public final class RuntimeImageTest {
             Check.isTrue(Files.isRegularFile(copy.resolve("lib/back")), "and reaches its file in the copy");
         });
         Check.fails(BundleException.class, "cannot copy it to " + copy, "a target that exists",
-                () -> RuntimeImage.copy(RuntimeImage.locate(home), copy));
+                () -> RuntimeImage.copy("--runtime-image", RuntimeImage.locate("--runtime-image", home), copy));
 
         Path outsideFile = Files.writeString(tmp.resolve("secret"), "not for the bundle");
         Object[][] links = {
@@ -173,7 +173,7 @@ public final class RuntimeImageTest {
             Files.createSymbolicLink(link, (Path) c[1]);
             Path target = tmp.resolve("out-" + c[0]);
             Check.fails(BundleException.class, "the link lib/security/cacerts -> " + c[1] + " "
-                    + c[2], (String) c[0], () -> RuntimeImage.copy(RuntimeImage.locate(home), target));
+                    + c[2], (String) c[0], () -> RuntimeImage.copy("--runtime-image", RuntimeImage.locate("--runtime-image", home), target));
             Check.isTrue(!Files.exists(target, LinkOption.NOFOLLOW_LINKS),
                     c[0] + ": refused before anything is copied");
             Files.delete(link);
@@ -196,11 +196,11 @@ public final class RuntimeImageTest {
             }
             if (out.isPresent()) {
                 Check.fails(BundleException.class, "the link " + jdk.relativize(out.get()),
-                        "the JDK " + jdk + " links outside itself", () -> RuntimeImage.locate(jdk));
+                        "the JDK " + jdk + " links outside itself", () -> RuntimeImage.locate("--runtime-image", jdk));
                 continue;
             }
             Check.run("the JDK " + jdk, () -> {
-                JavaRuntime image = RuntimeImage.locate(jdk);
+                JavaRuntime image = RuntimeImage.locate("--runtime-image", jdk);
                 Check.eq(Binaries.host(), image.binary().describe(), jdk + ": from libjli.so");
                 Check.isTrue(image.modules().contains("java.base"), jdk + ": its modules");
                 Check.eq(Optional.empty(), image.minimumMacOs(), jdk + ": no macOS minimum");
@@ -218,11 +218,11 @@ public final class RuntimeImageTest {
                         "java.base", "--output", image.toString(), "--strip-debug",
                         "--no-header-files", "--no-man-pages");
                 Check.eq(0, status, "jlink made the runtime");
-                JavaRuntime runtime = RuntimeImage.locate(image);
+                JavaRuntime runtime = RuntimeImage.locate("--runtime-image", image);
                 Check.eq(Runtime.version().feature(), runtime.feature(), "its version");
                 Check.isTrue(runtime.runsHere(), "a runtime jlinked here runs here");
                 Path copy = tmp.resolve("copy");
-                RuntimeImage.copy(runtime, copy);
+                RuntimeImage.copy("--runtime-image", runtime, copy);
                 Process p = new ProcessBuilder(copy.resolve("bin/java").toString(), "-version")
                         .redirectErrorStream(true).start();
                 String out = new String(p.getInputStream().readAllBytes());

@@ -59,7 +59,7 @@ final class NotaryTest {
     private static void notarized(Path bin, Path app, Path zip, String path) throws Exception {
         Check.run("accepted", () -> {
             Said said = new Said();
-            Notary notary = Notary.find("good", path);
+            Notary notary = Notary.find("--notarize", "good", path);
             Check.eq(bin.resolve("xcrun"), notary.xcrun(), "xcrun found on PATH");
             notary.notarize(zip, app, said.output);
             Check.eq(List.of("notarytool submit " + zip + " --keychain-profile good --wait",
@@ -93,7 +93,7 @@ final class NotaryTest {
             // xcrun's output stays in its log: the failure is one line, and nothing else is said.
             Said said = new Said();
             BundleException e = Check.fails(BundleException.class, c.message(), c.profile() + " on " + c.path(),
-                    () -> Notary.find(c.profile(), c.path()).notarize(zip, app, said.output));
+                    () -> Notary.find("--notarize", c.profile(), c.path()).notarize(zip, app, said.output));
             Check.eq(c.message(), e == null ? null : e.getMessage(), c.profile() + " line");
             Check.eq("", said.errors(), c.profile() + " printed nothing");
             List<String> calls = Files.exists(bin.resolve("calls")) ? Files.readAllLines(bin.resolve("calls")) : List.of();
@@ -104,6 +104,6 @@ final class NotaryTest {
         Files.writeString(odd.resolve("xcrun"), XCRUN.replace("bad) echo", "\"my bad\") echo"));
         Files.setPosixFilePermissions(odd.resolve("xcrun"), PosixFilePermissions.fromString("rwxr-xr-x"));
         Check.fails(BundleException.class, "--keychain-profile 'my bad'", "quoted profile",
-                () -> Notary.find("my bad", odd.toString()).notarize(zip, app, new Said().output));
+                () -> Notary.find("--notarize", "my bad", odd.toString()).notarize(zip, app, new Said().output));
     }
 }

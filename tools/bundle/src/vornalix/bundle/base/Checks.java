@@ -117,17 +117,19 @@ public final class Checks {
         }
     }
 
-    public static void version(String version) {
+    /** A bundle version, as {@code what} (the option) gives it. */
+    public static void version(String what, String version) {
         if (!VERSION.matcher(version).matches()) {
-            throw new BundleException("--app-version needs one to three non-negative integers "
+            throw new BundleException(what + " needs one to three non-negative integers "
                     + "separated by periods, such as 1.2.3: " + printable(version));
         }
     }
 
-    public static void id(String id) {
+    /** A bundle identifier, as {@code what} (the option) gives it. */
+    public static void id(String what, String id) {
         if (!ID.matcher(id).matches()) {
             throw new BundleException(
-                    "--id may hold only letters, digits, '-' and '.', with no empty part: "
+                    what + " may hold only letters, digits, '-' and '.', with no empty part: "
                             + printable(id));
         }
     }

@@ -50,20 +50,20 @@ public final class BundleTool implements ToolProvider {
         Output output = new Output(out, err);
         try {
             Options.Parsed parsed = Options.parse(ArgFiles.expand(Arrays.asList(args)));
-            if (parsed.has("--help")) {
+            if (parsed.has(Options.HELP)) {
                 output.print(Options.help(ModuleSelection.helpText()));
                 return OK;
             }
-            if (parsed.has("--version")) {
+            if (parsed.has(Options.VERSION)) {
                 output.print(BuildFacts.PROGRAM + " " + version() + "\n");
                 return OK;
             }
             Options.checkCombinations(parsed);
-            output = output.quiet(parsed.has("--quiet"));
-            if (parsed.has("--sign-only")) {
+            output = output.quiet(parsed.has(Options.QUIET));
+            if (parsed.has(Options.SIGN_ONLY)) {
                 SignOnly.run(parsed, installed, output);
             } else {
-                new Bundler(Inputs.from(parsed, System.getenv(), installed), output).make();
+                new Bundler(Inputs.from(parsed, System.getenv(), installed, output::say), output).make();
             }
             return OK;
         } catch (BundleException e) {

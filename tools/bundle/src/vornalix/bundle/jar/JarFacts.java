@@ -19,14 +19,15 @@ import java.util.zip.ZipException;
 import vornalix.bundle.base.BundleException;
 
 /**
- * A jar's facts. {@code newestClass} is the entry with the highest class file version that a
- * runtime of {@code feature} would load ("" when none), {@code newestMajor} its version.
+ * A jar's facts; {@code option} is the option that gave it, which its refusals name.
+ * {@code newestClass} is the entry with the highest class file version that a runtime of
+ * {@code feature} would load ("" when none), {@code newestMajor} its version.
  * {@code classPath} is the manifest's Class-Path ("" when none); {@code startAttributes} holds
  * those of {@link #START_ATTRIBUTES} the manifest has, by name; {@code signed} is true when the
  * jar holds a signature file.
  */
-public record JarFacts(Path file, String mainClass, java.util.Set<String> classes, String newestClass, int newestMajor,
-        String classPath, java.util.Map<String, String> startAttributes, boolean signed) {
+public record JarFacts(String option, Path file, String mainClass, java.util.Set<String> classes, String newestClass,
+        int newestMajor, String classPath, java.util.Map<String, String> startAttributes, boolean signed) {
     private static final String VERSIONS = "META-INF/versions/";
     /** The manifest attributes that {@code java -jar} applies to the start of a main jar. */
     static final List<String> START_ATTRIBUTES =
@@ -99,7 +100,7 @@ public record JarFacts(Path file, String mainClass, java.util.Set<String> classe
         } catch (IOException | SecurityException e) {
             throw new BundleException(option + " " + file + ": cannot read it as a jar: " + e.getMessage());
         }
-        return new JarFacts(file, main == null ? null : main.strip(), classes, newest, newestMajor, classPath,
+        return new JarFacts(option, file, main == null ? null : main.strip(), classes, newest, newestMajor, classPath,
                 java.util.Collections.unmodifiableMap(start), signed);
     }
 
@@ -120,7 +121,7 @@ public record JarFacts(Path file, String mainClass, java.util.Set<String> classe
         String nativeAccess = startAttributes.get("Enable-Native-Access");
         if (nativeAccess != null) {
             if (!nativeAccess.equals("ALL-UNNAMED")) {
-                throw new BundleException("--jar " + file + ": its manifest's Enable-Native-Access is " + nativeAccess
+                throw new BundleException(option + " " + file + ": its manifest's Enable-Native-Access is " + nativeAccess
                         + "; java -jar takes only ALL-UNNAMED");
             }
             // The attribute is read by java -jar from Java 22 on.
@@ -130,9 +131,9 @@ public record JarFacts(Path file, String mainClass, java.util.Set<String> classe
         }
         String agent = startAttributes.get("Launcher-Agent-Class");
         if (agent != null) {
-            throw new BundleException("--jar " + file + ": its manifest's Launcher-Agent-Class " + agent
-                    + " is started only when the jar starts alone, which several --jar without --main do not:"
-                    + " give it as the only --jar, its manifest's Class-Path naming the others");
+            throw new BundleException(option + " " + file + ": its manifest's Launcher-Agent-Class " + agent
+                    + " is started only when the jar starts alone, which several " + option + " without --main do not:"
+                    + " give it as the only " + option + ", its manifest's Class-Path naming the others");
         }
         return options;
     }
@@ -155,7 +156,7 @@ public record JarFacts(Path file, String mainClass, java.util.Set<String> classe
         List<String> targets = new java.util.ArrayList<>();
         for (String t : value.split("\\s+")) {
             if (!t.matches("[^/=,]+/[^/=,]+")) {
-                throw new BundleException("--jar " + file + ": its manifest's " + attribute + " entry " + t
+                throw new BundleException(option + " " + file + ": its manifest's " + attribute + " entry " + t
                         + " is not MODULE/PACKAGE");
             }
             targets.add(t);

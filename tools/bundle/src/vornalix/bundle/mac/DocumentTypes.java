@@ -21,7 +21,6 @@ import vornalix.bundle.base.Fields;
  * conforming to public.data, which the application owns.
  */
 public final class DocumentTypes {
-    public static final String OPTION = "--file-type";
     private static final Set<String> KEYS = Set.of("ext", "name", "role", "mime", "icon");
     private static final Map<String, String> ROLES = Map.of("editor", "Editor", "viewer", "Viewer");
 
@@ -46,8 +45,8 @@ public final class DocumentTypes {
             Map.entry("py", "public.python-script"), Map.entry("yaml", "public.yaml"),
             Map.entry("yml", "public.yaml"), Map.entry("md", "net.daringfireball.markdown"));
 
-    /** One --file-type. */
-    public record DocumentType(String value, String name, String role, List<String> extensions,
+    /** One value of {@code option}, which the refusals name. */
+    public record DocumentType(String option, String value, String name, String role, List<String> extensions,
                         List<String> mimeTypes, Optional<Path> icon) {
         /** The icon's file name in Contents/Resources. */
         public String iconFile() {
@@ -57,8 +56,8 @@ public final class DocumentTypes {
 
     private DocumentTypes() {}
 
-    public static DocumentType parse(String value) {
-        Fields fields = Fields.parse(OPTION, value, KEYS);
+    public static DocumentType parse(String option, String value) {
+        Fields fields = Fields.parse(option, value, KEYS);
         List<String> extensions = fields.all("ext");
         if (extensions.isEmpty()) {
             throw fields.refuse("no \"ext=\" field");
@@ -94,7 +93,7 @@ public final class DocumentTypes {
             }
         }
         Optional<Path> icon = fields.optional("icon").map(Path::of);
-        return new DocumentType(value, name, ROLES.get(role), extensions, mimes, icon);
+        return new DocumentType(option, value, name, ROLES.get(role), extensions, mimes, icon);
     }
 
     /** Refuses an extension declared twice, compared as a Mac compares file names. */
@@ -104,8 +103,8 @@ public final class DocumentTypes {
             for (String ext : type.extensions()) {
                 DocumentType earlier = seen.putIfAbsent(BundleNames.key(ext), type);
                 if (earlier != null) {
-                    throw new BundleException(OPTION + " " + type.value() + ": extension \"" + ext
-                            + "\" is declared already" + (earlier == type ? "" : " by " + OPTION + " "
+                    throw new BundleException(type.option() + " " + type.value() + ": extension \"" + ext
+                            + "\" is declared already" + (earlier == type ? "" : " by " + earlier.option() + " "
                             + earlier.value()));
                 }
             }
@@ -136,11 +135,11 @@ public final class DocumentTypes {
     }
 
     /** The .icns bytes of each type's icon, by file name in Contents/Resources. */
-    public static Map<String, byte[]> icons(List<DocumentType> types) {
+    public static Map<String, byte[]> icons(List<DocumentType> types, java.util.function.Consumer<String> notice) {
         Map<String, byte[]> icons = new LinkedHashMap<>();
         for (DocumentType type : types) {
             type.icon().ifPresent(icon -> icons.put(type.iconFile(),
-                    Icns.of(OPTION + " " + type.value() + ": icon", icon)));
+                    Icns.of(type.option() + " " + type.value() + ": icon", icon, notice)));
         }
         return icons;
     }

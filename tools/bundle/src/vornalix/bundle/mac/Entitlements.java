@@ -23,7 +23,6 @@ import vornalix.bundle.base.BundleException;
  * value types); added keys go at the end of its top-level dict as {@code <true/>}.
  */
 public final class Entitlements {
-    public static final String OPTION = "--entitlement";
 
     private static final Pattern DICT_END = Pattern.compile("</dict\\s*>");
     private static final Pattern EMPTY_DICT = Pattern.compile("<dict\\s*/>");
@@ -40,18 +39,21 @@ public final class Entitlements {
         return found;
     }
 
-    /** Refuses a key that is not a reverse-DNS entitlement name. */
-    public static void check(List<String> keys) {
+    /** Refuses a key that is not a reverse-DNS entitlement name; {@code option} gave the keys. */
+    public static void check(String option, List<String> keys) {
         for (String key : keys) {
             if (!key.matches("[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)+")) {
-                throw new BundleException(OPTION + " " + key
+                throw new BundleException(option + " " + key
                         + ": not an entitlement name (such as com.apple.security.device.camera)");
             }
         }
     }
 
-    /** The text of {@code base} with {@code keys} added, each once; keys it has already stay. */
-    public static String merged(Path base, List<String> keys) {
+    /**
+     * The text of {@code base} with {@code keys} (given by {@code option}) added, each once; keys
+     * it has already stay.
+     */
+    public static String merged(String option, Path base, List<String> keys) {
         String text;
         try {
             text = Files.readString(base, StandardCharsets.UTF_8);
@@ -67,7 +69,7 @@ public final class Entitlements {
                     added.add(key);
                 }
             } else if (!value.equals("true")) {
-                throw new BundleException(OPTION + " " + key + ": " + base + " sets it to <" + value + ">");
+                throw new BundleException(option + " " + key + ": " + base + " sets it to <" + value + ">");
             }
         }
         if (added.isEmpty()) {

@@ -31,12 +31,16 @@ import vornalix.bundle.base.BundleException;
 
 /**
  * Makes the bytes of an .icns file. An .icns source is checked and taken as it is; a PNG
- * source (square, at least {@link #MIN_SIZE} pixels) is scaled to every PNG entry macOS reads
- * that is not larger than the source, so nothing is enlarged.
+ * source (square) is scaled to every PNG entry macOS reads that is not larger than the source,
+ * one smaller than {@link #FULL_SIZE} first scaled up to it, with a line that says so.
  */
 public final class Icns {
-    /** The smallest PNG accepted: the largest 1x icon. */
-    static final int MIN_SIZE = 512;
+    /** The smallest PNG accepted: the smallest entry macOS reads. */
+    static final int MIN_SIZE = 16;
+    /** The largest 1x icon: a smaller source is scaled up to it. */
+    static final int FULL_SIZE = 512;
+    /** What macOS shows best: the largest entry. */
+    static final int BEST_SIZE = 1024;
     /** The largest PNG accepted, four times the largest entry each way. */
     static final int MAX_SIZE = 4096;
     /** The largest icon file accepted, in bytes. */
@@ -94,8 +98,11 @@ public final class Icns {
 
     private Icns() {}
 
-    /** The .icns bytes for {@code source}, given to {@code option} (which the refusals name). */
-    public static byte[] of(String option, Path source) {
+    /**
+     * The .icns bytes for {@code source}, given to {@code option} (which the refusals name);
+     * what the packager should know of it goes to {@code notice}.
+     */
+    public static byte[] of(String option, Path source, java.util.function.Consumer<String> notice) {
         String what = option + " " + source;
         byte[] bytes;
         try {
@@ -117,7 +124,7 @@ public final class Icns {
         if (!ImageHeader.isPng(bytes)) {
             throw new BundleException(what + ": not a PNG image or an .icns file");
         }
-        return fromPng(what, bytes);
+        return fromPng(what, bytes, notice);
     }
 
     private static boolean startsWith(byte[] bytes, byte[] prefix) {
@@ -175,7 +182,7 @@ public final class Icns {
         };
     }
 
-    private static byte[] fromPng(String what, byte[] png) {
+    private static byte[] fromPng(String what, byte[] png, java.util.function.Consumer<String> notice) {
         BufferedImage image;
         // In memory: no cache file in a temporary directory that may be read-only or full.
         try (ImageInputStream in = new MemoryCacheImageInputStream(new ByteArrayInputStream(png))) {
@@ -196,10 +203,16 @@ public final class Icns {
                 }
                 if (width < MIN_SIZE) {
                     throw new BundleException(what + ": the image is " + width + "x" + height
-                            + " pixels; an icon needs at least " + MIN_SIZE + "x" + MIN_SIZE
-                            + " (1024x1024 is best)");
+                            + " pixels; an icon needs at least " + MIN_SIZE + "x" + MIN_SIZE + " (" + BEST_SIZE
+                            + "x" + BEST_SIZE + " is best)");
                 }
                 image = srgb(reader.read(0));
+                if (width < FULL_SIZE) {
+                    image = scaledUp(image, FULL_SIZE);
+                    notice.accept(what + ": the image is " + width + "x" + height + " pixels, scaled up to "
+                            + FULL_SIZE + "x" + FULL_SIZE + " for the larger icon sizes; macOS shows one of "
+                            + BEST_SIZE + "x" + BEST_SIZE + " best");
+                }
             } finally {
                 reader.dispose();
             }
@@ -210,6 +223,21 @@ public final class Icns {
             throw new BundleException(what + ": not a readable PNG image (" + e.getMessage() + ")");
         }
         return write(image);
+    }
+
+    /** A small image scaled up smoothly (bicubic), to {@code size} pixels each way. */
+    private static BufferedImage scaledUp(BufferedImage image, int size) {
+        BufferedImage up = new BufferedImage(size, size, BufferedImage.TYPE_INT_ARGB);
+        java.awt.Graphics2D g = up.createGraphics();
+        try {
+            g.setRenderingHint(java.awt.RenderingHints.KEY_INTERPOLATION,
+                    java.awt.RenderingHints.VALUE_INTERPOLATION_BICUBIC);
+            g.setRenderingHint(java.awt.RenderingHints.KEY_RENDERING, java.awt.RenderingHints.VALUE_RENDER_QUALITY);
+            g.drawImage(image, 0, 0, size, size, null);
+        } finally {
+            g.dispose();
+        }
+        return up;
     }
 
     /**

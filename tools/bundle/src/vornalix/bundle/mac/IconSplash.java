@@ -32,7 +32,6 @@ import vornalix.bundle.base.BundleException;
  * the application's first window opens.
  */
 public final class IconSplash {
-    public static final String OPTION = "--splash-from-icon";
     /** The splash's size in points: a window macOS shows like an About box. */
     static final int WIDTH = 480;
     static final int HEIGHT = 320;
@@ -50,17 +49,20 @@ public final class IconSplash {
         return appName + "-splash.png";
     }
 
-    /** The splash files by name (1x, then 2x), from the .icns bytes the bundle ships. */
-    public static Map<String, byte[]> make(String appName, byte[] icns) {
-        BufferedImage icon = largestPng(icns);
+    /**
+     * The splash files by name (1x, then 2x), from the .icns bytes the bundle ships; {@code option}
+     * asked for them.
+     */
+    public static Map<String, byte[]> make(String option, String appName, byte[] icns) {
+        BufferedImage icon = largestPng(option, icns);
         Map<String, byte[]> files = new LinkedHashMap<>();
         String name = fileName(appName);
-        files.put(name, png(draw(icon, appName, 1)));
-        files.put(name.substring(0, name.length() - 4) + "@2x.png", png(draw(icon, appName, 2)));
+        files.put(name, png(option, draw(icon, appName, 1)));
+        files.put(name.substring(0, name.length() - 4) + "@2x.png", png(option, draw(icon, appName, 2)));
         return files;
     }
 
-    private static BufferedImage largestPng(byte[] icns) {
+    private static BufferedImage largestPng(String option, byte[] icns) {
         ByteBuffer in = ByteBuffer.wrap(icns);
         Map<String, byte[]> entries = new LinkedHashMap<>();
         for (int pos = 8; pos + 8 <= icns.length;) {
@@ -86,7 +88,7 @@ public final class IconSplash {
                 }
             }
         }
-        throw new BundleException(OPTION + ": the icon holds no PNG image of 128 pixels or more to show");
+        throw new BundleException(option + ": the icon holds no PNG image of 128 pixels or more to show");
     }
 
     private static BufferedImage draw(BufferedImage icon, String appName, int scale) {
@@ -148,11 +150,11 @@ public final class IconSplash {
         return name.substring(0, name.offsetByCodePoints(0, 1)) + ellipsis;
     }
 
-    private static byte[] png(BufferedImage image) {
+    private static byte[] png(String option, BufferedImage image) {
         ByteArrayOutputStream out = new ByteArrayOutputStream();
         Iterator<ImageWriter> writers = ImageIO.getImageWritersByFormatName("png");
         if (!writers.hasNext()) {
-            throw new BundleException(OPTION + ": no PNG writer in this Java runtime");
+            throw new BundleException(option + ": no PNG writer in this Java runtime");
         }
         ImageWriter writer = writers.next();
         // In memory: no cache file in a temporary directory that may be read-only.
@@ -160,7 +162,7 @@ public final class IconSplash {
             writer.setOutput(stream);
             writer.write(image);
         } catch (IOException e) {
-            throw new BundleException(OPTION + ": cannot write the splash image: " + e.getMessage());
+            throw new BundleException(option + ": cannot write the splash image: " + e.getMessage());
         } finally {
             writer.dispose();
         }

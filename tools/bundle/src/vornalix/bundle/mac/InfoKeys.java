@@ -8,7 +8,7 @@ import java.util.Map;
 import java.util.Set;
 import vornalix.bundle.base.BundleException;
 
-/** Checks and entries of --category, --copyright, --ui-element and --plist. */
+/** Checks and entries of the category, the copyright, a menu-bar application and extra string keys. */
 public final class InfoKeys {
     static final String CATEGORY_PREFIX = "public.app-category.";
 
@@ -22,16 +22,6 @@ public final class InfoKeys {
             "family-games", "kids-games", "music-games", "puzzle-games", "racing-games",
             "role-playing-games", "simulation-games", "sports-games", "strategy-games",
             "trivia-games", "word-games");
-
-    /** The keys that options of this tool write, and the option that writes each. */
-    static final Map<String, String> OPTION_KEYS = Map.of(
-            "CFBundleIconFile", "--icon",
-            "CFBundleDocumentTypes", DocumentTypes.OPTION,
-            "UTExportedTypeDeclarations", DocumentTypes.OPTION,
-            "CFBundleURLTypes", UrlSchemes.OPTION,
-            "LSApplicationCategoryType", "--category",
-            "NSHumanReadableCopyright", "--copyright",
-            "LSUIElement", "--ui-element");
 
     /**
      * Keys macOS reads as a value other than a string, and that type: --plist writes strings,
@@ -69,26 +59,28 @@ public final class InfoKeys {
 
     private InfoKeys() {}
 
-    /** The full category name of {@code value}, given with or without its prefix. */
-    public static String category(String value) {
+    /** The full category name of {@code value} (given by {@code option}), with or without its prefix. */
+    public static String category(String option, String value) {
         String name = value.startsWith(CATEGORY_PREFIX) ? value.substring(CATEGORY_PREFIX.length()) : value;
         if (!CATEGORIES.contains(name)) {
-            throw new BundleException("--category " + value + ": not one of Apple's categories ("
+            throw new BundleException(option + " " + value + ": not one of Apple's categories ("
                     + CATEGORY_PREFIX + "business, ...developer-tools, ...games, ...utilities, ...)");
         }
         return CATEGORY_PREFIX + name;
     }
 
     /**
-     * The string keys of the --plist values, in order. {@code toolKeys} are the keys the tool
-     * writes whatever the options; they and the keys of other options are refused.
+     * The string keys of the values of {@code option}, in order. {@code toolKeys} are the keys the
+     * tool writes whatever the options, {@code optionKeys} those other options write, by the option
+     * that writes each; both are refused.
      */
-    public static Map<String, String> extraStrings(List<String> values, Set<String> toolKeys) {
+    public static Map<String, String> extraStrings(String option, List<String> values, Set<String> toolKeys,
+            Map<String, String> optionKeys) {
         Map<String, String> strings = new LinkedHashMap<>();
         for (String value : values) {
             int eq = value.indexOf('=');
             String key = eq < 0 ? value : value.substring(0, eq);
-            String what = "--plist " + value;
+            String what = option + " " + value;
             if (eq <= 0) {
                 throw new BundleException(what + ": give KEY=VALUE");
             }
@@ -98,13 +90,13 @@ public final class InfoKeys {
             if (toolKeys.contains(key)) {
                 throw new BundleException(what + ": the tool writes " + key + " itself");
             }
-            if (OPTION_KEYS.containsKey(key)) {
+            if (optionKeys.containsKey(key)) {
                 throw new BundleException(what + ": the tool writes " + key + " itself (set it with "
-                        + OPTION_KEYS.get(key) + ")");
+                        + optionKeys.get(key) + ")");
             }
             if (TYPED_KEYS.containsKey(key)) {
                 throw new BundleException(what + ": macOS reads " + key + " as " + TYPED_KEYS.get(key)
-                        + ", and --plist writes strings");
+                        + ", and " + option + " writes strings");
             }
             if (strings.put(key, value.substring(eq + 1)) != null) {
                 throw new BundleException(what + ": " + key + " is given more than once");
@@ -114,14 +106,16 @@ public final class InfoKeys {
     }
 
     /**
-     * The entries of the keys set by option; {@code copyright} and {@code category} may be null.
+     * The entries of the keys set by option; {@code copyright} and {@code category} (checked, with
+     * or without its prefix) may be null.
      * Values are String and Boolean.
      */
     public static Map<String, Object> plistEntries(String category, String copyright, boolean uiElement,
                                             Map<String, String> extraStrings) {
         Map<String, Object> entries = new LinkedHashMap<>();
         if (category != null) {
-            entries.put("LSApplicationCategoryType", category(category));
+            entries.put("LSApplicationCategoryType",
+                    category.startsWith(CATEGORY_PREFIX) ? category : CATEGORY_PREFIX + category);
         }
         if (copyright != null) {
             entries.put("NSHumanReadableCopyright", copyright);

@@ -11,20 +11,19 @@ import vornalix.bundle.base.BundleException;
 
 /** URL schemes, checked against the characters a scheme may have (RFC 3986, section 3.1). */
 public final class UrlSchemes {
-    public static final String OPTION = "--url-scheme";
 
     private UrlSchemes() {}
 
-    /** Refuses a scheme that is malformed or given twice (schemes ignore case). */
-    public static void check(List<String> schemes) {
+    /** Refuses a scheme that is malformed or given twice (schemes ignore case); {@code option} gave them. */
+    public static void check(String option, List<String> schemes) {
         Set<String> seen = new HashSet<>();
         for (String scheme : schemes) {
             if (!scheme.matches("[A-Za-z][A-Za-z0-9+.-]*")) {
-                throw new BundleException(OPTION + " " + scheme + ": not a URL scheme (a letter, then"
+                throw new BundleException(option + " " + scheme + ": not a URL scheme (a letter, then"
                         + " letters, digits, '+', '-' or '.'; no ':')");
             }
             if (!seen.add(scheme.toLowerCase(Locale.ROOT))) {
-                throw new BundleException(OPTION + " " + scheme + ": given more than once");
+                throw new BundleException(option + " " + scheme + ": given more than once");
             }
         }
     }

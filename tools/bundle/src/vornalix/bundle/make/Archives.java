@@ -33,7 +33,7 @@ final class Archives {
         long started = System.nanoTime();
         Path staged = image(dmg, ws, identity, shipping.notary(), output);
         return List.of(new Workspace.Staged(staged, dmg.file(),
-                "made the disk image " + dmg.file() + " (" + Output.seconds(System.nanoTime() - started) + ")"));
+                "disk image: " + dmg.file() + " (" + Output.seconds(System.nanoTime() - started) + ")"));
     }
 
     /** The zip of --zip written from the bundle as it stands, beside its place, in {@code nanos}. */

@@ -14,6 +14,7 @@ import vornalix.bundle.files.FileOps;
 import vornalix.bundle.jar.ManifestClassPath;
 import vornalix.bundle.mac.InfoPlist;
 import vornalix.bundle.macho.BinaryInfo;
+import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Workspace;
 import vornalix.bundle.request.Application;
 import vornalix.bundle.request.ExtraLauncher;
@@ -28,11 +29,14 @@ import vornalix.bundle.runtime.RuntimeCache;
 import vornalix.bundle.runtime.RuntimeImage;
 import vornalix.bundle.runtime.RuntimeLink;
 import vornalix.bundle.train.Training;
+import vornalix.bundle.train.TrainingDisplay;
 
 public final class Bundler {
     private final Inputs in;
     private final Application app;
     private final Output output;
+    /** The display of the training runs, decided before anything is made. */
+    private TrainingDisplay display;
 
     public Bundler(Inputs in, Output output) {
         this.in = in;
@@ -42,10 +46,15 @@ public final class Bundler {
 
     public void make() {
         app.notices().forEach(output::say);
-        try (Workspace ws = Workspace.open(in.placement(), output)) {
-            if (in.where().recovered() != null) {
-                output.say(in.where().recovered());
-            }
+        in.shipping().notices().forEach(output::say);
+        List<Path> beside = new ArrayList<>();
+        if (in.shipping().zip() != null) {
+            beside.add(in.shipping().zip());
+        }
+        if (in.shipping().dmg() != null) {
+            beside.add(in.shipping().dmg().file());
+        }
+        try (Workspace ws = Workspace.open(in.placement(), beside, output)) {
             Path contents = ws.bundle.resolve("Contents");
             Path appDir = contents.resolve("app");
             Path home = contents.resolve("runtime/Contents/Home");
@@ -53,11 +62,18 @@ public final class Bundler {
             FileOps.makeDirs(home.getParent());
             FileOps.makeDirs(appDir);
 
+            // The runtime's modules, and so whether the training needs a display, are known
+            // before anything is copied or linked.
+            RuntimePlan plan = in.runtime();
+            List<String> modules = plan.image() == null
+                    ? ModuleSelection.choose(plan, app, new JdkTools(plan.jdk(), ws.scratch), ws.scratch) : null;
+            display = TrainingDisplay.decide(in.training().train(), app.jvmOptions(),
+                    modules != null ? modules : plan.image().modules(), System.getenv(), System.getProperty("os.name", ""));
             copyApplication(appDir);
             FileTime time = BundleTimes.of(appDir, Instant.now(), output::say);
             in.shipping().writeIcons(contents);
             stopWhenInterrupted();
-            JavaRuntime runtime = makeRuntime(appDir, home, ws.scratch);
+            JavaRuntime runtime = makeRuntime(modules, home, ws.scratch);
             stopWhenInterrupted();
             Path exe = contents.resolve("MacOS").resolve(app.name());
             LauncherFit fit = installLauncher(exe, home);
@@ -78,30 +94,36 @@ public final class Bundler {
             Archives.Zipped zipped = null;
             boolean signed;
             if (in.training().train()) {
-                Training training = new Training(app, in.training(), ws, runtime, this::writeConfig, output);
-                ArchiveKind kind = training.train();
-                stopWhenInterrupted();
-                // The other entry points start without the cache, from the base archive.
-                Path baseArchives = kind == ArchiveKind.AOT_CACHE && in.shipping().launchers().isEmpty()
-                        ? BaseArchives.moveAside(home, ws.spare("base-archives")) : null;
-                signed = seal(ws, time);
-                if (kind != null) {
-                    // The proof starts what ships: the zip, when there is one, is the one placed.
-                    zipped = Archives.writeZip(in.shipping(), ws);
-                    if (!training.prove(zipped != null ? zipped.staged() : null)) {
-                        zipped = null;
-                        if (baseArchives != null) {
-                            BaseArchives.putBack(baseArchives, home);
+                try {
+                    Training training = new Training(app, in.training(), ws, runtime, display, this::writeConfig, output);
+                    // The display of the runs is up from the training to the end of the proof.
+                    display.start(ws.scratch);
+                    ArchiveKind kind = training.train();
+                    stopWhenInterrupted();
+                    // The other entry points start without the cache, from the base archive.
+                    Path baseArchives = kind == ArchiveKind.AOT_CACHE && in.shipping().launchers().isEmpty()
+                            ? BaseArchives.moveAside(home, ws.spare("base-archives")) : null;
+                    signed = seal(ws, time);
+                    if (kind != null) {
+                        // The proof starts what ships: the zip, when there is one, is the one placed.
+                        zipped = Archives.writeZip(in.shipping(), ws);
+                        if (!training.prove(zipped != null ? zipped.staged() : null)) {
+                            zipped = null;
+                            if (baseArchives != null) {
+                                BaseArchives.putBack(baseArchives, home);
+                            }
+                            // Signed again, once the configuration changed; said once.
+                            if (signed) {
+                                in.signing().sign(app.name(), in.shipping(), ws.bundle, ws.scratch, output);
+                            }
+                            BundleTimes.stamp(ws.bundle, time);
+                            FileOps.settleModes(ws.bundle);
                         }
-                        // Signed again, once the configuration changed; said once.
-                        if (signed) {
-                            in.signing().sign(app.name(), in.shipping(), ws.bundle, ws.scratch, output);
-                        }
-                        BundleTimes.stamp(ws.bundle, time);
-                        FileOps.settleModes(ws.bundle);
                     }
+                    stopWhenInterrupted();
+                } finally {
+                    display.close();
                 }
-                stopWhenInterrupted();
             } else {
                 signed = seal(ws, time);
             }
@@ -121,8 +143,8 @@ public final class Bundler {
             files.addAll(dmg);
             stopWhenInterrupted();
             ws.place(in.where().force(), files);
-            output.say("made " + ws.out + " for " + runsOn(fit, signed));
             files.forEach(f -> output.say(f.done()));
+            output.say("made " + ws.out + " for " + runsOn(fit, signed));
         }
     }
 
@@ -150,7 +172,7 @@ public final class Bundler {
      */
     LauncherFit installLauncher(Path exe, Path home) {
         RuntimePlan plan = in.runtime();
-        LauncherFit fit = plan.launcherFit() != null ? plan.launcherFit() : plan.launcherFit(RuntimeImage.locate(home));
+        LauncherFit fit = plan.launcherFit() != null ? plan.launcherFit() : plan.launcherFit(RuntimeImage.locate(Options.RUNTIME_IMAGE.name(), home));
         fit.write(exe);
         return fit;
     }
@@ -161,7 +183,7 @@ public final class Bundler {
      */
     private String runsOn(LauncherFit fit, boolean signed) {
         List<String> notes = new java.util.ArrayList<>();
-        boolean runsHere = in.runtime().image() == null || in.runtime().image().runsHere();
+        boolean runsHere = in.runtime().runsHere();
         if (runsHere) {
             notes.add("this machine");
         }
@@ -181,12 +203,19 @@ public final class Bundler {
      * which archives check.
      */
     void copyApplication(Path appDir) {
-        for (Path j : app.jars()) {
+        List<Path> jars = new ArrayList<>(app.jars());
+        List<String> names = new ArrayList<>(app.jarNames());
+        app.classPath().reached().forEach(r -> {
+            jars.add(r.facts().file());
+            names.add(r.name());
+        });
+        for (int i = 0; i < jars.size(); i++) {
+            Path j = jars.get(i);
             String classPath = app.classPath().rewrites().get(j);
             if (classPath != null) {
-                ManifestClassPath.rewrite(j, appDir.resolve(j.getFileName().toString()), classPath);
+                ManifestClassPath.rewrite(j, appDir.resolve(names.get(i)), classPath);
             } else {
-                FileOps.copyFile(j, appDir.resolve(j.getFileName().toString()));
+                FileOps.copyFile(j, appDir.resolve(names.get(i)));
             }
         }
         if (!app.moduleJars().isEmpty()) {
@@ -202,35 +231,40 @@ public final class Bundler {
         in.shipping().appContent().copyInto(appDir);
     }
 
-    /** The runtime at {@code home}, with its base class-data archives. */
-    JavaRuntime makeRuntime(Path appDir, Path home, Path scratch) {
+    /** The runtime at {@code home} of {@code modules} (null: the one used as it is), with its base class-data archives. */
+    JavaRuntime makeRuntime(List<String> modules, Path home, Path scratch) {
         long started = System.nanoTime();
         RuntimePlan plan = in.runtime();
         JavaRuntime image = plan.image();
         if (image == null) {
             JdkTools tools = new JdkTools(plan.jdk(), scratch);
-            List<String> modules = ModuleSelection.choose(plan, app, appDir, tools);
             RuntimeCache cache = plan.cache();
-            String key = cache == null ? null : cache.key(plan.jdk().home(), RuntimeLink.args(modules, plan.jdk(), plan.compression(), plan.locales()),
+            String key = cache == null ? null : cache.key(plan.jdk().home(), RuntimeLink.args(modules, plan.jdk(), null, plan.compression(), plan.locales()),
                     BaseArchives.dumpOptions(app.jvmOptions()));
             boolean cached = key != null && cache.copyTo(key, home);
             JavaRuntime runtime;
             if (cached) {
                 runtime = JavaRuntime.at(home);
             } else {
-                runtime = RuntimeLink.make(modules, plan.jdk(), plan.compression(), plan.locales(), home, tools);
-                BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+                runtime = RuntimeLink.make(modules, plan.jdk(), plan.jmods(), plan.compression(), plan.locales(), home, tools);
+                if (plan.runsHere()) {
+                    BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+                }
                 if (key != null) {
                     cache.keep(key, home, output);
                 }
             }
             JavaRuntime jdk = plan.jdk();
-            output.phase("runtime: " + String.join(",", modules) + " by jlink from "
-                    + (jdk.version().isEmpty() ? "the JDK " + jdk.home() : "JDK " + jdk.version()) + ", "
-                    + plan.compression().describe() + (cached ? ", kept from an earlier run" : ""), started);
+            String from = jdk.version().isEmpty() ? "the JDK " + jdk.home() : "JDK " + jdk.version();
+            if (plan.jmods() != null) {
+                from = "the " + plan.jmods().describe() + " with the jlink of " + from + " " + jdk.home();
+            }
+            output.phase("runtime: " + String.join(",", modules) + " by jlink from " + from + ", "
+                    + plan.compression().describe() + (cached ? ", kept from an earlier run" : "")
+                    + (plan.runsHere() ? "" : "; nothing of it runs on this machine"), started);
             return runtime;
         }
-        RuntimeImage.copy(image, home);
+        RuntimeImage.copy(Options.RUNTIME_IMAGE.name(), image, home);
         if (image.binary().os() == BinaryInfo.Os.LINUX) {
             RuntimeLink.linkLauncherLibrary(home);
         }

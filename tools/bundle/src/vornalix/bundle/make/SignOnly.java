@@ -25,17 +25,17 @@ public final class SignOnly {
 
     public static void run(Options.Parsed p, Installed installed, Output output) {
         if (p.operands().size() != 1 || p.operands().get(0).isEmpty()) {
-            throw new UsageException("--sign-only needs one bundle, Name.app (see --help)");
+            throw new UsageException(Options.SIGN_ONLY + " needs one bundle, Name.app (see " + Options.HELP + ")");
         }
         String given = p.operands().get(0);
         Checks.oneLine("the bundle", given);
         // Absolute: codesign takes no path for an option then (a bundle named -x.app).
         Path bundle = Path.of(given).toAbsolutePath();
-        String executable = AppBundle.read("--sign-only " + given, bundle).executable();
+        String executable = AppBundle.read(Options.SIGN_ONLY + " " + given, bundle).executable();
         SigningRequest request = SigningRequest.from(p, installed);
         Path codesign = Signing.codesign();
         if (codesign == null) {
-            throw new BundleException("--sign-only " + given + ": cannot sign here, codesign is not on this system"
+            throw new BundleException(Options.SIGN_ONLY + " " + given + ": cannot sign here, codesign is not on this system"
                     + " (it comes with macOS)");
         }
         Path scratch;

@@ -1,8 +1,9 @@
-// The option table as callers in the same JVM read it (a build plugin maps its configuration on it).
+// The option table as other programs read it: a build plugin in the same JVM, and the build, which
+// runs it to write the front end's list of the options that take a value.
 package vornalix.bundle.options;
 
 import java.util.List;
-import java.util.Set;
+import java.util.stream.Collectors;
 
 /** The tool's options, from the one table that also drives its command line and help. */
 public final class OptionTable {
@@ -17,30 +18,30 @@ public final class OptionTable {
     }
 
     /**
-     * An option's name ({@code --jar}), its value's kind ({@code FILE}), null for a flag, and what
-     * a run does with the path its value names, null when the value names none.
+     * An option's name ({@code --jar}), its value's name in the help ({@code FILE}, null for a
+     * flag), what the run does with the path its value names (null: it names none), and whether it
+     * may be given more than once (the last value of another one is the one taken).
      */
-    public record Entry(String name, String valueName, PathUse pathUse) {
+    public record Entry(String name, String valueName, PathUse pathUse, boolean repeatable) {
         public boolean takesValue() {
             return valueName != null;
         }
     }
 
-    /** The value kinds that name a file or a directory. */
-    private static final Set<String> PATH_VALUES = Set.of("FILE", "DIR", "PATH");
-    private static final Set<String> WRITTEN = Set.of("--zip", "--dmg", "--train-log");
-    private static final Set<String> RUN_IN = Set.of("--train-dir");
-
     private OptionTable() {}
 
     public static List<Entry> entries() {
-        return Options.TABLE.stream().map(o -> new Entry(o.name(), o.valueName(), pathUse(o))).toList();
+        return Options.TABLE.stream()
+                .map(o -> new Entry(o.name(), o.valueName(), o.pathUse(), o.repeatable())).toList();
     }
 
-    private static PathUse pathUse(Options.Option o) {
-        if (!o.takesValue() || !PATH_VALUES.contains(o.valueName())) {
-            return null;
+    /** {@code value-options}: prints the options that take a value, sorted, on one line. */
+    public static void main(String[] args) {
+        if (args.length != 1 || !args[0].equals("value-options")) {
+            System.err.println("usage: OptionTable value-options");
+            System.exit(2);
         }
-        return WRITTEN.contains(o.name()) ? PathUse.WRITTEN : RUN_IN.contains(o.name()) ? PathUse.RUN_IN : PathUse.READ;
+        System.out.println(entries().stream().filter(Entry::takesValue).map(Entry::name).sorted()
+                .collect(Collectors.joining(" ")));
     }
 }

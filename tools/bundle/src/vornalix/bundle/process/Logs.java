@@ -55,6 +55,33 @@ public final class Logs {
         return lines.isEmpty() ? "" : shorten(lines.get(lines.size() - 1));
     }
 
+    /** A throwable's headline: "java.io.IOException: why", its class named in full. */
+    private static final Pattern THROWABLE =
+            Pattern.compile("(?:Exception in thread \"[^\"]*\" )?((?:[A-Za-z_$][\\w$]*\\.)+[A-Za-z_$][\\w$]*(?:Exception|Error|Throwable)\\b(?::.*)?)");
+    /** A line that names an exception or error by its class: a language runtime's report of one. */
+    private static final Pattern NAMES_THROWABLE = Pattern.compile(".*\\b[A-Z][\\w$]*(?:Exception|Error)\\b.*");
+
+    /**
+     * The first line of the first Java exception or error a run printed ("java.lang.Error: why"),
+     * else the first line that names one by its class, as language runtimes report them
+     * ("Execution error (FileNotFoundException) at ..."); null when it printed none.
+     */
+    public static String exception(Path log) {
+        List<String> lines = lines(log);
+        for (String l : lines) {
+            java.util.regex.Matcher m = THROWABLE.matcher(l.strip());
+            if (m.matches()) {
+                return shorten(m.group(1));
+            }
+        }
+        for (String l : lines) {
+            if (!TRACE.matcher(l).matches() && NAMES_THROWABLE.matcher(l.strip()).matches()) {
+                return shorten(l);
+            }
+        }
+        return null;
+    }
+
     /**
      * Whether a log that is still being written holds {@code text} yet: each call reads only
      * what was added since the last.

@@ -21,7 +21,6 @@ import java.util.Optional;
 import java.util.Set;
 import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.TimeUnit;
-import java.util.concurrent.atomic.AtomicLong;
 import java.util.function.BooleanSupplier;
 import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.BundleException;
@@ -36,8 +35,10 @@ public final class Processes {
     static final List<String> SCRUBBED = BuildFacts.lines("scrubbed-variables");
 
     /**
-     * Every child gets this variable with a value of its own, which what it starts inherits:
-     * a process that left its parent (a daemon, setsid) is still found by it.
+     * Every child gets this variable with a value of its own, 128 random bits, which what it
+     * starts inherits: a process that left its parent (a daemon, setsid) is still found by it,
+     * and one of another run (of this JVM, another process, another PID namespace) never is.
+     * Where the child runs under the keeper ({@link Reaper}), nothing escapes it either way.
      */
     static final String RUN_VARIABLE = "VORNALIX_BUNDLE_RUN";
 
@@ -49,14 +50,34 @@ public final class Processes {
     static final int LOG_HEAD = 1 << 20;
     static final int LOG_TAIL = 1 << 20;
 
-    private static final AtomicLong RUNS = new AtomicLong();
+    private static final java.security.SecureRandom RANDOM = new java.security.SecureRandom();
     private static final Set<Run> LIVE = ConcurrentHashMap.newKeySet();
     /**
      * How a run ended: its exit status, or that it ran out of time (and was ended); {@code
      * stopped} when it was sent SIGTERM as asked, not for running out of time; how long it ran;
-     * the last line it wrote to standard error ("" when none); how many bytes it wrote in all.
+     * the last line it wrote to standard error ("" when none); how many bytes it wrote in all;
+     * {@code signal}, the signal that ended it ("SIGKILL"), null when it exited or that is not
+     * known (without the keeper, a signal's end reads as the exit status 128 + its number).
      */
-    public record Result(int exitCode, boolean timedOut, boolean stopped, long millis, String lastError, long bytes) {}
+    public record Result(int exitCode, boolean timedOut, boolean stopped, long millis, String lastError, long bytes,
+            String signal) {
+        /** How it ended, in words: "exit status 3", "ended by SIGKILL". */
+        public String ending() {
+            if (signal != null) {
+                return "ended by " + (Character.isDigit(signal.charAt(0)) ? "signal " : "") + signal;
+            }
+            String byJvm = JVM_ENDS.get(exitCode);
+            return "exit status " + exitCode + (byJvm == null ? "" : ", as a JVM ends when it is sent " + byJvm);
+        }
+
+        /** Whether it exited by itself with a status of its own, not ended by a signal (to a JVM). */
+        public boolean exited() {
+            return signal == null && !JVM_ENDS.containsKey(exitCode);
+        }
+    }
+
+    /** The statuses a JVM exits with when SIGHUP, SIGINT or SIGTERM ends it: 128 + the signal. */
+    private static final Map<Integer, String> JVM_ENDS = Map.of(129, "SIGHUP", 130, "SIGINT", 143, "SIGTERM");
 
     private Processes() {}
 
@@ -123,7 +144,8 @@ public final class Processes {
      */
     private static Result supervised(List<String> command, Path dir, Path log, Path input, Map<String, String> env,
             Waiting waiting) {
-        return supervised(command, dir, boundedLog(log, LOG_HEAD, LOG_TAIL, true), input, env, waiting);
+        return supervised(command, dir, boundedLog(log, LOG_HEAD, LOG_TAIL, true), input, env,
+                log.resolveSibling(log.getFileName() + ".status"), waiting);
     }
 
     private static BoundedLog boundedLog(Path log, long head, int tail, boolean errors) {
@@ -141,7 +163,7 @@ public final class Processes {
      */
     public static Result read(List<String> command, Path to, long most, long seconds) {
         BoundedLog log = boundedLog(to, most, 0, false);
-        return supervised(command, null, log, null, Map.of(), r -> {
+        return supervised(command, null, log, null, Map.of(), null, r -> {
             if (r.process.waitFor(seconds, TimeUnit.SECONDS)) {
                 return r.result(r.process.exitValue(), false, false);
             }
@@ -150,7 +172,7 @@ public final class Processes {
     }
 
     private static Result supervised(List<String> command, Path dir, BoundedLog log, Path input,
-            Map<String, String> env, Waiting waiting) {
+            Map<String, String> env, Path status, Waiting waiting) {
         ProcessBuilder pb = cleaned(command);
         if (dir != null) {
             pb.directory(dir.toFile());
@@ -159,7 +181,7 @@ public final class Processes {
             pb.redirectInput(input.toFile());
         }
         pb.environment().putAll(env);
-        Run r = start(pb, log, true);
+        Run r = start(pb, log, true, status);
         try {
             return waiting.until(r);
         } catch (InterruptedException e) {
@@ -192,6 +214,37 @@ public final class Processes {
         return Optional.empty();
     }
 
+    /**
+     * A child that serves the tool's other children until it is closed (a display server): its
+     * standard output, at most {@code most} bytes, in {@code log}; of its standard error only the
+     * last line. Closing it ends it and all it started, as a signal to the tool does.
+     */
+    public static final class Server implements AutoCloseable {
+        private final Run run;
+
+        private Server(Run run) {
+            this.run = run;
+        }
+
+        public boolean alive() {
+            return run.process.isAlive();
+        }
+
+        /** The last line it wrote to standard error, "" when none. */
+        public String lastError() {
+            return run.log.lastError();
+        }
+
+        @Override
+        public void close() {
+            run.finish();
+        }
+    }
+
+    public static Server serve(List<String> command, Path log, long most) {
+        return new Server(start(cleaned(command), boundedLog(log, most, 0, false), true, null));
+    }
+
     /** Bound of {@link #outputOf}'s command, and of what it may print. */
     static final long OUTPUT_SECONDS = 30;
     private static final int OUTPUT_BYTES = 1 << 20;
@@ -211,7 +264,7 @@ public final class Processes {
         pb.redirectError(ProcessBuilder.Redirect.DISCARD);
         Run r;
         try {
-            r = start(pb, log, false);
+            r = start(pb, log, false, null);
         } catch (BundleException e) {
             return null;
         }
@@ -228,22 +281,47 @@ public final class Processes {
         return log.total() > OUTPUT_BYTES ? null : out.toString(StandardCharsets.UTF_8).strip();
     }
 
-    private static synchronized Run start(ProcessBuilder pb, BoundedLog log, boolean errors) {
+    /**
+     * Starts a child, under the keeper where there is one: its standard input is then the pipe
+     * whose end tells the keeper the tool is gone, and the child reads what it was given.
+     */
+    private static synchronized Run start(ProcessBuilder pb, BoundedLog log, boolean errors, Path status) {
         // Under this class's lock: endAll takes it after Stopping is set, so no child starts unseen.
         if (Stopping.now()) {
             log.close();
             throw new BundleException("interrupted");
         }
-        String mark = ProcessHandle.current().pid() + "." + RUNS.incrementAndGet();
+        byte[] bits = new byte[16];
+        RANDOM.nextBytes(bits);
+        String mark = java.util.HexFormat.of().formatHex(bits);
         pb.environment().put(RUN_VARIABLE, mark);
+        String program = pb.command().get(0);
+        boolean kept = Reaper.PATH != null;
+        if (kept) {
+            if (program.contains("/") && !Files.isExecutable(Path.of(program))) {
+                log.close();
+                throw new BundleException("cannot run " + program + ": "
+                        + (Files.exists(Path.of(program)) ? "not executable" : "no such file"));
+            }
+            File in = pb.redirectInput().file();
+            if (status != null) {
+                try {
+                    Files.deleteIfExists(status);
+                } catch (IOException e) {
+                    // Written again by the keeper, or not at all: the end is then read as a status.
+                }
+            }
+            pb.command(Reaper.wrap(pb.command(), GRACE_SECONDS, status, in != null ? in.toPath() : Path.of("/dev/null")));
+            pb.redirectInput(ProcessBuilder.Redirect.PIPE);
+        }
         Process p;
         try {
             p = pb.start();
         } catch (IOException e) {
             log.close();
-            throw new BundleException("cannot run " + pb.command().get(0) + ": " + e.getMessage());
+            throw new BundleException("cannot run " + program + ": " + e.getMessage());
         }
-        Run r = new Run(p, mark, log);
+        Run r = new Run(p, mark, log, kept ? status : null);
         r.pump(p.getInputStream(), false);
         if (errors) {
             r.pump(p.getErrorStream(), true);
@@ -257,14 +335,26 @@ public final class Processes {
         final Process process;
         final String mark;
         final BoundedLog log;
+        /** Where the keeper says how the child ended; null without the keeper or a log. */
+        final Path status;
         final long started = System.nanoTime();
         final List<Thread> pumps = new ArrayList<>();
         long ended;
 
-        Run(Process process, String mark, BoundedLog log) {
+        Run(Process process, String mark, BoundedLog log, Path status) {
             this.process = process;
             this.mark = mark;
             this.log = log;
+            this.status = status;
+        }
+
+        /** Under the keeper, the end of its input: it ends at once all the child left, and itself. */
+        void releaseKeeper() {
+            try {
+                process.getOutputStream().close();
+            } catch (IOException e) {
+                // Gone already.
+            }
         }
 
         void pump(InputStream from, boolean error) {
@@ -288,14 +378,16 @@ public final class Processes {
             // What the child started still writes until it is ended: the line is read after.
             endTree(this);
             joinPumps();
+            String signal = status != null && !timedOut && !process.isAlive() ? Reaper.signal(status) : null;
             return new Result(exitCode, timedOut, stopped, TimeUnit.NANOSECONDS.toMillis(ended - started),
-                    log.lastError(), log.total());
+                    log.lastError(), log.total(), signal);
         }
 
         /** Ends all of it, waits a bounded time for its output, and closes the log. */
         void finish() {
             try {
                 endTree(this);
+                releaseKeeper();
                 joinPumps();
                 log.close();
             } finally {
@@ -345,6 +437,9 @@ public final class Processes {
             if (round == 0) {
                 found.forEach(ProcessHandle::destroy);
                 interrupted |= waitGone(found);
+                // The keeper kills what is left of its descendants, orphans and all, and ends.
+                r.releaseKeeper();
+                interrupted |= waitGone(Set.of(root));
             }
             found.forEach(ProcessHandle::destroyForcibly);
             interrupted |= waitGone(found);

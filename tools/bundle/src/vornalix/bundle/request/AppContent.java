@@ -18,6 +18,7 @@ import vornalix.bundle.base.BundleException;
 import vornalix.bundle.dmg.ImageTree;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.mac.BundleNames;
+import vornalix.bundle.options.Options;
 
 /**
  * The content given with --app-content, checked before anything is made. An item given through a
@@ -25,7 +26,6 @@ import vornalix.bundle.mac.BundleNames;
  * stay links.
  */
 public final class AppContent {
-    public static final String OPTION = "--app-content";
 
     /** One item: the path as given, the file or directory it names, and its name in Contents/app. */
     public record Item(String given, Path source, String name) {}
@@ -65,7 +65,7 @@ public final class AppContent {
             if (made.startsWith(source)) {
                 throw fail(g, "holds " + madeIn + ", where the bundle is made");
             }
-            names.claim(name, OPTION + " " + g, OPTION + " " + g);
+            names.claim(name, Options.APP_CONTENT + " " + g, Options.APP_CONTENT + " " + g);
             items.add(new Item(g, source, name));
         }
         Map<String, Path> sources = new HashMap<>();
@@ -106,7 +106,7 @@ public final class AppContent {
                     BundleNames names = new BundleNames(inBundle(item, dir) + "/");
                     try (Stream<Path> entries = Files.list(dir)) {
                         for (Path e : entries.sorted().toList()) {
-                            names.claim(e.getFileName().toString(), OPTION + " " + given, e.toString());
+                            names.claim(e.getFileName().toString(), Options.APP_CONTENT + " " + given, e.toString());
                         }
                     }
                     return FileVisitResult.CONTINUE;
@@ -219,6 +219,6 @@ public final class AppContent {
     }
 
     private static BundleException fail(String given, String why) {
-        return new BundleException(OPTION + " " + given + ": " + why);
+        return new BundleException(Options.APP_CONTENT + " " + given + ": " + why);
     }
 }

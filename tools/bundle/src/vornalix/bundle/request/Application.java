@@ -55,54 +55,54 @@ public record Application(String name, String id, String version, List<Path> jar
      * modules until {@link #started} checks it against its runtime.
      */
     public static Application from(Options.Parsed p, Destination where) {
-        String name = p.value("--name").orElse(where.defaultName());
+        String name = p.value(Options.NAME).orElse(where.defaultName());
         Checks.name(name);
-        String version = p.value("--app-version").orElse("1.0");
-        Checks.version(version);
+        String version = p.value(Options.APP_VERSION).orElse("1.0");
+        Checks.version(Options.APP_VERSION.name(), version);
         List<String> notices = new ArrayList<>();
-        String id = p.value("--id").orElse(null);
+        String id = p.value(Options.ID).orElse(null);
         if (id != null) {
-            Checks.id(id);
+            Checks.id(Options.ID.name(), id);
         } else {
             id = Checks.idFrom(name);
             if (!id.contains(".")) {
                 notices.add("CFBundleIdentifier " + id + " is the bare name, which other applications may have too:"
-                        + " give --id with your reverse domain name (com.example." + id + ")");
+                        + " give " + Options.ID + " with your reverse domain name (com.example." + id + ")");
             }
         }
-        String main = p.value("--main").orElse(null);
-        String mainModule = p.value("--main-module").orElse(null);
+        String main = p.value(Options.MAIN).orElse(null);
+        String mainModule = p.value(Options.MAIN_MODULE).orElse(null);
         if (main != null && main.isEmpty()) {
-            throw new BundleException("--main is empty: give the main class");
+            throw new BundleException(Options.MAIN + " is empty: give the main class");
         }
         if (main != null && !Checks.javaName(main)) {
-            throw new BundleException("--main " + main + ": not a class name");
+            throw new BundleException(Options.MAIN + " " + main + ": not a class name");
         }
         if (mainModule != null && !mainModule.matches("[^/]+(/[^/]+)?")) {
-            throw new BundleException("--main-module " + mainModule + ": not MODULE or MODULE/CLASS");
+            throw new BundleException(Options.MAIN_MODULE + " " + mainModule + ": not MODULE or MODULE/CLASS");
         }
         if (main != null) {
-            Checks.noMacro("--main " + main, main);
+            Checks.noMacro(Options.MAIN + " " + main, main);
         }
         if (mainModule != null) {
-            Checks.noMacro("--main-module " + mainModule, mainModule);
+            Checks.noMacro(Options.MAIN_MODULE + " " + mainModule, mainModule);
         }
-        for (String o : p.all("--jvm-option")) {
+        for (String o : p.all(Options.JVM_OPTION)) {
             if (!o.startsWith("-")) {
-                throw new BundleException("--jvm-option " + o + ": a Java option begins with '-'");
+                throw new BundleException(Options.JVM_OPTION + " " + o + ": a Java option begins with '-'");
             }
         }
-        List<Path> jars = inputJars("--jar", p.all("--jar"));
-        List<Path> moduleJars = inputJars("--module-jar", p.all("--module-jar"));
-        Path splash = p.value("--splash").map(s -> Checks.inputFile("--splash", s)).orElse(null);
+        List<Path> jars = inputJars(Options.JAR.name(), p.all(Options.JAR));
+        List<Path> moduleJars = inputJars(Options.MODULE_JAR.name(), p.all(Options.MODULE_JAR));
+        Path splash = p.value(Options.SPLASH).map(s -> Checks.inputFile(Options.SPLASH.name(), s)).orElse(null);
         if (splash != null) {
-            Splash.check("--splash " + splash, splash);
+            Splash.check(Options.SPLASH + " " + splash, splash);
         }
         if (jars.isEmpty() && mainModule == null) {
-            throw new BundleException("nothing to start: give --jar, or --main-module");
+            throw new BundleException("nothing to start: give " + Options.JAR + ", or " + Options.MAIN_MODULE);
         }
         return new Application(name, id, version, jars, moduleJars, main, mainModule, null,
-                p.all("--jvm-option"), p.all("--arg"), splash, splash == null ? null : splash.getFileName().toString(),
+                p.all(Options.JVM_OPTION), p.all(Options.ARG), splash, splash == null ? null : splash.getFileName().toString(),
                 Set.of(), List.of(), null, notices);
     }
 
@@ -111,18 +111,26 @@ public record Application(String name, String id, String version, List<Path> jar
      * refused when the runtime cannot run its jars or has no module or class it or one of the
      * extra launchers of {@code shipping} names; with the splash screen made from the icon, if any.
      */
-    public Application started(RuntimePlan runtime, Shipping shipping) {
+    public Application started(RuntimePlan runtime, Shipping shipping, TrainingPlan training) {
         JavaRuntime image = runtime.image();
         Set<String> jdkModules = runtime.jdkModules();
         int feature = runtime.feature();
         // What the jars hold, as the runtime will see them.
         List<JarFacts> facts = new ArrayList<>();
         for (Path j : jars) {
-            facts.add(JarFacts.read("--jar", j, feature));
+            facts.add(JarFacts.read(Options.JAR.name(), j, feature));
         }
         for (Path j : moduleJars) {
-            facts.add(JarFacts.read("--module-jar", j, feature));
+            facts.add(JarFacts.read(Options.MODULE_JAR.name(), j, feature));
         }
+        // The jars the class path jars' manifests reach, as the JVM finds them here.
+        BundleNames names = appNames(training, shipping.launchers(), shipping.splashFiles().keySet());
+        shipping.appContent().items().forEach(i -> names.claim(i.name(), Options.APP_CONTENT + " " + i.given(),
+                "the content " + i.given()));
+        ManifestClassPath classPath = ManifestClassPath.check(Options.REWRITE_CLASS_PATH.name(), facts.subList(0, jars.size()),
+                (what, file) -> JarFacts.read(what, file, feature), inApp(shipping.appContent()), names::claim,
+                runtime.rewriteClassPath());
+        classPath.reached().forEach(r -> facts.add(r.facts()));
         if (feature > 0) {
             for (JarFacts f : facts) {
                 int release = JarFacts.releaseOf(f.newestMajor());
@@ -138,12 +146,12 @@ public record Application(String name, String id, String version, List<Path> jar
         EntryPoints entryPoints = new EntryPoints(jars, facts, appModules, jdkModules, image, runtime.jdk(), required);
         String startClass = main;
         if (mainModule != null) {
-            entryPoints.requireModule("--main-module " + mainModule, mainModule);
+            entryPoints.requireModule(Options.MAIN_MODULE + " " + mainModule, mainModule);
         } else {
             if (startClass == null) {
-                startClass = entryPoints.manifestMain("--jar " + jars.get(0), jars.get(0), "--main CLASS");
+                startClass = entryPoints.manifestMain(Options.JAR + " " + jars.get(0), jars.get(0), Options.MAIN + " CLASS");
             }
-            entryPoints.requireClass((main != null ? "--main " : "Main-Class ") + startClass, startClass);
+            entryPoints.requireClass((main != null ? Options.MAIN + " " : "Main-Class ") + startClass, startClass);
         }
         entryPoints.requireLaunchers(shipping.launchers());
         // A modular application needs every JDK module its descriptors require, transitively
@@ -156,7 +164,7 @@ public record Application(String name, String id, String version, List<Path> jar
                 if (jdkModules.contains(r.name())) {
                     required.add(r.name());
                 } else if (image != null) {
-                    throw new BundleException("--module-jar: the module " + d.name() + " requires " + r.name()
+                    throw new BundleException(Options.MODULE_JAR + ": the module " + d.name() + " requires " + r.name()
                             + ", which the " + image.describe() + " does not have");
                 }
             }
@@ -172,12 +180,8 @@ public record Application(String name, String id, String version, List<Path> jar
                         runtime.modules() != null ? Set.copyOf(runtime.modules()) : jdkModules);
             }
         }
-        ManifestClassPath classPath = ManifestClassPath.check(facts.subList(0, jars.size()),
-                inApp(shipping.appContent()), jarNames(jars), runtime.rewriteClassPath());
         List<String> all = new ArrayList<>(notices);
-        if (classPath.absentLine() != null) {
-            all.add(classPath.absentLine());
-        }
+        all.addAll(classPath.notices());
         String splashShown = splash == null && !shipping.splashFiles().isEmpty() ? IconSplash.fileName(name) : splashName;
         return new Application(name, id, version, jars, moduleJars, main, mainModule, startClass, jvmOptions,
                 args, splash, splashShown, required, startOptions, classPath, all);
@@ -244,7 +248,7 @@ public record Application(String name, String id, String version, List<Path> jar
                     found.put(r.descriptor().name(), r.descriptor());
                 }
             } catch (FindException e) {
-                throw new BundleException("--module-jar " + j + ": not a module: "
+                throw new BundleException(Options.MODULE_JAR + " " + j + ": not a module: "
                         + (e.getCause() != null ? e.getCause().getMessage() : e.getMessage()));
             }
         }
@@ -282,11 +286,11 @@ public record Application(String name, String id, String version, List<Path> jar
         if (!moduleJars.isEmpty()) {
             names.own("mods", "the module jars' directory");
             BundleNames mods = new BundleNames("Contents/app/mods/");
-            moduleJars.forEach(j -> mods.claim(j.getFileName().toString(), "--module-jar " + j, "the module jar " + j));
+            moduleJars.forEach(j -> mods.claim(j.getFileName().toString(), Options.MODULE_JAR + " " + j, "the module jar " + j));
         }
-        jars.forEach(j -> names.claim(j.getFileName().toString(), "--jar " + j, "the jar " + j));
+        jars.forEach(j -> names.claim(j.getFileName().toString(), Options.JAR + " " + j, "the jar " + j));
         if (splash != null) {
-            names.claim(splash.getFileName().toString(), "--splash " + splash, "the splash screen " + splash);
+            names.claim(splash.getFileName().toString(), Options.SPLASH + " " + splash, "the splash screen " + splash);
         }
         return names;
     }

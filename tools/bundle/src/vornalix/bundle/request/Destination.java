@@ -6,24 +6,26 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.List;
+import java.util.function.Consumer;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.base.UsageException;
 import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Placement;
+import vornalix.bundle.place.PlacingFiles;
 import vornalix.bundle.place.Workspace;
 
 /**
  * OUT where it physically is ({@link Placement#physical}), {@code given} as the command line
  * names it (trailing slashes dropped), and {@code force}: --force replaces an application bundle
- * there. {@code recovered} says what an earlier, killed run had moved aside and was put back,
- * null when nothing was.
+ * there.
  */
-public record Destination(Path out, String given, boolean force, String recovered) {
-    public static Destination from(Options.Parsed p) {
+public record Destination(Path out, String given, boolean force) {
+    /** The checked OUT; what an earlier, killed run had moved aside is put back first, said on {@code say}. */
+    public static Destination from(Options.Parsed p, Consumer<String> say) {
         var operands = p.operands();
         if (operands.isEmpty() || operands.get(0).isEmpty()) {
-            throw new UsageException("no OUT/Name.app given (see --help)");
+            throw new UsageException("no OUT/Name.app given (see " + Options.HELP + ")");
         }
         if (operands.size() > 1) {
             throw new UsageException("one OUT/Name.app expected, got also: " + operands.get(1));
@@ -43,18 +45,18 @@ public record Destination(Path out, String given, boolean force, String recovere
             throw new BundleException("OUT's name must not contain " + bad + ": " + Checks.printable(outText));
         }
         if (!base.endsWith(".app")) {
-            throw new BundleException("OUT " + outText + ": the name must end in .app, as a bundle's does");
+            throw new UsageException("OUT " + outText + ": the name must end in .app, as a bundle's does");
         }
         Path out = place(outText, given);
-        boolean force = p.has("--force");
-        String recovered = Workspace.recover(out);
+        boolean force = p.has(Options.FORCE);
+        Workspace.recover(out, PlacingFiles.REAL, say);
         if (Files.exists(out, LinkOption.NOFOLLOW_LINKS)) {
             if (!force) {
-                throw new BundleException(outText + " already exists (--force replaces it)");
+                throw new BundleException(outText + " already exists (" + Options.FORCE + " replaces it)");
             }
             Placement.replaceable(outText, out);
         }
-        return new Destination(out, outText, force, recovered);
+        return new Destination(out, outText, force);
     }
 
     /**

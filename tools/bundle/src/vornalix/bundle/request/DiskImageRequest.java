@@ -22,43 +22,44 @@ import vornalix.bundle.process.Processes;
  * system has none.
  */
 public record DiskImageRequest(Path file, String volume, Path hdiutil) {
-    public static final String OPTION = "--dmg";
-    public static final String VOLUME_OPTION = "--dmg-volume";
 
     /** The request of --dmg and --dmg-volume, or null; {@code name} is the application's. */
     public static DiskImageRequest from(Options.Parsed p, String name, Path zip, Map<String, String> env) {
-        if (!p.has(OPTION)) {
+        if (!p.has(Options.DMG)) {
             return null;
         }
-        String given = p.value(OPTION).get();
-        Path file = Placement.fileTarget(OPTION, given, p.has("--force"));
+        String given = p.value(Options.DMG).get();
+        Path file = Placement.fileTarget(Options.DMG.name(), given, p.has(Options.FORCE));
         if (file.equals(zip)) {
-            throw new UsageException(OPTION + " " + given + ": the file of --zip too");
+            throw new UsageException(Options.DMG + " " + given + ": the file of " + Options.ZIP + " too");
         }
-        String volume = p.value(VOLUME_OPTION).orElse(name);
+        String volume = p.value(Options.DMG_VOLUME).orElse(name);
         if (volume.isEmpty() || volume.contains("/") || volume.contains(":")) {
-            throw new BundleException(VOLUME_OPTION + " " + Checks.printable(volume)
+            throw new BundleException(Options.DMG_VOLUME + " " + Checks.printable(volume)
                     + ": a volume name is not empty and holds no '/' or ':'");
         }
         String bad = Checks.badCharacter(volume);
         if (bad != null) {
-            throw new BundleException(VOLUME_OPTION + " " + Checks.printable(volume) + ": must not contain " + bad);
+            throw new BundleException(Options.DMG_VOLUME + " " + Checks.printable(volume) + ": must not contain " + bad);
         }
         return new DiskImageRequest(file, volume, Processes.onPath("hdiutil", env.get("PATH")).orElse(null));
     }
 
     /**
-     * Refuses, before anything is made, a file the image cannot hold for a Mac: in {@code inputs},
-     * each tree to be shipped by how the packager gave it ("--jar app.jar").
+     * Refuses, before anything is made, a file the tool's own image cannot hold for a Mac (hdiutil's
+     * holds any): in {@code inputs}, each tree to be shipped by how the packager gave it ("--jar app.jar").
      */
     public void checkSizes(Map<String, Path> inputs) {
+        if (hdiutil != null) {
+            return;
+        }
         inputs.forEach((given, root) -> {
             try (Stream<Path> walk = Files.walk(root)) {
                 for (Path f : (Iterable<Path>) walk::iterator) {
                     if (Files.isRegularFile(f, LinkOption.NOFOLLOW_LINKS)) {
                         String why = ImageTree.tooLarge(Files.size(f));
                         if (why != null) {
-                            throw new BundleException(OPTION + " " + file + ": " + (f.equals(root) ? "" : f + " of ")
+                            throw new BundleException(Options.DMG + " " + file + ": " + (f.equals(root) ? "" : f + " of ")
                                     + given + " is " + why);
                         }
                     }

@@ -9,7 +9,9 @@ import java.util.Map;
 import java.util.Set;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
+import vornalix.bundle.base.Spelling;
 import vornalix.bundle.jar.JarFacts;
+import vornalix.bundle.options.Options;
 import vornalix.bundle.runtime.JavaRuntime;
 import vornalix.bundle.runtime.JdkModules;
 
@@ -61,11 +63,26 @@ final class EntryPoints {
         }
         if (image != null) {
             // The classes of a runtime used as it is are not read: that would run its code.
-            throw new BundleException(what + ": no such class in the jars (a class of the runtime of"
-                    + " --runtime-image is started with --main-module MODULE/CLASS)");
+            throw new BundleException(what + ": no such class in the jars" + meant(className) + " (a class of the"
+                    + " runtime of " + Options.RUNTIME_IMAGE + " is started with " + Options.MAIN_MODULE + " MODULE/CLASS)");
         }
         required.add(JdkModules.ofClass(jdk, className).orElseThrow(() -> new BundleException(
-                what + ": no such class in the jars or the JDK's modules")));
+                what + ": no such class in the jars or the JDK's modules" + meant(className))));
+    }
+
+    /**
+     * The class of the jars that a mistyped name most likely meant: the one of that simple name
+     * in another package, else the nearest by spelling; "" when none is close.
+     */
+    private String meant(String className) {
+        String simple = className.substring(className.lastIndexOf('.') + 1);
+        java.util.Set<String> all = new java.util.TreeSet<>();
+        facts.forEach(f -> all.addAll(f.classes()));
+        java.util.List<String> sameName = all.stream()
+                .filter(c -> c.substring(c.lastIndexOf('.') + 1).equalsIgnoreCase(simple)).toList();
+        java.util.Optional<String> meant = sameName.size() == 1 ? java.util.Optional.of(sameName.get(0))
+                : Spelling.closest(className, all);
+        return meant.map(c -> "; did you mean " + c + "?").orElse("");
     }
 
     /** Refuses MODULE or MODULE/CLASS when the module is neither the application's nor the runtime's. */
@@ -75,8 +92,8 @@ final class EntryPoints {
             return;
         }
         if (!runtimeModules.contains(module)) {
-            throw new BundleException(what + ": no module " + module + " among the --module-jar files or the "
-                    + (image != null ? "runtime of --runtime-image" : "JDK") + "'s modules");
+            throw new BundleException(what + ": no module " + module + " among the " + Options.MODULE_JAR + " files or the "
+                    + (image != null ? "runtime of " + Options.RUNTIME_IMAGE : "JDK") + "'s modules");
         }
         required.add(module);
     }
@@ -84,7 +101,7 @@ final class EntryPoints {
     /** Each extra launcher's own entry point, checked as the application's is. */
     void requireLaunchers(List<ExtraLauncher> launchers) {
         for (ExtraLauncher l : launchers) {
-            String what = ExtraLauncher.OPTION + " " + l.value();
+            String what = Options.ADD_LAUNCHER + " " + l.value();
             l.mainClass().ifPresent(c -> requireClass(what + ": main=" + c, c));
             l.mainModule().ifPresent(m -> requireModule(what + ": main-module=" + m, m));
             l.mainJar().ifPresent(j -> {

@@ -9,6 +9,7 @@ import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.base.Fields;
 import vornalix.bundle.mac.BundleNames;
+import vornalix.bundle.options.Options;
 
 /**
  * One extra launcher: its name (the executable in Contents/MacOS and its configuration
@@ -18,11 +19,10 @@ import vornalix.bundle.mac.BundleNames;
 public record ExtraLauncher(String value, String name, Optional<String> mainClass,
                      Optional<String> mainModule, Optional<String> mainJar, List<String> javaOptions,
                      List<String> arguments) {
-    static final String OPTION = "--add-launcher";
     private static final Set<String> KEYS = Set.of("name", "main", "main-module", "main-jar", "jvm-option", "arg");
 
     static ExtraLauncher parse(String value) {
-        Fields fields = Fields.parse(OPTION, value, KEYS);
+        Fields fields = Fields.parse(Options.ADD_LAUNCHER.name(), value, KEYS);
         String name = fields.required("name");
         // The launcher takes its own path apart at '\\' as well as at '/'.
         if (name.isEmpty() || name.equals(".") || name.equals("..") || name.contains("/") || name.contains("\\")
@@ -48,7 +48,7 @@ public record ExtraLauncher(String value, String name, Optional<String> mainClas
             throw fields.refuse("main-module=" + mainModule.get() + " is not MODULE or MODULE/CLASS");
         }
         for (Optional<String> main : List.of(mainClass, mainModule)) {
-            main.ifPresent(m -> Checks.noMacro(OPTION + " " + value, m));
+            main.ifPresent(m -> Checks.noMacro(Options.ADD_LAUNCHER + " " + value, m));
         }
         return new ExtraLauncher(value, name, mainClass, mainModule, mainJar, fields.all("jvm-option"),
                 fields.all("arg"));
@@ -59,7 +59,7 @@ public record ExtraLauncher(String value, String name, Optional<String> mainClas
         BundleNames names = new BundleNames("Contents/MacOS/");
         names.own(appName, "the application's own launcher");
         for (ExtraLauncher launcher : launchers) {
-            names.claim(launcher.name(), OPTION + " " + launcher.value(), OPTION + " " + launcher.value());
+            names.claim(launcher.name(), Options.ADD_LAUNCHER + " " + launcher.value(), Options.ADD_LAUNCHER + " " + launcher.value());
         }
     }
 
@@ -70,8 +70,8 @@ public record ExtraLauncher(String value, String name, Optional<String> mainClas
         }
         String file = java.nio.file.Path.of(mainJar.get()).getFileName().toString();
         if (!jarNames.contains(file)) {
-            throw new BundleException(OPTION + " " + value + ": main-jar=" + mainJar.get()
-                    + " is not one of the --jar files");
+            throw new BundleException(Options.ADD_LAUNCHER + " " + value + ": main-jar=" + mainJar.get()
+                    + " is not one of the " + Options.JAR + " files");
         }
         return Optional.of(file);
     }

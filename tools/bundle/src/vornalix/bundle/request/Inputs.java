@@ -6,10 +6,10 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
+import java.util.function.Consumer;
 import vornalix.bundle.mac.DocumentTypes;
 import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Placement;
-import vornalix.bundle.runtime.RuntimeImage;
 
 /**
  * A checked request: where to put the bundle, what the application is, what its runtime is made
@@ -18,20 +18,24 @@ import vornalix.bundle.runtime.RuntimeImage;
 public record Inputs(Destination where, Application app, RuntimePlan runtime, TrainingPlan training, Shipping shipping,
         SigningRequest signing, Placement placement) {
 
-    public static Inputs from(Options.Parsed p, Map<String, String> env, Installed installed) {
-        Destination where = Destination.from(p);
+    /** The request; {@code say} tells what was done before it was checked (a bundle put back). */
+    public static Inputs from(Options.Parsed p, Map<String, String> env, Installed installed, Consumer<String> say) {
+        Destination where = Destination.from(p, say);
         TrainingPlan training = TrainingPlan.from(p, where);
         Application given = Application.from(p, where);
         Shipping shipping = Shipping.from(p, where, given, training, env);
         // Nothing given is written: judged before the runtime is read (OUT inside it would be
         // copied into itself), and again with what it reads.
-        judgeTargets(placement(p, installed, where, shipping, null), p, where, shipping);
+        Placement asGiven = placement(p, installed, where, shipping, null);
+        judgeTargets(asGiven, p, where, shipping);
+        training.judgeTargets(p, asGiven);
         RuntimePlan runtime = RuntimePlan.from(p, env, installed, training);
         SigningRequest signing = SigningRequest.from(p, installed);
         Placement placement = placement(p, installed, where, shipping, runtime);
         judgeTargets(placement, p, where, shipping);
+        training.judgeTargets(p, placement);
         signing.refuseWhereNothingSigns();
-        Application app = given.started(runtime, shipping);
+        Application app = given.started(runtime, shipping, training);
         return new Inputs(where, app, runtime, training, shipping, signing, placement);
     }
 
@@ -42,33 +46,33 @@ public record Inputs(Destination where, Application app, RuntimePlan runtime, Tr
     private static Placement placement(Options.Parsed p, Installed installed, Destination where, Shipping shipping,
             RuntimePlan runtime) {
         List<Placement.Given> given = new ArrayList<>();
-        for (String option : List.of("--jar", "--module-jar", "--splash", "--icon", "--entitlements",
-                "--train-stdin", RuntimeImage.OPTION, "--launcher")) {
+        for (Options.Option option : List.of(Options.JAR, Options.MODULE_JAR, Options.SPLASH, Options.ICON, Options.ENTITLEMENTS,
+                Options.TRAIN_STDIN, Options.RUNTIME_IMAGE, Options.LAUNCHER, Options.JDK, Options.JMODS)) {
             for (String v : p.all(option)) {
                 Placement.add(given, option + " " + v, Path.of(v));
             }
         }
-        if (!p.has("--launcher") && installed.launcher() != null) {
+        if (!p.has(Options.LAUNCHER) && installed.launcher() != null) {
             Placement.add(given, "the installed launcher " + installed.launcher(), installed.launcher());
         }
-        if (!p.has("--launcher") && installed.macosLauncher() != null) {
+        if (!p.has(Options.LAUNCHER) && installed.macosLauncher() != null) {
             Placement.add(given, "the installed macOS launcher " + installed.macosLauncher(),
                     installed.macosLauncher());
         }
-        if (!p.has("--entitlements") && installed.entitlements() != null) {
+        if (!p.has(Options.ENTITLEMENTS) && installed.entitlements() != null) {
             Placement.add(given, "the installed entitlements " + installed.entitlements(), installed.entitlements());
         }
         if (runtime != null && runtime.image() != null) {
-            Placement.add(given, RuntimeImage.OPTION + " " + p.value(RuntimeImage.OPTION).get(), runtime.image().home());
+            Placement.add(given, Options.RUNTIME_IMAGE + " " + p.value(Options.RUNTIME_IMAGE).get(), runtime.image().home());
         }
         if (runtime != null && runtime.jdk() != null) {
             Placement.add(given, "the JDK " + runtime.jdk().home(), runtime.jdk().home());
         }
         for (AppContent.Item item : shipping.appContent().items()) {
-            Placement.add(given, AppContent.OPTION + " " + item.given(), Path.of(item.given()));
+            Placement.add(given, Options.APP_CONTENT + " " + item.given(), Path.of(item.given()));
         }
         for (DocumentTypes.DocumentType t : shipping.documentTypes()) {
-            t.icon().ifPresent(icon -> Placement.add(given, DocumentTypes.OPTION + " " + t.value(), icon));
+            t.icon().ifPresent(icon -> Placement.add(given, Options.FILE_TYPE + " " + t.value(), icon));
         }
         return new Placement(where.out(), given);
     }
@@ -77,10 +81,10 @@ public record Inputs(Destination where, Application app, RuntimePlan runtime, Tr
     private static void judgeTargets(Placement placement, Options.Parsed p, Destination where, Shipping shipping) {
         placement.judge("OUT", where.given(), where.out(), true);
         if (shipping.zip() != null) {
-            placement.judge("--zip", p.value("--zip").get(), shipping.zip(), false);
+            placement.judge(Options.ZIP.name(), p.value(Options.ZIP).get(), shipping.zip(), false);
         }
         if (shipping.dmg() != null) {
-            placement.judge(DiskImageRequest.OPTION, p.value(DiskImageRequest.OPTION).get(), shipping.dmg().file(), false);
+            placement.judge(Options.DMG.name(), p.value(Options.DMG).get(), shipping.dmg().file(), false);
         }
     }
 }

@@ -11,6 +11,7 @@ import java.security.CodeSource;
 import java.util.Properties;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.macho.BinaryInfo;
+import vornalix.bundle.options.Options;
 
 /**
  * The installed launcher, the macOS launcher a kit made on Linux installs beside it, and the
@@ -78,7 +79,7 @@ public record Installed(Path launcher, Path macosLauncher, Path entitlements) {
     Path launcherOrRefuse() {
         Path f = launcher != null ? launcher : Path.of("vornalix-launcher");
         if (launcher == null || !Files.isRegularFile(f)) {
-            throw new BundleException("no installed launcher at " + f + ": give --launcher FILE");
+            throw new BundleException("no installed launcher at " + f + ": give " + Options.LAUNCHER + " FILE");
         }
         return f;
     }
@@ -96,7 +97,7 @@ public record Installed(Path launcher, Path macosLauncher, Path entitlements) {
         if (macosLauncher == null || !Files.isRegularFile(macosLauncher)) {
             throw new BundleException("no macOS launcher installed beside the installed launcher " + host
                     + " (" + BinaryInfo.read(host).describe() + "): the kit's build makes one where the"
-                    + " macOS cross toolchain can be had, or give --launcher a macOS launcher");
+                    + " macOS cross toolchain can be had, or give " + Options.LAUNCHER + " a macOS launcher");
         }
         return macosLauncher;
     }
@@ -104,7 +105,7 @@ public record Installed(Path launcher, Path macosLauncher, Path entitlements) {
     /** The entitlements of a run given no --entitlements. */
     public Path entitlementsOrRefuse() {
         if (entitlements == null || !Files.isRegularFile(entitlements)) {
-            throw new BundleException("no installed entitlements file: give --entitlements FILE");
+            throw new BundleException("no installed entitlements file: give " + Options.ENTITLEMENTS + " FILE");
         }
         return entitlements;
     }

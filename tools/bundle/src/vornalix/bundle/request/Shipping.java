@@ -31,12 +31,23 @@ import vornalix.bundle.sign.Notary;
  * {@code category}, {@code copyright}, {@code zip}, {@code notary} and {@code dmg} are null when
  * not given; {@code icons} holds the bytes of every .icns file of Contents/Resources by name;
  * {@code appContent} is what --app-content ships in Contents/app, and {@code splashFiles} the
- * splash screen made from the icon, by file name.
+ * splash screen made from the icon, by file name; {@code notices} the informational lines of
+ * the icons.
  */
 public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documentTypes, Map<String, byte[]> icons,
         List<String> urlSchemes, List<ExtraLauncher> launchers, String category, String copyright,
         boolean uiElement, Map<String, String> plistStrings, AppContent appContent, Path zip,
-        Notary notary, DiskImageRequest dmg, Map<String, byte[]> splashFiles) {
+        Notary notary, DiskImageRequest dmg, Map<String, byte[]> splashFiles, List<String> notices) {
+
+    /** The Info.plist keys that options write, and the option that writes each. */
+    public static final Map<String, String> OPTION_KEYS = Map.of(
+            "CFBundleIconFile", Options.ICON.name(),
+            "CFBundleDocumentTypes", Options.FILE_TYPE.name(),
+            "UTExportedTypeDeclarations", Options.FILE_TYPE.name(),
+            "CFBundleURLTypes", Options.URL_SCHEME.name(),
+            "LSApplicationCategoryType", Options.CATEGORY.name(),
+            "NSHumanReadableCopyright", Options.COPYRIGHT.name(),
+            "LSUIElement", Options.UI_ELEMENT.name());
 
     public Shipping {
         documentTypes = List.copyOf(documentTypes);
@@ -45,6 +56,7 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
         launchers = List.copyOf(launchers);
         plistStrings = Collections.unmodifiableMap(new LinkedHashMap<>(plistStrings));
         splashFiles = Collections.unmodifiableMap(new LinkedHashMap<>(splashFiles));
+        notices = List.copyOf(notices);
     }
 
     /** Checks the options for the application {@code app} made at {@code where}. */
@@ -55,67 +67,68 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
         List<String> jarNames = app.jarNames();
         Set<String> toolKeys = InfoPlist.APPLICATION_KEYS;
         Map<String, byte[]> icons = new LinkedHashMap<>();
-        String iconFile = p.has("--icon") ? name + ".icns" : null;
+        List<String> notices = new java.util.ArrayList<>();
+        String iconFile = p.has(Options.ICON) ? name + ".icns" : null;
         if (iconFile != null) {
-            icons.put(iconFile, Icns.of("--icon", Path.of(p.value("--icon").get())));
+            icons.put(iconFile, Icns.of(Options.ICON.name(), Path.of(p.value(Options.ICON).get()), notices::add));
         }
-        List<DocumentTypes.DocumentType> types = p.all(DocumentTypes.OPTION).stream()
-                .map(DocumentTypes::parse).toList();
+        List<DocumentTypes.DocumentType> types = p.all(Options.FILE_TYPE).stream()
+                .map(v -> DocumentTypes.parse(Options.FILE_TYPE.name(), v)).toList();
         DocumentTypes.checkAll(types);
         BundleNames resources = new BundleNames("Contents/Resources/");
         if (iconFile != null) {
             resources.own(iconFile, "the application's icon");
         }
         for (DocumentTypes.DocumentType t : types) {
-            text(DocumentTypes.OPTION + " " + t.value(), t.name());
+            text(Options.FILE_TYPE + " " + t.value(), t.name());
             if (t.icon().isPresent()) {
-                resources.claim(t.iconFile(), DocumentTypes.OPTION + " " + t.value(),
-                        "the icon of " + DocumentTypes.OPTION + " " + t.value());
+                resources.claim(t.iconFile(), Options.FILE_TYPE + " " + t.value(),
+                        "the icon of " + Options.FILE_TYPE + " " + t.value());
             }
         }
         // Whether it goes with the other options is checked with the command line.
-        Map<String, byte[]> splashFiles = p.has(IconSplash.OPTION) ? IconSplash.make(name, icons.get(iconFile)) : Map.of();
-        icons.putAll(DocumentTypes.icons(types));
-        UrlSchemes.check(p.all(UrlSchemes.OPTION));
+        Map<String, byte[]> splashFiles = p.has(Options.SPLASH_FROM_ICON) ? IconSplash.make(Options.SPLASH_FROM_ICON.name(), name, icons.get(iconFile)) : Map.of();
+        icons.putAll(DocumentTypes.icons(types, notices::add));
+        UrlSchemes.check(Options.URL_SCHEME.name(), p.all(Options.URL_SCHEME));
 
-        List<ExtraLauncher> launchers = p.all(ExtraLauncher.OPTION).stream().map(ExtraLauncher::parse).toList();
+        List<ExtraLauncher> launchers = p.all(Options.ADD_LAUNCHER).stream().map(ExtraLauncher::parse).toList();
         ExtraLauncher.checkNames(name, launchers);
         for (ExtraLauncher l : launchers) {
             l.mainJarIn(jarNames);
             for (String o : l.javaOptions()) {
                 if (!o.startsWith("-")) {
-                    throw new BundleException(ExtraLauncher.OPTION + " " + l.value() + ": jvm-option=" + o
+                    throw new BundleException(Options.ADD_LAUNCHER + " " + l.value() + ": jvm-option=" + o
                             + " is not a Java option (it begins with '-')");
                 }
             }
             String bad = Checks.badCharacter(l.name());
             if (bad != null) {
-                throw new BundleException(ExtraLauncher.OPTION + " " + l.value() + ": the name must not contain " + bad);
+                throw new BundleException(Options.ADD_LAUNCHER + " " + l.value() + ": the name must not contain " + bad);
             }
         }
 
-        String category = p.value("--category").map(InfoKeys::category).orElse(null);
-        String copyright = p.value("--copyright").orElse(null);
+        String category = p.value(Options.CATEGORY).map(c -> InfoKeys.category(Options.CATEGORY.name(), c)).orElse(null);
+        String copyright = p.value(Options.COPYRIGHT).orElse(null);
         if (copyright != null) {
-            text("--copyright " + copyright, copyright);
+            text(Options.COPYRIGHT + " " + copyright, copyright);
         }
-        Map<String, String> strings = InfoKeys.extraStrings(p.all("--plist"), toolKeys);
-        strings.forEach((k, v) -> text("--plist " + k + "=" + v, k + v));
+        Map<String, String> strings = InfoKeys.extraStrings(Options.PLIST.name(), p.all(Options.PLIST), toolKeys, OPTION_KEYS);
+        strings.forEach((k, v) -> text(Options.PLIST + " " + k + "=" + v, k + v));
 
-        Path zip = p.value("--zip").map(z -> Placement.fileTarget("--zip", z, p.has("--force"))).orElse(null);
+        Path zip = p.value(Options.ZIP).map(z -> Placement.fileTarget(Options.ZIP.name(), z, p.has(Options.FORCE))).orElse(null);
         DiskImageRequest dmg = DiskImageRequest.from(p, name, zip, env);
-        Notary notary = p.value(Notary.OPTION).map(profile -> Notary.find(profile, env.get("PATH"))).orElse(null);
-        AppContent appContent = AppContent.check(p.all(AppContent.OPTION),
+        Notary notary = p.value(Options.NOTARIZE).map(profile -> Notary.find(Options.NOTARIZE.name(), profile, env.get("PATH"))).orElse(null);
+        AppContent appContent = AppContent.check(p.all(Options.APP_CONTENT),
                 app.appNames(training, launchers, splashFiles.keySet()), where.parent());
         if (dmg != null) {
             Map<String, Path> shipped = new LinkedHashMap<>();
-            app.jars().forEach(j -> shipped.put("--jar " + j, j));
-            app.moduleJars().forEach(j -> shipped.put("--module-jar " + j, j));
-            appContent.items().forEach(i -> shipped.put(AppContent.OPTION + " " + i.given(), i.source()));
+            app.jars().forEach(j -> shipped.put(Options.JAR + " " + j, j));
+            app.moduleJars().forEach(j -> shipped.put(Options.MODULE_JAR + " " + j, j));
+            appContent.items().forEach(i -> shipped.put(Options.APP_CONTENT + " " + i.given(), i.source()));
             dmg.checkSizes(shipped);
         }
-        return new Shipping(iconFile, types, icons, p.all(UrlSchemes.OPTION), launchers, category, copyright,
-                p.has("--ui-element"), strings, appContent, zip, notary, dmg, splashFiles);
+        return new Shipping(iconFile, types, icons, p.all(Options.URL_SCHEME), launchers, category, copyright,
+                p.has(Options.UI_ELEMENT), strings, appContent, zip, notary, dmg, splashFiles, notices);
     }
 
     /** Text for the property list: what XML cannot hold is refused. */

@@ -23,21 +23,21 @@ public record SigningRequest(String identity, Path given, Installed installed, L
     }
 
     public static SigningRequest from(Options.Parsed p, Installed installed) {
-        Path given = p.value("--entitlements").map(s -> Checks.inputFile("--entitlements", s)).orElse(null);
-        List<String> added = p.all(Entitlements.OPTION);
-        Entitlements.check(added);
+        Path given = p.value(Options.ENTITLEMENTS).map(s -> Checks.inputFile(Options.ENTITLEMENTS.name(), s)).orElse(null);
+        List<String> added = p.all(Options.ENTITLEMENT);
+        Entitlements.check(Options.ENTITLEMENT.name(), added);
         if (given != null) {
             // Read as signing will read it, wherever signing happens.
-            Entitlements.merged(given, added);
+            Entitlements.merged(Options.ENTITLEMENT.name(), given, added);
         }
-        return new SigningRequest(p.value("--sign").orElse("-"), given, installed, added);
+        return new SigningRequest(p.value(Options.SIGN).orElse("-"), given, installed, added);
     }
 
     /** Refuses an identity other than ad hoc where the bundle being made cannot be signed. */
     public void refuseWhereNothingSigns() {
         if (!identity.equals("-") && Signing.codesign() == null) {
-            throw new BundleException("--sign " + identity + ": codesign is not on this system, so nothing can be"
-                    + " signed here (sign the bundle on a Mac with --sign-only)");
+            throw new BundleException(Options.SIGN + " " + identity + ": codesign is not on this system, so nothing can be"
+                    + " signed here (sign the bundle on a Mac with " + Options.SIGN_ONLY + ")");
         }
     }
 
@@ -48,7 +48,7 @@ public record SigningRequest(String identity, Path given, Installed installed, L
             return base;
         }
         Path merged = scratch.resolve("entitlements.plist");
-        FileOps.write(merged, Entitlements.merged(base, added));
+        FileOps.write(merged, Entitlements.merged(Options.ENTITLEMENT.name(), base, added));
         return merged;
     }
 

@@ -13,6 +13,8 @@ import java.util.TreeSet;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.files.FileOps;
+import vornalix.bundle.options.Options;
+import vornalix.bundle.place.Placement;
 
 final class TrainingChecks {
     /**
@@ -24,11 +26,15 @@ final class TrainingChecks {
 
     private TrainingChecks() {}
 
-    /** A runtime of feature version {@code feature} (0: unknown, left to the training) can train. */
-    static void runtime(int feature) {
+    /**
+     * A runtime of feature version {@code feature} (0: unknown, left to the training) can train;
+     * {@code usedAsItIs} when it is the one of --runtime-image.
+     */
+    static void runtime(int feature, boolean usedAsItIs) {
         if (feature > 0 && feature < OLDEST_JAVA) {
-            throw new BundleException("--train: the runtime is Java " + feature + ", whose archive the JVM refuses"
-                    + " once the bundle moves; Java " + OLDEST_JAVA + " or later can train");
+            throw new BundleException(Options.TRAIN + ": the runtime is Java " + feature + ", whose archive the JVM refuses"
+                    + " once the bundle moves: give " + (usedAsItIs ? Options.RUNTIME_IMAGE + " with a runtime of Java "
+                    : Options.JDK + " with a JDK ") + OLDEST_JAVA + " or later");
         }
     }
 
@@ -37,7 +43,7 @@ final class TrainingChecks {
         Set<Integer> exits = new TreeSet<>();
         for (String s : given) {
             if (!s.matches("[0-9]{1,3}") || Integer.parseInt(s) > 255) {
-                throw new BundleException("--train-exit needs an exit status from 0 to 255: " + Checks.printable(s));
+                throw new BundleException(Options.TRAIN_EXIT + " needs an exit status from 0 to 255: " + Checks.printable(s));
             }
             exits.add(Integer.parseInt(s));
         }
@@ -48,10 +54,14 @@ final class TrainingChecks {
     static Path dir(String given) {
         Path d = Path.of(given);
         if (!Files.isDirectory(d)) {
-            throw new BundleException("--train-dir " + Checks.printable(given)
+            throw new BundleException(Options.TRAIN_DIR + " " + Checks.printable(given)
                     + (Files.exists(d, LinkOption.NOFOLLOW_LINKS) ? ": not a directory" : ": no such directory"));
         }
-        return d.toAbsolutePath();
+        try {
+            return d.toRealPath();
+        } catch (IOException e) {
+            throw new BundleException(Options.TRAIN_DIR + " " + Checks.printable(given) + ": " + FileOps.reason(e));
+        }
     }
 
     /**
@@ -71,21 +81,22 @@ final class TrainingChecks {
                 continue;
             }
             if (dir == null || !Files.exists(dir.resolve(p))) {
-                throw new BundleException("--train-arg " + Checks.printable(a) + ": a relative path, which the training"
+                throw new BundleException(Options.TRAIN_ARG + " " + Checks.printable(a) + ": a relative path, which the training"
                         + " runs do not find in their working directory ("
                         + (dir == null ? "an empty scratch directory" : Checks.printable(dir.toString()))
-                        + "): give it absolute, or choose that directory with --train-dir DIR");
+                        + "): give it absolute, or choose that directory with " + Options.TRAIN_DIR + " DIR");
             }
         }
     }
 
     /**
-     * The --train-log file: a file in an existing directory, written whatever the outcome, so
-     * never one of the inputs nor inside OUT.
+     * The --train-log file where it physically is: a file in an existing directory the tool may
+     * write in, checked before anything is made. Where it lies among the inputs is judged once
+     * they are all known ({@link TrainingPlan#judgeTargets}).
      */
-    static Path log(String given, Path out, List<Path> inputs) {
-        String what = "--train-log " + Checks.printable(given);
-        Path f = Path.of(given).toAbsolutePath();
+    static Path log(String given) {
+        String what = Options.TRAIN_LOG + " " + Checks.printable(given);
+        Path f = Placement.physical(what, Path.of(given));
         Path parent = f.getParent();
         if (parent == null || !Files.isDirectory(parent)) {
             throw new BundleException(what + ": no such directory " + Checks.printable(String.valueOf(parent)));
@@ -96,25 +107,7 @@ final class TrainingChecks {
         if (Files.exists(f, LinkOption.NOFOLLOW_LINKS) && !Files.isRegularFile(f, LinkOption.NOFOLLOW_LINKS)) {
             throw new BundleException(what + ": not a regular file");
         }
-        try {
-            Path realParent = parent.toRealPath();
-            Path outParent = out.toAbsolutePath().getParent();
-            Path realOut = (outParent != null && Files.isDirectory(outParent) ? outParent.toRealPath() : outParent)
-                    .resolve(out.getFileName());
-            if (realParent.resolve(f.getFileName()).startsWith(realOut)) {
-                throw new BundleException(what + ": inside OUT");
-            }
-            for (Path input : inputs) {
-                if (Files.exists(f) && Files.exists(input) && Files.isSameFile(f, input)) {
-                    throw new BundleException(what + ": that is the input " + Checks.printable(input.toString()));
-                }
-                if (Files.isDirectory(input) && realParent.resolve(f.getFileName()).startsWith(input.toRealPath())) {
-                    throw new BundleException(what + ": inside the input " + Checks.printable(input.toString()));
-                }
-            }
-        } catch (IOException e) {
-            throw new BundleException(what + ": " + FileOps.reason(e));
-        }
+        Placement.writableDirectory(what, parent);
         return f;
     }
 }

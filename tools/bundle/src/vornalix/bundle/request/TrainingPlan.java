@@ -3,13 +3,13 @@ package vornalix.bundle.request;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.ArrayList;
 import java.util.List;
 import java.util.Optional;
 import java.util.Set;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.options.Options;
+import vornalix.bundle.place.Placement;
 
 /**
  * The training request. {@code stdin} is null for empty input; {@code trainFor} is 0 for an
@@ -19,8 +19,6 @@ import vornalix.bundle.options.Options;
  */
 public record TrainingPlan(boolean train, List<String> args, int timeout, Path stdin, int trainFor, Set<Integer> exits,
         Path dir, Path log) {
-    public static final int DEFAULT_TIMEOUT = 120;
-    public static final int MAX_SECONDS = 86400;
 
     public TrainingPlan {
         args = List.copyOf(args);
@@ -28,23 +26,31 @@ public record TrainingPlan(boolean train, List<String> args, int timeout, Path s
     }
 
     /** No training. */
-    static final TrainingPlan NONE = new TrainingPlan(false, List.of(), DEFAULT_TIMEOUT, null, 0, Set.of(), null, null);
+    static final TrainingPlan NONE = new TrainingPlan(false, List.of(), Options.TRAIN_DEFAULT_TIMEOUT, null, 0, Set.of(), null, null);
 
-    /** The files and directories given as inputs, which the training log must not replace. */
-    private static final List<String> INPUTS = List.of("--jar", "--module-jar", "--splash", "--launcher",
-            "--entitlements", "--train-stdin", "--runtime-image", "--app-content", "--icon");
 
     public static TrainingPlan from(Options.Parsed p, Destination where) {
-        int timeout = seconds("--train-timeout", p.value("--train-timeout"), DEFAULT_TIMEOUT);
-        int trainFor = seconds("--train-for", p.value("--train-for"), 0);
-        Path stdin = p.value("--train-stdin").map(TrainingPlan::stdin).orElse(null);
-        Set<Integer> exits = TrainingChecks.exits(p.all("--train-exit"));
-        Path dir = p.value("--train-dir").map(TrainingChecks::dir).orElse(null);
-        TrainingChecks.arguments(p.all("--train-arg"), dir);
-        List<Path> inputs = new ArrayList<>();
-        INPUTS.forEach(o -> p.all(o).forEach(v -> inputs.add(Path.of(v))));
-        Path log = p.value("--train-log").map(f -> TrainingChecks.log(f, where.out(), inputs)).orElse(null);
-        return new TrainingPlan(p.has("--train"), p.all("--train-arg"), timeout, stdin, trainFor, exits, dir, log);
+        int timeout = seconds(Options.TRAIN_TIMEOUT.name(), p.value(Options.TRAIN_TIMEOUT), Options.TRAIN_DEFAULT_TIMEOUT);
+        int trainFor = seconds(Options.TRAIN_FOR.name(), p.value(Options.TRAIN_FOR), 0);
+        Path stdin = p.value(Options.TRAIN_STDIN).map(TrainingPlan::stdin).orElse(null);
+        Set<Integer> exits = TrainingChecks.exits(p.all(Options.TRAIN_EXIT));
+        Path dir = p.value(Options.TRAIN_DIR).map(TrainingChecks::dir).orElse(null);
+        TrainingChecks.arguments(p.all(Options.TRAIN_ARG), dir);
+        Path log = p.value(Options.TRAIN_LOG).map(TrainingChecks::log).orElse(null);
+        return new TrainingPlan(p.has(Options.TRAIN), p.all(Options.TRAIN_ARG), timeout, stdin, trainFor, exits, dir, log);
+    }
+
+    /**
+     * Refuses a --train-dir or --train-log that is, holds or lies inside anything the run was
+     * given, or OUT: the training writes there whatever it does.
+     */
+    public void judgeTargets(Options.Parsed p, Placement placement) {
+        if (dir != null) {
+            placement.judge(Options.TRAIN_DIR.name(), p.value(Options.TRAIN_DIR).get(), dir, false);
+        }
+        if (log != null) {
+            placement.judge(Options.TRAIN_LOG.name(), p.value(Options.TRAIN_LOG).get(), log, false);
+        }
     }
 
     private static int seconds(String option, Optional<String> given, int otherwise) {
@@ -54,25 +60,25 @@ public record TrainingPlan(boolean train, List<String> args, int timeout, Path s
         String s = given.get();
         if (s.matches("[0-9]{1,6}")) {
             int n = Integer.parseInt(s);
-            if (n >= 1 && n <= MAX_SECONDS) {
+            if (n >= 1 && n <= Options.TRAIN_MAX_SECONDS) {
                 return n;
             }
         }
         throw new BundleException(option + " needs a whole number of seconds from 1 to "
-                + MAX_SECONDS + ": " + Checks.printable(s));
+                + Options.TRAIN_MAX_SECONDS + ": " + Checks.printable(s));
     }
 
     /** Any readable file, a pipe too: the training reads it once and gives each run a copy. */
     private static Path stdin(String s) {
         Path f = Path.of(s);
         if (!Files.exists(f)) {
-            throw new BundleException("--train-stdin " + s + ": no such file");
+            throw new BundleException(Options.TRAIN_STDIN + " " + s + ": no such file");
         }
         if (Files.isDirectory(f)) {
-            throw new BundleException("--train-stdin " + s + ": a directory");
+            throw new BundleException(Options.TRAIN_STDIN + " " + s + ": a directory");
         }
         if (!Files.isReadable(f)) {
-            throw new BundleException("--train-stdin " + s + ": not readable");
+            throw new BundleException(Options.TRAIN_STDIN + " " + s + ": not readable");
         }
         return f;
     }

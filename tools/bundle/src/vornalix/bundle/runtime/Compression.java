@@ -13,18 +13,17 @@ import vornalix.bundle.base.Checks;
  * bundle reads its classes from them at every start.
  */
 public record Compression(int level) {
-    public static final String OPTION = "--compress";
     /** The first Java whose jlink takes zip levels; before it, 2 is its one zip level. */
     private static final int ZIP_LEVELS_SINCE = 21;
 
-    /** The level given, else none. */
-    public static Compression from(Optional<String> given) {
+    /** The level given by {@code option}, else none. */
+    public static Compression from(String option, Optional<String> given) {
         if (given.isEmpty()) {
             return new Compression(0);
         }
         String s = given.get();
         if (!s.matches("zip-[0-9]")) {
-            throw new BundleException(OPTION + " " + Checks.printable(s) + ": give zip-0 (none) to zip-9 (smallest)");
+            throw new BundleException(option + " " + Checks.printable(s) + ": give zip-0 (none) to zip-9 (smallest)");
         }
         return new Compression(s.charAt(4) - '0');
     }

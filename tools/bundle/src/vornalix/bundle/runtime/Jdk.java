@@ -23,23 +23,48 @@ public final class Jdk {
 
     private Jdk() {}
 
-    /** The JDK of {@code --jdk}, else of JAVA_HOME, else the first one found on this machine. */
-    public static JavaRuntime locate(Optional<String> option, String javaHome) {
-        if (option.isPresent()) {
-            return of("--jdk ", option.get());
+    /** The JDK {@code option} gives, else that of JAVA_HOME, else the first one found on this machine. */
+    public static JavaRuntime locate(String option, Optional<String> given, String javaHome) {
+        if (given.isPresent()) {
+            return of(option, option + " ", given.get());
         }
         if (javaHome != null && !javaHome.isEmpty()) {
-            return of("JAVA_HOME=", javaHome);
+            return of(option, "JAVA_HOME=", javaHome);
         }
         for (Path candidate : candidates()) {
             if (isJdk(candidate)) {
-                return of("", candidate.toString());
+                return of(option, "", candidate.toString());
             }
         }
-        throw new BundleException("no JDK found: give --jdk DIR or set JAVA_HOME");
+        throw new BundleException("no JDK found: give " + option + " DIR or set JAVA_HOME");
     }
 
-    private static JavaRuntime of(String source, String dir) {
+    /**
+     * Every JDK of this machine, JAVA_HOME's first, then those {@link #locate} would look at, each
+     * once; those that cannot be read are left out. {@code option} is the one that names a JDK.
+     */
+    static List<JavaRuntime> all(String option, String javaHome) {
+        List<Path> places = new ArrayList<>();
+        if (javaHome != null && !javaHome.isEmpty()) {
+            places.add(Path.of(javaHome));
+        }
+        places.addAll(candidates());
+        java.util.Map<Path, JavaRuntime> found = new java.util.LinkedHashMap<>();
+        for (Path place : places) {
+            if (!isJdk(place) && !isJdk(place.resolve("Contents/Home"))) {
+                continue;
+            }
+            try {
+                JavaRuntime jdk = of(option, "", place.toString());
+                found.putIfAbsent(jdk.home(), jdk);
+            } catch (BundleException e) {
+                // Not a JDK the tool can use.
+            }
+        }
+        return List.copyOf(found.values());
+    }
+
+    private static JavaRuntime of(String option, String source, String dir) {
         Path home = Path.of(dir);
         if (!Files.isDirectory(home)) {
             throw new BundleException(source + dir + ": no such directory");
@@ -61,7 +86,7 @@ public final class Jdk {
             throw new BundleException("cannot enter the JDK directory: " + dir);
         }
         // What it runs on: a runtime it jlinks runs on the same.
-        return JavaRuntime.read(home, "--jdk " + home, h -> {});
+        return JavaRuntime.read(home, option + " " + home, h -> {});
     }
 
     private static boolean isJdk(Path home) {

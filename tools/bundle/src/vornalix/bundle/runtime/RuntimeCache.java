@@ -35,7 +35,6 @@ import vornalix.bundle.files.FileOps;
  * time costs only a jlink run: an entry that vanishes while it is copied is linked anew.
  */
 public record RuntimeCache(Path dir) {
-    public static final String OPTION = "--no-cache";
     /** Entries kept: a runtime is 40 to 200 MB, and most applications share few module sets. */
     static final int MOST = 8;
     /** What a run copies an entry to before its rename; another run's is removed after a day. */

@@ -13,11 +13,10 @@ import vornalix.bundle.files.FileOps;
  * copied, and its copy keeps every file, mode, time and link.
  */
 public final class RuntimeImage {
-    public static final String OPTION = "--runtime-image";
 
     /** How a runtime copied whole is made smaller, for the line that says its size. */
-    public static final String NARROWING = "jlink one with only the modules the application needs"
-            + " to ship a smaller bundle";
+    public static final String NARROWING = "--jmods with the same JDK's jmods links only the modules"
+            + " the application needs instead";
 
     private RuntimeImage() {}
 
@@ -39,11 +38,11 @@ public final class RuntimeImage {
     }
 
     /**
-     * The runtime at {@code dir}, the value of {@code --runtime-image}, its links checked; or the
+     * The runtime at {@code dir}, the value of {@code option}, its links checked; or the
      * runtime in the archive {@code dir} names, read without unpacking it.
      */
-    public static JavaRuntime locate(Path dir) {
-        String what = OPTION + " " + dir;
+    public static JavaRuntime locate(String option, Path dir) {
+        String what = option + " " + dir;
         if (RuntimeArchive.isArchive(dir)) {
             return RuntimeArchive.read(dir, what);
         }
@@ -74,9 +73,9 @@ public final class RuntimeImage {
      * Copies the runtime's home to {@code target} (which must not exist): directories, files and their
      * modes and modification times (class-data archives check them), links as links.
      */
-    public static void copy(JavaRuntime runtime, Path target) {
+    public static void copy(String option, JavaRuntime runtime, Path target) {
         Path home = runtime.home();
-        String what = OPTION + " " + home;
+        String what = option + " " + home;
         if (runtime.packed()) {
             RuntimeArchive.unpack(home, target, what);
             return;

@@ -19,10 +19,10 @@ public final class RuntimeLink {
      * Links the runtime into {@code home} from {@code jdk} with the modules chosen for the bundle,
      * compressed as asked, with only the data of {@code locales} (null: all).
      */
-    public static JavaRuntime make(List<String> modules, JavaRuntime jdk, Compression compression, List<String> locales,
-            Path home, JdkTools tools) {
+    public static JavaRuntime make(List<String> modules, JavaRuntime jdk, Jmods jmods, Compression compression,
+            List<String> locales, Path home, JdkTools tools) {
         List<String> args = new ArrayList<>(List.of("--output", home.toString()));
-        args.addAll(args(modules, jdk, compression, locales));
+        args.addAll(args(modules, jdk, jmods, compression, locales));
         try {
             tools.runApart("jlink", args);
         } catch (JdkTools.ToolFailure f) {
@@ -32,10 +32,20 @@ public final class RuntimeLink {
         return JavaRuntime.at(home);
     }
 
-    /** jlink's options but its output: everything that decides the runtime's bytes. */
-    public static List<String> args(List<String> modules, JavaRuntime jdk, Compression compression, List<String> locales) {
-        List<String> args = new ArrayList<>(List.of("--add-modules", String.join(",", modules),
-                strip(jdk, System.getenv("PATH")), "--no-header-files", "--no-man-pages"));
+    /**
+     * jlink's options but its output: everything that decides the runtime's bytes; with
+     * {@code jmods} (null: the JDK's own) the modules come from them. A macOS runtime's native
+     * debug symbols are not stripped here: jlink would strip them with this machine's objcopy.
+     */
+    public static List<String> args(List<String> modules, JavaRuntime jdk, Jmods jmods, Compression compression,
+            List<String> locales) {
+        List<String> args = new ArrayList<>();
+        if (jmods != null) {
+            args.addAll(List.of("--module-path", jmods.dir().toString()));
+        }
+        String strip = jmods != null && jmods.binary().os() == vornalix.bundle.macho.BinaryInfo.Os.MACOS
+                ? "--strip-java-debug-attributes" : strip(jdk, System.getenv("PATH"));
+        args.addAll(List.of("--add-modules", String.join(",", modules), strip, "--no-header-files", "--no-man-pages"));
         args.addAll(compression.jlinkArgs(jdk.feature()));
         if (locales != null) {
             args.add("--include-locales=" + String.join(",", locales));

@@ -19,18 +19,20 @@ import vornalix.bundle.process.Processes;
  * staple}. The caller writes the zip again afterwards, so that it holds the ticket too.
  */
 public record Notary(Path xcrun, String profile) {
-    public static final String OPTION = "--notarize";
     /** The service takes minutes as a rule; a bound still ends a run that hangs. */
     private static final long SECONDS = 6 * 3600;
     private static final Pattern STATUS = Pattern.compile("^\\s*status:\\s*(.*?)\\s*$", Pattern.MULTILINE);
     private static final Pattern ID = Pattern.compile("^\\s*id:\\s*(\\S+)\\s*$", Pattern.MULTILINE);
 
-    /** The notary for {@code profile}, with xcrun from {@code pathVariable}; refused without it. */
-    public static Notary find(String profile, String pathVariable) {
+    /**
+     * The notary for {@code profile} (given by {@code option}), with xcrun from {@code pathVariable};
+     * refused without it.
+     */
+    public static Notary find(String option, String profile, String pathVariable) {
         if (profile.isBlank()) {
-            throw new BundleException(OPTION + " needs the name of a notarytool keychain profile");
+            throw new BundleException(option + " needs the name of a notarytool keychain profile");
         }
-        Path xcrun = Processes.onPath("xcrun", pathVariable).orElseThrow(() -> new BundleException(OPTION
+        Path xcrun = Processes.onPath("xcrun", pathVariable).orElseThrow(() -> new BundleException(option
                 + " needs macOS with the Xcode command-line tools: there is no xcrun on PATH"));
         return new Notary(xcrun, profile);
     }

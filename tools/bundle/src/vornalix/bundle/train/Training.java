@@ -18,11 +18,11 @@ import java.util.function.BiConsumer;
 import java.util.function.BooleanSupplier;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
-import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.base.Output;
 import vornalix.bundle.files.FileOps;
+import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Workspace;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.process.Processes;
@@ -64,28 +64,35 @@ public final class Training {
     private final Workspace ws;
     private final JavaRuntime runtime;
     private final BiConsumer<Path, List<String>> writeConfig;
-    private final Path runDir;
-    /** The runs' home and temporary directory. */
-    private final Path home;
-    private final Path tmp;
+    /** The display of the runs: the packager's, or a virtual one of the tool's. */
+    private final TrainingDisplay display;
+    /**
+     * The runs' working directory, home and temporary directory: outside the tree that holds
+     * the bundles (made once the training begins), so that nothing there leads to them.
+     */
+    private Path runDir;
+    private Path home;
+    private Path tmp;
     /** The runs' standard input: a copy of --train-stdin, or null for an empty one. */
     private Path input;
+
+    /** The base directories of a desktop account, below the runs' home, which they find made. */
+    private static final Map<String, String> XDG_DIRS = new java.util.TreeMap<>(Map.of("XDG_CONFIG_HOME", ".config",
+            "XDG_CACHE_HOME", ".cache", "XDG_DATA_HOME", ".local/share", "XDG_STATE_HOME", ".local/state"));
 
     /** The most of --train-stdin the runs are given. */
     static final long INPUT_LIMIT = 256L << 20;
 
     /** {@code writeConfig} writes the configuration at a path with extra Java options last. */
-    public Training(Application app, TrainingPlan plan, Workspace ws, JavaRuntime runtime,
+    public Training(Application app, TrainingPlan plan, Workspace ws, JavaRuntime runtime, TrainingDisplay display,
             BiConsumer<Path, List<String>> writeConfig, Output output) {
+        this.display = display;
         this.app = app;
         this.plan = plan;
         this.output = output;
         this.ws = ws;
         this.runtime = runtime;
         this.writeConfig = writeConfig;
-        this.runDir = plan.dir() != null ? plan.dir() : ws.scratch.resolve("run");
-        this.home = ws.scratch.resolve("home");
-        this.tmp = ws.scratch.resolve("tmp");
     }
 
     static ArchiveKind kindOf(JavaRuntime runtime, Path scratch) {
@@ -107,7 +114,6 @@ public final class Training {
      */
     public ArchiveKind train() {
         try {
-            refuseWithoutDisplay();
             return makeArchive();
         } catch (RuntimeException e) {
             keepLog();
@@ -124,8 +130,13 @@ public final class Training {
             keepLog();
             return null;
         }
+        Path own = ws.outside("training");
+        runDir = plan.dir() != null ? plan.dir() : own.resolve("run");
+        home = own.resolve("home");
+        tmp = own.resolve("tmp");
         FileOps.makeDirs(runDir);
         FileOps.makeDirs(home);
+        XDG_DIRS.values().forEach(d -> FileOps.makeDirs(home.resolve(d)));
         FileOps.makeDirs(tmp);
         input = copyOfInput();
         String base = ws.bundle.getFileName().toString();
@@ -157,12 +168,15 @@ public final class Training {
         }
         FileOps.deleteTree(copyDir);
         if (!Files.isRegularFile(appDir.resolve(archive))) {
-            String cause = firstProblem(jvmLog);
+            String cause = Logs.exception(ws.scratch.resolve("train.log"));
+            if (cause == null) {
+                cause = firstProblem(jvmLog);
+            }
             if (cause == null) {
                 cause = Logs.cause(ws.scratch.resolve("train.log"));
             }
-            throw new BundleException("the training run (exit status " + trained.exitCode() + ") made no "
-                    + kind.what + " at Contents/app/" + archive + (cause.isEmpty() ? "" : ": " + cause));
+            throw new BundleException("the training run (" + trained.ending() + ") made no "
+                    + kind.what + " at Contents/app/" + archive + (cause.isEmpty() ? "" : ": " + cause) + wholeOutput());
         }
         judge(trained);
         using = new ArrayList<>(layout);
@@ -243,8 +257,8 @@ public final class Training {
                     this.started);
             return false;
         }
-        output.phase("trained: " + kind.what + " Contents/app/" + archive + ", accepted " + after + exited(trained),
-                this.started);
+        output.phase("trained: " + kind.what + " Contents/app/" + archive + ", accepted " + after + exited(trained)
+                + display.said(), this.started);
         return true;
     }
 
@@ -267,33 +281,32 @@ public final class Training {
         if (r.stopped()) {
             return;
         }
-        String last = r.lastError().isEmpty() ? "; it wrote nothing to standard error"
+        String exception = Logs.exception(ws.scratch.resolve("train.log"));
+        String last = exception != null ? "; it failed with " + exception
+                : r.lastError().isEmpty() ? "; it wrote nothing to standard error"
                 : "; its last line on standard error: " + r.lastError();
         if (plan.trainFor() > 0) {
             throw new BundleException("the training run ended by itself after "
-                    + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before --train-for "
-                    + plan.trainFor() + " (exit status " + r.exitCode() + ")" + last);
+                    + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before " + Options.TRAIN_FOR + " "
+                    + plan.trainFor() + " (" + r.ending() + ")" + last + wholeOutput());
         }
-        if (r.exitCode() != 0 && !plan.exits().contains(r.exitCode())) {
-            throw new BundleException("the training run exited with status " + r.exitCode() + " (--train-exit "
-                    + r.exitCode() + " accepts it)" + last);
+        if (r.exitCode() != 0 && r.exited() && !plan.exits().contains(r.exitCode())) {
+            // A status is worth accepting only from a run that ended as it meant to.
+            String accepts = exception != null ? "" : " (" + Options.TRAIN_EXIT + " " + r.exitCode() + " accepts it)";
+            throw new BundleException("the training run exited with status " + r.exitCode() + accepts + last
+                    + wholeOutput());
+        }
+        if (r.exitCode() != 0 && !r.exited() && (r.signal() != null || !plan.exits().contains(r.exitCode()))) {
+            // Ended by a signal that the tool did not send: no status of the application's own.
+            throw new BundleException("the training run " + (r.signal() != null ? "was " : "ended with ") + r.ending()
+                    + last + wholeOutput());
         }
     }
 
-    /**
-     * A desktop application on Linux needs an X display to train: without one it fails or
-     * quits at once, and the archive holds none of its real start.
-     */
-    private void refuseWithoutDisplay() {
-        String display = System.getenv("DISPLAY");
-        if (!System.getProperty("os.name", "").equals("Linux") || (display != null && !display.isEmpty())
-                || app.jvmOptions().contains("-Djava.awt.headless=true")
-                || !runtime.modules().contains("java.desktop")) {
-            return;
-        }
-        throw new BundleException("--train: the runtime has java.desktop and there is no DISPLAY for the"
-                + " application's windows: run the tool under xvfb-run (xvfb-run -a " + BuildFacts.PROGRAM
-                + " ...), or give --jvm-option -Djava.awt.headless=true to an application that opens none");
+    /** Where the packager finds the runs' whole output, for the line of a failed training. */
+    private String wholeOutput() {
+        return plan.log() != null ? " (the whole output is in " + plan.log() + ")"
+                : " (" + Options.TRAIN_LOG + " FILE keeps the whole output)";
     }
 
     /** The runs' output, bounded as it was kept, where --train-log says. */
@@ -310,22 +323,24 @@ public final class Training {
                 Logs.lines(log).forEach(l -> text.append(l).append('\n'));
             }
         }
+        // A new file, not the old one rewritten: a hard link of the old one elsewhere stays as it was.
+        FileOps.deleteTree(plan.log());
         FileOps.write(plan.log(), text.toString());
     }
 
     private String exited(Processes.Result r) {
         if (r.stopped()) {
-            return ", the application was ended after " + plan.trainFor() + " seconds (--train-for)";
+            return ", the application was ended after " + plan.trainFor() + " seconds (" + Options.TRAIN_FOR + ")";
         }
-        return r.exitCode() == 0 ? "" : ", the application exited with " + r.exitCode();
+        return r.exitCode() == 0 ? "" : r.exited() ? ", the application exited with " + r.exitCode() : ", " + r.ending();
     }
 
     private String outlasted(String run) {
         if (plan.trainFor() > 0) {
-            return run + " did not end within " + plan.timeout() + " seconds of SIGTERM (--train-timeout)";
+            return run + " did not end within " + plan.timeout() + " seconds of SIGTERM (" + Options.TRAIN_TIMEOUT + ")";
         }
-        return run + " took longer than " + plan.timeout() + " seconds (--train-timeout);"
-                + " an application that does not exit by itself needs --train-for SECS";
+        return run + " took longer than " + plan.timeout() + " seconds (" + Options.TRAIN_TIMEOUT + ");"
+                + " an application that does not exit by itself needs " + Options.TRAIN_FOR + " SECS";
     }
 
     /**
@@ -363,10 +378,8 @@ public final class Training {
         Map<String, String> env = new LinkedHashMap<>();
         env.put("HOME", home.toString());
         env.put("TMPDIR", tmp.toString());
-        env.put("XDG_CONFIG_HOME", home.resolve(".config").toString());
-        env.put("XDG_CACHE_HOME", home.resolve(".cache").toString());
-        env.put("XDG_DATA_HOME", home.resolve(".local/share").toString());
-        env.put("XDG_STATE_HOME", home.resolve(".local/state").toString());
+        XDG_DIRS.forEach((variable, dir) -> env.put(variable, home.resolve(dir).toString()));
+        env.putAll(display.environment());
         return env;
     }
 
@@ -398,10 +411,10 @@ public final class Training {
         Processes.Result r = Processes.read(List.of("/bin/sh", "-c", "exec head -c \"$0\" -- \"$1\"",
                 Long.toString(INPUT_LIMIT + 1), plan.stdin().toAbsolutePath().toString()), copy, INPUT_LIMIT + 1,
                 plan.timeout());
-        String what = "--train-stdin " + plan.stdin();
+        String what = Options.TRAIN_STDIN + " " + plan.stdin();
         if (r.timedOut()) {
             throw new BundleException(what + ": not read to its end within " + plan.timeout()
-                    + " seconds (--train-timeout)");
+                    + " seconds (" + Options.TRAIN_TIMEOUT + ")");
         }
         if (r.exitCode() != 0) {
             String cause = r.lastError();

@@ -24,39 +24,50 @@ final class ToolArguments {
     /**
      * The values of {@code options}: each entry {@code name} is the option {@code --name}; a flag
      * is given by {@code true} and left out by {@code false}; a list (any Iterable) gives one
-     * value for each element. A path's value is resolved by {@code files} (as the project resolves
-     * files: a relative one is the project's, a list or file collection gives one value each). A name the table lacks
-     * goes to the tool as it is, with its value, so that the tool refuses it in its own words.
+     * value for each element, to a repeatable option only. A path's value is resolved by
+     * {@code files} (as the project resolves files: a relative one is the project's, a list or
+     * file collection gives one value each). A name the table lacks goes to the tool as it is,
+     * with its value, so that the tool refuses it in its own words.
      */
     static List<Value> of(Map<String, ?> options, Function<Object, List<File>> files) {
         List<Value> values = new ArrayList<>();
         options.forEach((name, value) -> {
             String option = "--" + name;
             Optional<OptionTable.Entry> entry = find(option);
-            if (entry.isPresent() && entry.get().pathUse() != null && value != null) {
-                for (File file : files.apply(value)) {
-                    values.add(new Value(option, option + "=" + file.getPath(), file, entry.get().pathUse()));
-                }
-                return;
-            }
-            for (Object element : elements(value)) {
-                if (element instanceof Iterable<?>) {
-                    throw new InvalidUserDataException("options: '" + name
-                            + "' holds a list inside its list: give one list of its values");
-                }
-                if (entry.isPresent() && !entry.get().takesValue() && isBoolean(element)) {
-                    if (Boolean.parseBoolean(element.toString())) {
-                        values.add(new Value(option, option, null, null));
-                    }
-                } else if (element == null) {
-                    boolean takesValue = entry.isPresent() && entry.get().takesValue();
-                    values.add(new Value(option, takesValue ? option + "=" : option, null, null));
-                } else {
-                    values.add(new Value(option, option + "=" + element, null, null));
-                }
+            int before = values.size();
+            add(values, name, option, entry, value, files);
+            if (entry.isPresent() && !entry.get().repeatable() && values.size() - before > 1) {
+                throw new InvalidUserDataException("options: '" + name + "' takes one value, not "
+                        + (values.size() - before) + ": it is not repeatable");
             }
         });
         return values;
+    }
+
+    private static void add(List<Value> values, String name, String option, Optional<OptionTable.Entry> entry,
+            Object value, Function<Object, List<File>> files) {
+        if (entry.isPresent() && entry.get().pathUse() != null && value != null) {
+            for (File file : files.apply(value)) {
+                values.add(new Value(option, option + "=" + file.getPath(), file, entry.get().pathUse()));
+            }
+            return;
+        }
+        for (Object element : elements(value)) {
+            if (element instanceof Iterable<?>) {
+                throw new InvalidUserDataException("options: '" + name
+                        + "' holds a list inside its list: give one list of its values");
+            }
+            if (entry.isPresent() && !entry.get().takesValue() && isBoolean(element)) {
+                if (Boolean.parseBoolean(element.toString())) {
+                    values.add(new Value(option, option, null, null));
+                }
+            } else if (element == null) {
+                boolean takesValue = entry.isPresent() && entry.get().takesValue();
+                values.add(new Value(option, takesValue ? option + "=" : option, null, null));
+            } else {
+                values.add(new Value(option, option + "=" + element, null, null));
+            }
+        }
     }
 
     /** Whether the option is among the values, with a value or without. */

@@ -77,7 +77,7 @@ public class BundlePluginTest {
         assertTrue(failed.getOutput(), failed.getOutput().contains(
                 "> vornalix-bundle: unknown option: --no-such-option (see --help)"));
         // Nothing is left where the bundle would have been, not even the directory Gradle made.
-        assertFalse(Files.exists(project.resolve("build/bad-option.app")));
+        assertFalse(failed.getOutput(), Files.exists(project.resolve("build/bad-option.app")));
     }
 
     private static GradleRunner run(Path project) {

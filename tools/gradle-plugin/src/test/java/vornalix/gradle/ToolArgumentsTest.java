@@ -33,6 +33,7 @@ public class ToolArgumentsTest {
         List<Row> rows = List.of(
                 new Row("main", "com.example.Main", "--main=com.example.Main", null),
                 new Row("jvm-option", List.of("-Xmx1g", "-Da=b c"), "--jvm-option=-Xmx1g|--jvm-option=-Da=b c", null),
+                new Row("main", List.of("com.example.Main"), "--main=com.example.Main", null),
                 new Row("train", true, "--train", null),
                 new Row("train", "true", "--train", null),
                 new Row("train", false, "", null),
@@ -62,9 +63,17 @@ public class ToolArgumentsTest {
     }
 
     @Test
-    public void aListInsideAListIsRefused() {
-        InvalidUserDataException e = assertThrows(InvalidUserDataException.class, () -> ToolArguments.of(
-                Map.of("arg", List.of(Arrays.asList("a", "b"))), ToolArgumentsTest::files));
-        assertEquals("options: 'arg' holds a list inside its list: give one list of its values", e.getMessage());
+    public void valuesTheToolWouldMisreadAreRefused() {
+        // A second value of a non-repeatable option would replace the first without a word.
+        Map<Map<String, ?>, String> rows = Map.of(
+                Map.of("arg", List.of(Arrays.asList("a", "b"))),
+                "options: 'arg' holds a list inside its list: give one list of its values",
+                Map.of("main", List.of("a.Main", "b.Main")), "options: 'main' takes one value, not 2: it is not repeatable",
+                Map.of("icon", List.of("a.png", "b.png")), "options: 'icon' takes one value, not 2: it is not repeatable");
+        rows.forEach((options, message) -> {
+            InvalidUserDataException e = assertThrows(InvalidUserDataException.class,
+                    () -> ToolArguments.of(options, ToolArgumentsTest::files));
+            assertEquals(message, e.getMessage());
+        });
     }
 }

@@ -5,7 +5,6 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Optional;
-import java.util.Set;
 import org.apache.maven.plugin.MojoExecutionException;
 import org.apache.maven.plugin.MojoFailureException;
 import vornalix.bundle.options.OptionTable;
@@ -22,9 +21,6 @@ final class ToolArguments {
 
         Path entitlements() throws MojoExecutionException;
     }
-
-    /** The kinds of value that name a file: a relative one is the project's, as Maven's own paths are. */
-    private static final Set<String> PATH_VALUES = Set.of("FILE", "DIR", "PATH");
 
     private ToolArguments() {}
 
@@ -52,7 +48,8 @@ final class ToolArguments {
                 }
                 continue;
             }
-            if (entry.isPresent() && PATH_VALUES.contains(entry.get().valueName()) && !text.isEmpty()) {
+            if (entry.isPresent() && entry.get().pathUse() != null && !text.isEmpty()) {
+                // A relative file is the project's, as Maven's own paths are.
                 text = basedir.resolve(text).toString();
             }
             args.add(entry.isEmpty() && text.isEmpty() ? option : option + "=" + text);

@@ -1,0 +1,4 @@
+// A module that modular jars require but that is not shipped: on the class path it is not needed.
+module vx.absent {
+    exports vx.absent;
+}

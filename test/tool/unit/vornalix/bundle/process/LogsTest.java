@@ -34,6 +34,25 @@ final class LogsTest {
             }
             Check.isTrue(!Logs.holds(log, Training.UP).getAsBoolean(), "a log without the JVM's up line");
 
+            // The first exception a failed run printed: a Java one's headline, else the line of a
+            // language runtime's report that names one; none in a run that merely exited.
+            record Printed(String output, String exception) {}
+            for (Printed p : java.util.List.of(
+                    new Printed("test-app: running\nException in thread \"main\" java.lang.IllegalStateException: "
+                            + "thrown on request\n\tat vx.app.Main.main(Main.java:30)\nCaused by: java.io.IOException: x\n",
+                            "java.lang.IllegalStateException: thrown on request"),
+                    new Printed("starting\njava.lang.OutOfMemoryError\n", "java.lang.OutOfMemoryError"),
+                    new Printed("Execution error (FileNotFoundException) at java.io.FileInputStream/open0"
+                            + " (FileInputStream.java:-2).\n/no/such/file (No such file or directory)\n\nFull report at:\n"
+                            + "/tmp/clojure-1.edn\n",
+                            "Execution error (FileNotFoundException) at java.io.FileInputStream/open0 (FileInputStream.java:-2)."),
+                    new Printed("test-app: running\nError occurred during initialization of VM\n", null),
+                    new Printed("", null))) {
+                Path printed = tmp.resolve("printed.log");
+                Files.writeString(printed, p.output());
+                Check.eq(p.exception(), Logs.exception(printed), "the exception of: " + p.output());
+            }
+
             BooleanSupplier other = Logs.holds(log, "[error]");
             Files.writeString(log, "x".repeat(3 << 20) + "[error]\n", StandardOpenOption.APPEND);
             boolean seen = false;

@@ -40,6 +40,12 @@ public final class Logs {
     }
 
     /** The first line that reads as an error, else the last line; "" for an empty log. */
+    /** {@link #cause}, or "(no output)" when the log says nothing: a line never ends in a bare colon. */
+    public static String causeOrNone(Path log) {
+        String cause = cause(log);
+        return cause.isEmpty() ? "(no output)" : cause;
+    }
+
     public static String cause(Path log) {
         List<String> lines = lines(log).stream().map(String::strip).filter(l -> !l.isEmpty())
                 .filter(l -> !TRACE.matcher(l).matches()).toList();
@@ -58,16 +64,25 @@ public final class Logs {
     /** A throwable's headline: "java.io.IOException: why", its class named in full. */
     private static final Pattern THROWABLE =
             Pattern.compile("(?:Exception in thread \"[^\"]*\" )?((?:[A-Za-z_$][\\w$]*\\.)+[A-Za-z_$][\\w$]*(?:Exception|Error|Throwable)\\b(?::.*)?)");
+    /** A line that names an exception or error by its class: a language runtime's report of one. */
+    private static final Pattern NAMES_THROWABLE = Pattern.compile(".*\\b[A-Z][\\w$]*(?:Exception|Error)\\b.*");
 
     /**
      * The first line of the first Java exception or error a run printed ("java.lang.Error: why"),
-     * null when it printed none.
+     * else the first line that names one by its class, as language runtimes report them
+     * ("Execution error (FileNotFoundException) at ..."); null when it printed none.
      */
     public static String exception(Path log) {
-        for (String l : lines(log)) {
+        List<String> lines = lines(log);
+        for (String l : lines) {
             java.util.regex.Matcher m = THROWABLE.matcher(l.strip());
             if (m.matches()) {
                 return shorten(m.group(1));
+            }
+        }
+        for (String l : lines) {
+            if (!TRACE.matcher(l).matches() && NAMES_THROWABLE.matcher(l.strip()).matches()) {
+                return shorten(l);
             }
         }
         return null;

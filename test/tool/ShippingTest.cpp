@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <regex>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 

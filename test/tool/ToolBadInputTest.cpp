@@ -1,6 +1,7 @@
 // The bundle tool on bad input: one line on standard error, exit 1 (2 for a usage error), nothing
 // made and nothing it was given changed. None of these needs a JDK: the tool checks everything
 // before it makes anything. Each row is a test of its own.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "JavaSupport.h"
 #include "TestSupport.h"
 #include "ToolSupport.h"
 #include "TreeListing.h"
@@ -116,6 +118,41 @@ struct BadInputs {
         writeFile(hugeSplash, pngHead + std::string("\0\0\x3e\x80\0\0\x3e\x80\x01\0\0\0\0", 13));
         writeFile(heavySplash, png1024);
         writeFile(tmp / "in/splash/ok.png", png1024);
+        // Argument files the tool does not read: a pipe, one too large, one with a NUL byte.
+        ASSERT_EQ(0, mkfifo((tmp / "in/args.fifo").c_str(), 0600));
+        writeFile(tmp / "in/huge.args", "");
+        ASSERT_EQ(0, truncate((tmp / "in/huge.args").c_str(), (1 << 20) + 1));
+        writeFile(tmp / "in/nul.args", std::string("--id\norg.example\0--jvm-option=-Dx=1\n", 36));
+        // A JDK whose jlink fails saying nothing: the machine's, but for that.
+        const std::string home = javaHomes({"bin/jlink"}).front();
+        auto linkAll = [](const std::string& from, const std::string& to, const std::string& but) {
+            DIR* d = opendir(from.c_str());
+            ASSERT_NE(nullptr, d) << from;
+            while (const dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name != "." && name != ".." && name != but) {
+                    makeSymlink(from + "/" + name, to + "/" + name);
+                }
+            }
+            closedir(d);
+        };
+        linkAll(home, tmp / "silent-jdk", "bin");
+        linkAll(home + "/bin", tmp / "silent-jdk/bin", "jlink");
+        writeFile(tmp / "silent-jdk/bin/jlink", "#!/bin/sh\nexit 1\n");
+        chmod((tmp / "silent-jdk/bin/jlink").c_str(), 0755);
+        // Main jars whose manifests open or export what is no package.
+        for (const auto& [name, manifest] :
+             std::vector<std::pair<std::string, std::string> >{
+                 {"opens-macro", "Main-Class: java.lang.Object\nAdd-Opens: java.base/$APPDIR\n"},
+                 {"exports-option", "Main-Class: java.lang.Object\nAdd-Exports: java.base/-javaagent:x\n"},
+                 {"object", "Main-Class: java.lang.Object\n"}}) {
+            writeFile(tmp / ("in/" + name + ".mf"), manifest);
+            const ProcessResult made =
+                runProcess(javaHomes({"bin/jar"}).front() + "/bin/jar",
+                           {"--create", "--file", tmp / ("in/" + name + ".jar"), "--manifest",
+                            tmp / ("in/" + name + ".mf")});
+            ASSERT_EQ(0, made.exitCode) << made.err;
+        }
         ASSERT_EQ(0, truncate(heavySplash.c_str(), 65 << 20));
         // Jars whose names the tool takes itself, or a Mac takes for another's.
         writeFile(cfgJar, emptyZip);
@@ -770,6 +807,73 @@ std::vector<BadInputs::Case> BadInputs::cases() const {
          out,
          p + "--train-dir " + tmp.path() + "/in: it holds --jar " + jar +
              ", which the tool never writes",
+         {}},
+        // Paths the tool writes must be the names given: a path that is not UTF-8 would be
+        // written under another.
+        {"OUT that is not UTF-8",
+         {"--jar", jar},
+         tmp / "nu/\xff/App.app",
+         p + "OUT " + tmp.path() + "/nu/\xef\xbf\xbd/App.app: the path holds bytes that are not valid UTF-8, "
+             "and the tool writes file names as UTF-8",
+         {}},
+        {"zip that is not UTF-8",
+         {"--jar", jar, "--zip", tmp / "nu/\xff.zip"},
+         out,
+         p + "--zip " + tmp.path() + "/nu/\xef\xbf\xbd.zip: the path holds bytes that are not valid UTF-8, "
+             "and the tool writes file names as UTF-8",
+         {}},
+        {"disk image that is not UTF-8",
+         {"--jar", jar, "--dmg", tmp / "nu/\xff.dmg"},
+         out,
+         p + "--dmg " + tmp.path() + "/nu/\xef\xbf\xbd.dmg: the path holds bytes that are not valid UTF-8, "
+             "and the tool writes file names as UTF-8",
+         {}},
+        {"training log that is not UTF-8",
+         {"--jar", jar, "--train", "--train-log", tmp / "in/\xff.log"},
+         out,
+         p + "--train-log " + tmp.path() + "/in/\xef\xbf\xbd.log: the path holds bytes that are not valid "
+             "UTF-8, and the tool writes file names as UTF-8",
+         {}},
+        // An argument file is read whole, within bounds, and holds only what an argument can.
+        {"argument file that is a device",
+         {"@/dev/zero", "--jar", jar},
+         out,
+         p + "@/dev/zero: not a regular file",
+         {}},
+        {"argument file that is a pipe",
+         {"@" + tmp / "in/args.fifo", "--jar", jar},
+         out,
+         p + "@" + tmp.path() + "/in/args.fifo: not a regular file",
+         {}},
+        {"argument file too large",
+         {"@" + tmp / "in/huge.args", "--jar", jar},
+         out,
+         p + "@" + tmp.path() + "/in/huge.args: more than 1 MB",
+         {}},
+        {"argument file with a NUL byte",
+         {"@" + tmp / "in/nul.args", "--jar", jar},
+         out,
+         p + "@" + tmp.path() + "/in/nul.args: line 2 holds a NUL byte, which no argument can hold",
+         {}},
+        // The main jar's Add-Opens and Add-Exports become Java options: only Java names.
+        {"manifest that opens a macro",
+         {"--jar", tmp / "in/opens-macro.jar"},
+         out,
+         p + "--jar " + tmp.path() + "/in/opens-macro.jar: its manifest's Add-Opens entry "
+             "java.base/$APPDIR is not MODULE/PACKAGE, two Java names",
+         {}},
+        {"manifest that exports an option",
+         {"--jar", tmp / "in/exports-option.jar"},
+         out,
+         p + "--jar " + tmp.path() + "/in/exports-option.jar: its manifest's Add-Exports entry "
+             "java.base/-javaagent:x is not MODULE/PACKAGE, two Java names",
+         {}},
+        // A tool that fails without a word: the line says so, never ends in a bare colon.
+        {"jlink that fails saying nothing",
+         {"--jar", tmp / "in/object.jar", "--id", "org.example.app", "--modules", "java.base", "--jdk",
+          tmp / "silent-jdk"},
+         out,
+         p + "jlink failed to make the runtime: (no output)",
          {}},
         {"training directory inside OUT",
          {"--jar", jar, "--force", "--train", "--train-dir", tmp / "in/Old.app/Contents"},

@@ -1104,6 +1104,29 @@ INSTANTIATE_TEST_SUITE_P(Jdks, TrainingFitsRealApplications,
                          jdkRowName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TrainingFitsRealApplications);
 
+// The tool's own standard input, or another of its descriptors, serves as the training's input:
+// the pipe is read to its end, within the bounds of a file.
+TEST_P(ToolE2E, TrainingReadsTheToolsOwnInput) {
+    if (feature < 25) {
+        GTEST_SKIP() << "Training needs Java 25's AOT cache";
+    }
+    const std::string edges = tmp / "in/edges.txt";
+    writeFile(edges, "a -> b\nb -> c\n");
+    for (const std::string given : {"/dev/stdin", "/dev/fd/3"}) {
+        SCOPED_TRACE(given);
+        const std::string wrapper = tmp / "piped";
+        writeFile(wrapper, "#!/bin/sh\ncat '" + edges + "' | \"$@\" 3<'" + edges + "'\n");
+        chmod(wrapper.c_str(), 0755);
+        const Made m(tmp / ("out" + given.substr(given.size() - 1)), "LineCounter");
+        const std::string log = tmp / "train.log";
+        const ProcessResult r = tool({"--jar", trainJar("LineCounter"), "--train", "--train-stdin",
+                                      given, "--train-log", log, m.root},
+                                     wrapper);
+        expectMade(r, m);
+        EXPECT_TRUE(contains(readFile(log), "nodes=a,b,c\n")) << readFile(log);
+    }
+}
+
 // The zip keeps the training: the JVM checks the time of a jar whose classes it could not all
 // link when it made the cache (an optional library is absent), and the copy unzipped in another
 // time zone, in another directory, starts with the cache.

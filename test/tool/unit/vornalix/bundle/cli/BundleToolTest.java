@@ -57,6 +57,7 @@ final class BundleToolTest {
         Check.run("two runs at once to two OUTs, and a bad one: output only in their writers", BundleToolTest::concurrent);
         Check.run("two runs at once to one OUT, one zip, one disk image: one makes it, the other says why",
                 BundleToolTest::sameTarget);
+        Check.run("an interrupted run says interrupted, whatever it was doing", BundleToolTest::interrupted);
         Check.run("--version prints the version the build wrote", () -> {
             Ran v = run(new BundleTool(), "--version");
             Check.eq(0, v.status(), "--version");
@@ -180,8 +181,12 @@ final class BundleToolTest {
                 if (!Files.exists(app)) {
                     app = tmp.resolve("out/Two.app");
                 }
-                Process started = new ProcessBuilder(app.resolve("Contents/MacOS").resolve(
-                        app.getFileName().toString().replace(".app", "")).toString()).redirectErrorStream(true).start();
+                ProcessBuilder start = new ProcessBuilder(app.resolve("Contents/MacOS").resolve(
+                        app.getFileName().toString().replace(".app", "")).toString()).redirectErrorStream(true);
+                // A sanitized launcher's leak check at exit stops the JVM's threads, which it does not survive.
+                String asan = System.getenv("ASAN_OPTIONS");
+                start.environment().put("ASAN_OPTIONS", (asan == null ? "" : asan + ":") + "detect_leaks=0");
+                Process started = start.start();
                 String said = new String(started.getInputStream().readAllBytes(), java.nio.charset.StandardCharsets.UTF_8);
                 Check.eq(0, started.waitFor(), shared + ": the bundle starts: " + said);
                 Check.isTrue(said.startsWith("vornalix-bundle "), shared + ": and runs: " + said);
@@ -192,6 +197,83 @@ final class BundleToolTest {
                 }
             }
         }
+    }
+
+    /**
+     * Runs interrupted once each step has begun (the workspace made, a child such as jlink
+     * started, the zip being written): each says "interrupted" in one line and leaves nothing. A run that ended before
+     * the step was seen is told, not judged.
+     */
+    private static void interrupted() throws Exception {
+        String launcher = System.getProperty("vx.launcher");
+        if (launcher == null) {
+            System.out.println("interrupted runs: skipped, no launcher for this host (a cross build)");
+            return;
+        }
+        String toolJar = System.getProperty("java.class.path").split(":")[0];
+        for (String step : List.of("workspace", "child", "zip")) {
+            try (TempDir tmp = new TempDir()) {
+                Path out = tmp.resolve("out/Cut.app");
+                Path dist = tmp.resolve("dist");
+                java.util.concurrent.atomic.AtomicReference<Ran> ran = new java.util.concurrent.atomic.AtomicReference<>();
+                Thread t = new Thread(() -> ran.set(run(new BundleTool(), "--launcher", launcher, "--jdk",
+                        System.getProperty("java.home"), "--jar", toolJar, "--modules", "java.base", "--id",
+                        "org.example.Cut", "--no-cache", "--zip", dist.resolve("Cut.zip").toString(), out.toString())));
+                t.start();
+                boolean seen = false;
+                while (t.isAlive() && !seen) {
+                    seen = begun(step, out.getParent(), dist);
+                    if (seen) {
+                        t.interrupt();
+                    } else {
+                        t.join(1);
+                    }
+                }
+                t.join();
+                if (!seen) {
+                    System.out.println("interrupted at " + step + ": skipped, the run ended before it was seen");
+                    continue;
+                }
+                Check.eq(1, ran.get().status(), step + ": " + ran.get());
+                Check.eq("vornalix-bundle: interrupted\n", ran.get().err(), step + ": its line");
+                Check.eq(List.of(), Files.isDirectory(out.getParent()) ? listed(out.getParent()) : List.of(),
+                        step + ": nothing beside OUT");
+                Check.eq(List.of(), Files.isDirectory(dist) ? listed(dist) : List.of(), step + ": nothing beside the zip");
+            }
+        }
+    }
+
+    /** Whether a run to out/Cut.app with --zip dist/Cut.zip has begun {@code step}. */
+    private static boolean begun(String step, Path outDir, Path dist) throws Exception {
+        Path dir = step.equals("zip") ? dist : outDir;
+        String prefix = step.equals("zip") ? ".Cut.zip.tmp." : ".Cut.app.tmp.";
+        if (!Files.isDirectory(dir)) {
+            return false;
+        }
+        for (String name : listed(dir)) {
+            Path ws = dir.resolve(name);
+            if (!name.startsWith(prefix)) {
+                continue;
+            }
+            if (step.equals("workspace")) {
+                return true;
+            }
+            if (step.equals("child") && Files.isDirectory(ws.resolve("scratch"))) {
+                try (var s = Files.list(ws.resolve("scratch"))) {
+                    if (s.anyMatch(f -> f.getFileName().toString().endsWith(".log"))) {
+                        return true;
+                    }
+                }
+            }
+            if (step.equals("zip") && Files.isDirectory(ws)) {
+                try (var s = Files.list(ws)) {
+                    if (s.anyMatch(f -> !f.getFileName().toString().equals("owner"))) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
     }
 
     private static List<String> listed(Path dir) throws Exception {

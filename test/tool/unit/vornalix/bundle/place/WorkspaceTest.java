@@ -203,9 +203,10 @@ public final class WorkspaceTest {
     private static void recovering(Path dir) throws Exception {
         Path out = dir.resolve("App.app");
         String ownPid = Long.toString(ProcessHandle.current().pid());
-        Check.run("a bundle moved aside, in a workspace named by this very process's id", () -> {
+        Check.run("a bundle moved aside, in a workspace named by this very process's id, without a lock file", () -> {
             FileOps.deleteTree(dir);
             Path ws = stale(out, ownPid);
+            Files.delete(ws.resolve(Owner.FILE));
             bundle(ws.resolve("replaced"), "old bundle");
             bundle(ws.resolve("App.app"), "new bundle");
             Said said = new Said();

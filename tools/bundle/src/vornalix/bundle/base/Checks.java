@@ -30,11 +30,23 @@ public final class Checks {
     private static int lineBreak(String value) {
         for (int i = 0; i < value.length(); i++) {
             char c = value.charAt(i);
-            if (c == '\n' || c == '\r') {
+            // A NUL ends the value where the launcher reads it, as a line break does.
+            if (c == '\n' || c == '\r' || c == '\0') {
                 return i;
             }
         }
         return -1;
+    }
+
+    /**
+     * Refuses a path the tool writes whose text is not valid UTF-8 (its bytes decoded to U+FFFD
+     * or lone surrogates): the file would get another name than the one given.
+     */
+    public static void utf8Path(String what, String path) {
+        if (!validUtf8(path)) {
+            throw new BundleException(what + " " + path + ": the path holds bytes that are not valid UTF-8,"
+                    + " and the tool writes file names as UTF-8");
+        }
     }
 
     /**

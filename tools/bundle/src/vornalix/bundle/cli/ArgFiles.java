@@ -2,6 +2,7 @@
 package vornalix.bundle.cli;
 
 import java.io.IOException;
+import java.io.InputStream;
 import java.nio.ByteBuffer;
 import java.nio.charset.CharacterCodingException;
 import java.nio.charset.StandardCharsets;
@@ -38,15 +39,37 @@ public final class ArgFiles {
         return all;
     }
 
+    /** The largest argument file read: a project's options take a few kilobytes. */
+    static final int MAX_BYTES = 1 << 20;
+
+    /**
+     * A regular file only, of at most {@link #MAX_BYTES}: what is no file (a device, a pipe) may
+     * never end, or never come.
+     */
     private static List<String> read(String name) {
         String text;
+        Path file = Path.of(name);
         try {
-            text = StandardCharsets.UTF_8.newDecoder().decode(ByteBuffer.wrap(Files.readAllBytes(Path.of(name))))
-                    .toString();
+            if (!Files.isRegularFile(file)) {
+                throw new BundleException("@" + name + (Files.exists(file) ? ": not a regular file" : ": cannot read: no such file"));
+            }
+            byte[] bytes;
+            try (InputStream in = Files.newInputStream(file)) {
+                bytes = in.readNBytes(MAX_BYTES + 1);
+            }
+            if (bytes.length > MAX_BYTES) {
+                throw new BundleException("@" + name + ": more than " + (MAX_BYTES >> 20) + " MB");
+            }
+            text = StandardCharsets.UTF_8.newDecoder().decode(ByteBuffer.wrap(bytes)).toString();
         } catch (CharacterCodingException e) {
             throw new BundleException("@" + name + ": not UTF-8 text");
         } catch (IOException e) {
             throw new BundleException("@" + name + ": cannot read: " + FileOps.reason(e));
+        }
+        int nul = text.indexOf('\0');
+        if (nul >= 0) {
+            throw new BundleException("@" + name + ": line " + (text.substring(0, nul).chars().filter(c -> c == '\n').count() + 1)
+                    + " holds a NUL byte, which no argument can hold");
         }
         return split(name, text);
     }

@@ -67,15 +67,32 @@ public final class BundleTool implements ToolProvider {
             }
             return OK;
         } catch (BundleException e) {
-            output.error(e.getMessage());
+            output.error(interrupted(e) ? "interrupted" : e.getMessage());
             return e.status();
         } catch (RuntimeException | Error e) {
-            output.error("internal error: " + e);
+            output.error(interrupted(e) ? "interrupted" : "internal error: " + e);
             return FAILED;
         } finally {
             out.flush();
             err.flush();
         }
+    }
+
+    /**
+     * Whether the run failed because its thread was interrupted: whatever step it stopped (a
+     * wait, a write into a channel, a library's own), it says so in one word.
+     */
+    private static boolean interrupted(Throwable failure) {
+        if (Thread.currentThread().isInterrupted()) {
+            return true;
+        }
+        for (Throwable t = failure; t != null; t = t.getCause() == t ? null : t.getCause()) {
+            if (t instanceof InterruptedException || t instanceof java.io.InterruptedIOException
+                    || t instanceof java.nio.channels.ClosedByInterruptException) {
+                return true;
+            }
+        }
+        return false;
     }
 
     /** The tool's version, which the build writes into the jar. */

@@ -61,7 +61,7 @@ public final class DiskImage {
             }
             if (r.exitCode() != 0 || !Files.isRegularFile(image, LinkOption.NOFOLLOW_LINKS)) {
                 throw new BundleException("hdiutil create failed with exit code " + r.exitCode() + ": "
-                        + Logs.cause(log));
+                        + Logs.causeOrNone(log));
             }
         } finally {
             try {

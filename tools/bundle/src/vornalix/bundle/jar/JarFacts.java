@@ -17,6 +17,7 @@ import java.util.regex.Pattern;
 import java.util.zip.ZipEntry;
 import java.util.zip.ZipException;
 import vornalix.bundle.base.BundleException;
+import vornalix.bundle.base.Checks;
 
 /**
  * A jar's facts; {@code option} is the option that gave it, which its refusals name.
@@ -155,9 +156,12 @@ public record JarFacts(String option, Path file, String mainClass, java.util.Set
         }
         List<String> targets = new java.util.ArrayList<>();
         for (String t : value.split("\\s+")) {
-            if (!t.matches("[^/=,]+/[^/=,]+")) {
+            int slash = t.indexOf('/');
+            // Each a Java name, and none the launcher would expand: the entry becomes a Java option.
+            if (slash <= 0 || !Checks.javaName(t.substring(0, slash)) || !Checks.javaName(t.substring(slash + 1))
+                    || Checks.macroIn(t) != null) {
                 throw new BundleException(option + " " + file + ": its manifest's " + attribute + " entry " + t
-                        + " is not MODULE/PACKAGE");
+                        + " is not MODULE/PACKAGE, two Java names");
             }
             targets.add(t);
         }

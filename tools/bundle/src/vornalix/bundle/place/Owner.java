@@ -66,48 +66,70 @@ final class Owner implements AutoCloseable {
     }
 
     /**
-     * Makes the directory {@code dir} and holds it: the lock file is locked under another name
-     * and then renamed into place, so that a workspace's lock file is never seen unheld while
-     * its run lives. Null when something is already at {@code dir}.
+     * Makes the directory {@code dir} and holds it: it is made under the name {@code pending},
+     * which no run judges, its lock file locked there, and then renamed to {@code dir}, so that a
+     * workspace is never seen without its held lock while its run lives. Null when something is
+     * already at either name.
      */
-    static Owner make(Path dir) {
+    static Owner make(Path pending, Path dir) {
         try {
-            Files.createDirectory(dir);
+            Files.createDirectory(pending);
         } catch (java.nio.file.FileAlreadyExistsException e) {
             return null;
         } catch (IOException e) {
-            throw new BundleException("cannot make the directory " + dir + ": " + FileOps.reason(e));
+            throw new BundleException("cannot make the directory " + pending + ": " + FileOps.reason(e));
         }
-        Path pending = dir.resolve(FILE + ".new");
         Instant started = Instant.now();
         String host = host();
         synchronized (HELD) {
             FileChannel channel = null;
             try {
-                channel = FileChannel.open(pending, StandardOpenOption.CREATE_NEW, StandardOpenOption.READ,
-                        StandardOpenOption.WRITE);
+                channel = FileChannel.open(pending.resolve(FILE), StandardOpenOption.CREATE_NEW,
+                        StandardOpenOption.READ, StandardOpenOption.WRITE);
                 FileLock lock = channel.lock();
                 channel.write(java.nio.ByteBuffer.wrap(("host=" + host + "\nstarted=" + started + "\n")
                         .getBytes(StandardCharsets.UTF_8)));
-                Object key = key(pending);
-                Files.move(pending, dir.resolve(FILE), StandardCopyOption.ATOMIC_MOVE);
+                Object key = key(pending.resolve(FILE));
+                if (Files.exists(dir, LinkOption.NOFOLLOW_LINKS)) {
+                    throw new java.nio.file.FileAlreadyExistsException(dir.toString());
+                }
+                Files.move(pending, dir, StandardCopyOption.ATOMIC_MOVE);
                 HELD.add(key);
                 return new Owner(dir, started, host, key, channel, lock);
             } catch (IOException e) {
                 closeQuietly(channel);
-                throw new BundleException("cannot make the directory " + dir + ": " + FileOps.reason(e, dir));
+                FileOps.deleteTree(pending);
+                if (e instanceof java.nio.file.FileAlreadyExistsException) {
+                    return null;
+                }
+                throw new BundleException("cannot make the directory " + dir + ": " + FileOps.reason(e, pending, dir));
             }
         }
     }
 
     /**
-     * The owner of the workspace {@code dir}, when it is stale: its lock is then held by this run
-     * until {@link #close}. Null when a live run holds it, when it has no lock file (it is not
-     * known to be a run's), or when this user may not lock it.
+     * The owner of the workspace {@code dir}, when it is stale (nobody holds its lock, or it has
+     * no lock file, as a killed run of an earlier version left it): its lock is then held by this
+     * run until {@link #close}. Null when a live run holds it, or when this user may not lock it.
      */
     static Owner ifStale(Path dir) {
         Path file = dir.resolve(FILE);
         synchronized (HELD) {
+            if (!Files.exists(file, LinkOption.NOFOLLOW_LINKS)) {
+                // Claimed by making it: of two runs that find it so, one makes it.
+                try {
+                    FileChannel channel = FileChannel.open(file, StandardOpenOption.CREATE_NEW,
+                            StandardOpenOption.READ, StandardOpenOption.WRITE);
+                    FileLock lock = channel.lock();
+                    Object key = key(file);
+                    HELD.add(key);
+                    return new Owner(dir, null, "", key, channel, lock);
+                } catch (java.nio.file.FileAlreadyExistsException e) {
+                    // Another run claimed it first: judged below by its lock.
+                } catch (IOException e) {
+                    return null;
+                }
+            }
             Object key = key(file);
             if (key == null || HELD.contains(key)) {
                 return null;

@@ -11,6 +11,7 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 import vornalix.bundle.base.BundleException;
+import vornalix.bundle.base.Checks;
 import vornalix.bundle.mac.AppBundle;
 
 /**
@@ -185,6 +186,7 @@ public final class Placement {
      * once they are all known.
      */
     public static Path fileTarget(String option, String given, boolean force) {
+        Checks.utf8Path(option, given);
         String what = option + " " + given;
         Path file = physical(what, Path.of(given));
         if (Files.isSymbolicLink(file)) {

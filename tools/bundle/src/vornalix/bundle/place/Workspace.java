@@ -22,6 +22,8 @@ import vornalix.bundle.process.Processes;
 
 public final class Workspace implements AutoCloseable {
     private static final String TAG = ".tmp.";
+    /** In a workspace's name while it is made, before its lock is held: no run judges that name. */
+    private static final String PENDING = ".new.";
     /** Between the name and the random part of a bundle an interrupted run had moved aside. */
     private static final String KEPT = ".replaced-";
     /** The random part of the names the tool makes beside a target. */
@@ -128,7 +130,8 @@ public final class Workspace implements AutoCloseable {
         createdParents.addAll(created);
         FileOps.makeDirs(parent);
         removeStale(target);
-        Owner owner = Owner.make(dir);
+        String name = dir.getFileName().toString();
+        Owner owner = Owner.make(dir.resolveSibling(name.replace(TAG, PENDING)), dir);
         if (owner == null) {
             throw new BundleException("cannot make the directory " + dir + ": something is there already");
         }

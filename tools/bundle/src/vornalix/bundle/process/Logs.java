@@ -40,6 +40,12 @@ public final class Logs {
     }
 
     /** The first line that reads as an error, else the last line; "" for an empty log. */
+    /** {@link #cause}, or "(no output)" when the log says nothing: a line never ends in a bare colon. */
+    public static String causeOrNone(Path log) {
+        String cause = cause(log);
+        return cause.isEmpty() ? "(no output)" : cause;
+    }
+
     public static String cause(Path log) {
         List<String> lines = lines(log).stream().map(String::strip).filter(l -> !l.isEmpty())
                 .filter(l -> !TRACE.matcher(l).matches()).toList();

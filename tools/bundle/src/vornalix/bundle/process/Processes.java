@@ -42,6 +42,9 @@ public final class Processes {
      */
     static final String RUN_VARIABLE = "VORNALIX_BUNDLE_RUN";
 
+    /** As a child's input: the tool's own standard input. */
+    public static final Path TOOL_INPUT = Path.of("/dev/stdin");
+
     /** How long a child may take to end after SIGTERM before it is killed. */
     private static final long GRACE_SECONDS = 3;
     /** Rounds of ending what a run left, for a process that starts others while it is ended. */
@@ -162,8 +165,16 @@ public final class Processes {
      * only the last line, in the result.
      */
     public static Result read(List<String> command, Path to, long most, long seconds) {
+        return read(command, null, to, most, seconds);
+    }
+
+    /**
+     * {@link #read(List, Path, long, long)} with standard input from {@code input}: {@link
+     * #TOOL_INPUT} for the tool's own.
+     */
+    public static Result read(List<String> command, Path input, Path to, long most, long seconds) {
         BoundedLog log = boundedLog(to, most, 0, false);
-        return supervised(command, null, log, null, Map.of(), null, r -> {
+        return supervised(command, null, log, input, Map.of(), null, r -> {
             if (r.process.waitFor(seconds, TimeUnit.SECONDS)) {
                 return r.result(r.process.exitValue(), false, false);
             }
@@ -178,7 +189,8 @@ public final class Processes {
             pb.directory(dir.toFile());
         }
         if (input != null) {
-            pb.redirectInput(input.toFile());
+            pb.redirectInput(input.equals(TOOL_INPUT) ? ProcessBuilder.Redirect.INHERIT
+                    : ProcessBuilder.Redirect.from(input.toFile()));
         }
         pb.environment().putAll(env);
         Run r = start(pb, log, true, status);
@@ -303,7 +315,9 @@ public final class Processes {
                 throw new BundleException("cannot run " + program + ": "
                         + (Files.exists(Path.of(program)) ? "not executable" : "no such file"));
             }
-            File in = pb.redirectInput().file();
+            // The tool's own standard input reaches the child through the keeper by its place in /proc.
+            File in = pb.redirectInput() == ProcessBuilder.Redirect.INHERIT
+                    ? new File("/proc/" + ProcessHandle.current().pid() + "/fd/0") : pb.redirectInput().file();
             if (status != null) {
                 try {
                     Files.deleteIfExists(status);

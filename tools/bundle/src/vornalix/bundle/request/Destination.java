@@ -44,6 +44,7 @@ public record Destination(Path out, String given, boolean force) {
         if (bad != null) {
             throw new BundleException("OUT's name must not contain " + bad + ": " + Checks.printable(outText));
         }
+        Checks.utf8Path("OUT", outText);
         if (!base.endsWith(".app")) {
             throw new UsageException("OUT " + outText + ": the name must end in .app, as a bundle's does");
         }

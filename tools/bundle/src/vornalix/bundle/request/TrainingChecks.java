@@ -95,6 +95,7 @@ final class TrainingChecks {
      * they are all known ({@link TrainingPlan#judgeTargets}).
      */
     static Path log(String given) {
+        Checks.utf8Path(Options.TRAIN_LOG.name(), given);
         String what = Options.TRAIN_LOG + " " + Checks.printable(given);
         Path f = Placement.physical(what, Path.of(given));
         Path parent = f.getParent();

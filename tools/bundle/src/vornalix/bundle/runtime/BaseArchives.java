@@ -148,7 +148,7 @@ public final class BaseArchives {
         Path log = scratch.resolve("dump.log");
         Processes.Result r = Processes.run(command(runtime.home(), options), scratch, log, null, DUMP_SECONDS);
         if (r.timedOut() || r.exitCode() != 0) {
-            throw new BundleException("the runtime failed to make its class-data archive" + what + ": " + Logs.cause(log));
+            throw new BundleException("the runtime failed to make its class-data archive" + what + ": " + Logs.causeOrNone(log));
         }
     }
 }

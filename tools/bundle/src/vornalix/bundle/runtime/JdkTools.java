@@ -96,6 +96,11 @@ public final class JdkTools {
         public String cause() {
             return Logs.cause(log);
         }
+
+        /** {@link #cause}, or "(no output)". */
+        public String causeOrNone() {
+            return Logs.causeOrNone(log);
+        }
     }
 
     private static void appendQuietly(Path log, String line) {

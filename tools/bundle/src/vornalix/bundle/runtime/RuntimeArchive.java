@@ -45,9 +45,12 @@ public final class RuntimeArchive {
     static final int MAX_NAME_BYTES = 4096;
     /** A Mac's symlink(2) takes a target of at most 1023 bytes. */
     static final int MAX_LINK_BYTES = 1023;
-    /** Of a pax header, and of a file read into memory (the release file, the launcher library). */
+    /** Of a pax header, and of the files read into memory (release files, launcher libraries). */
     static final int MAX_HEADER_BYTES = 1 << 20;
     static final int MAX_READ_BYTES = 64 << 20;
+
+    /** X.jdk/Contents/Home is three directories deep. */
+    private static final int MAX_HOME_DEPTH = 3;
 
     private static final int BLOCK = 512;
 
@@ -129,6 +132,7 @@ public final class RuntimeArchive {
     private static Listing list(Path archive, String what, Unpacking into) {
         Listing listing = new Listing();
         long total = 0;
+        long kept = 0;
         try (InputStream in = new BufferedInputStream(new GZIPInputStream(Files.newInputStream(archive), 1 << 16), 1 << 16)) {
             Map<String, String> pax = new HashMap<>();
             String longName = null;
@@ -189,8 +193,13 @@ public final class RuntimeArchive {
                     throw new BundleException(what + ": more than " + MAX_TOTAL_BYTES + " bytes unpacked");
                 }
                 Path place = into == null ? null : into.place(e);
-                boolean keep = e.type() == '0' && e.size() <= MAX_READ_BYTES && wanted(e.name());
+                boolean keep = e.type() == '0' && wanted(e.name());
                 if (keep) {
+                    kept += e.size();
+                    if (kept > MAX_READ_BYTES) {
+                        throw new BundleException(what + ": more than " + MAX_READ_BYTES
+                                + " bytes of release files and launcher libraries");
+                    }
                     byte[] data = readData(in, e.size(), what);
                     listing.read.put(e.name(), data);
                     if (place != null) {
@@ -217,12 +226,21 @@ public final class RuntimeArchive {
         return listing;
     }
 
-    /** The files read into memory: a release file and a launcher library, wherever they lie. */
+    /**
+     * The files read into memory: a release file and a launcher library of a home no deeper than
+     * a runtime's home can be.
+     */
     private static boolean wanted(String name) {
         if (name.equals("release") || name.endsWith("/release")) {
-            return true;
+            return depth(name.substring(0, name.length() - "release".length())) <= MAX_HOME_DEPTH;
         }
-        return JavaRuntime.MACOS_LAUNCHER_LIBRARIES.stream().anyMatch(l -> name.equals(l) || name.endsWith("/" + l));
+        return JavaRuntime.MACOS_LAUNCHER_LIBRARIES.stream().anyMatch(l -> (name.equals(l) || name.endsWith("/" + l))
+                && depth(name.substring(0, name.length() - l.length())) <= MAX_HOME_DEPTH);
+    }
+
+    /** How many directories deep a home of that name ("X.jdk/Contents/Home/") lies. */
+    private static long depth(String home) {
+        return home.chars().filter(c -> c == '/').count();
     }
 
     /**
@@ -236,7 +254,7 @@ public final class RuntimeArchive {
                 continue;
             }
             String dir = name.substring(0, name.length() - "release".length());
-            if (dir.chars().filter(c -> c == '/').count() > 3) {
+            if (depth(dir) > MAX_HOME_DEPTH) {
                 continue;
             }
             boolean library = JavaRuntime.MACOS_LAUNCHER_LIBRARIES.stream()

@@ -26,7 +26,7 @@ public final class RuntimeLink {
         try {
             tools.runApart("jlink", args);
         } catch (JdkTools.ToolFailure f) {
-            throw new BundleException("jlink failed to make the runtime: " + f.cause());
+            throw new BundleException("jlink failed to make the runtime: " + f.causeOrNone());
         }
         linkLauncherLibrary(home);
         return JavaRuntime.at(home);

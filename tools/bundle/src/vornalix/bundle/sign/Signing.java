@@ -60,7 +60,7 @@ public final class Signing {
                 null, s.log, null, SIGN_SECONDS);
         if (r.timedOut() || r.exitCode() != 0) {
             throw new BundleException("codesign --verify --deep --strict failed on " + bundle.getFileName() + ": "
-                    + Logs.cause(s.log));
+                    + Logs.causeOrNone(s.log));
         }
         output.phase("signed as " + identity, started);
     }
@@ -123,7 +123,7 @@ public final class Signing {
         command.add(image.toString());
         Processes.Result r = Processes.run(command, null, log, null, SIGN_SECONDS);
         if (r.timedOut() || r.exitCode() != 0) {
-            throw new BundleException("codesign failed on " + image.getFileName() + ": " + Logs.cause(log));
+            throw new BundleException("codesign failed on " + image.getFileName() + ": " + Logs.causeOrNone(log));
         }
     }
 
@@ -161,7 +161,7 @@ public final class Signing {
         command.add(file.toString());
         Processes.Result r = Processes.run(command, null, log, null, SIGN_SECONDS);
         if (r.timedOut() || r.exitCode() != 0) {
-            throw new BundleException("codesign failed on " + file + ": " + Logs.cause(log));
+            throw new BundleException("codesign failed on " + file + ": " + Logs.causeOrNone(log));
         }
     }
 }

@@ -404,10 +404,23 @@ public final class Training {
             return null;
         }
         Path copy = ws.scratch.resolve("train-stdin");
-        Processes.Result r = Processes.read(List.of("/bin/sh", "-c", "exec head -c \"$0\" -- \"$1\"",
-                Long.toString(INPUT_LIMIT + 1), plan.stdin().toAbsolutePath().toString()), copy, INPUT_LIMIT + 1,
-                plan.timeout());
         String what = Options.TRAIN_STDIN + " " + plan.stdin();
+        // The tool's own descriptors are read as the tool has them, not as its child would.
+        String given = plan.stdin().toString();
+        java.util.regex.Matcher fd = java.util.regex.Pattern.compile("/dev/fd/([0-9]+)|/proc/self/fd/([0-9]+)").matcher(given);
+        String n = fd.matches() ? (fd.group(1) != null ? fd.group(1) : fd.group(2)) : null;
+        boolean own = given.equals("/dev/stdin") || "0".equals(n);
+        String source = plan.stdin().toAbsolutePath().toString();
+        if (n != null && !own) {
+            if (!Files.isDirectory(Path.of("/proc/self/fd"))) {
+                throw new BundleException(what + ": of the tool's descriptors only its standard input reaches the"
+                        + " training here; give /dev/stdin or a file");
+            }
+            source = "/proc/" + ProcessHandle.current().pid() + "/fd/" + n;
+        }
+        Processes.Result r = Processes.read(List.of("/bin/sh", "-c",
+                own ? "exec head -c \"$0\"" : "exec head -c \"$0\" -- \"$1\"", Long.toString(INPUT_LIMIT + 1), source),
+                own ? Processes.TOOL_INPUT : null, copy, INPUT_LIMIT + 1, plan.timeout());
         if (r.timedOut()) {
             throw new BundleException(what + ": not read to its end within " + plan.timeout()
                     + " seconds (" + Options.TRAIN_TIMEOUT + ")");

@@ -22,6 +22,15 @@ final class ToolArguments {
         Path entitlements() throws MojoExecutionException;
     }
 
+    /**
+     * The options with which the tool makes no bundle, and what to run instead: the goal makes
+     * one or fails, never succeeds with none.
+     */
+    private static final java.util.Map<String, String> NO_BUNDLE = java.util.Map.of(
+            "--help", "run vornalix-bundle --help",
+            "--version", "run vornalix-bundle --version",
+            "--sign-only", "sign a bundle made elsewhere with vornalix-bundle --sign-only");
+
     private ToolArguments() {}
 
     /**
@@ -36,6 +45,10 @@ final class ToolArguments {
             String option = "--" + e.name();
             String text = e.text() == null ? "" : e.text();
             Optional<OptionTable.Entry> entry = find(option);
+            if (NO_BUNDLE.containsKey(option) && !text.equals("false")) {
+                throw new MojoFailureException("<" + e.name() + "/> makes no bundle, and the goal makes one: "
+                        + NO_BUNDLE.get(option));
+            }
             if (entry.isPresent() && e.nested()) {
                 throw new MojoFailureException("<" + e.name() + "> takes a value, not elements: give one <"
                         + e.name() + "> for each value");

@@ -85,6 +85,22 @@ public final class ToolArgumentsTest {
         assertEquals("<jvm-option> takes a value, not elements: give one <jvm-option> for each value", e.getMessage());
     }
 
+    /** What makes no bundle is refused: the goal never succeeds with none. */
+    @Test
+    public void refusesWhatMakesNoBundle() {
+        String[][] cases = {
+            {"help", "<help/> makes no bundle, and the goal makes one: run vornalix-bundle --help"},
+            {"version=true", "<version/> makes no bundle, and the goal makes one: run vornalix-bundle --version"},
+            {"sign-only", "<sign-only/> makes no bundle, and the goal makes one: sign a bundle made elsewhere with"
+                    + " vornalix-bundle --sign-only"},
+        };
+        for (String[] c : cases) {
+            MojoFailureException e = assertThrows(MojoFailureException.class,
+                    () -> ToolArguments.of(elements(c[0]), BASEDIR, OUT, DEFAULTS));
+            assertEquals(c[0], c[1], e.getMessage());
+        }
+    }
+
     /** What the mapping passes on unchecked, the tool refuses in one line, as a usage error. */
     @Test
     public void toolRefusesWhatTheTableLacks() throws Exception {

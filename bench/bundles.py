@@ -59,23 +59,11 @@ ARCHIVE_OPTIONS = ("-XX:AOTCache=", "-XX:SharedArchiveFile=")
 SHIPPED_ROUNDS = 3
 
 
-def java_version(home):
-    try:
-        with open(os.path.join(home, "release")) as f:
-            for line in f:
-                if line.startswith("JAVA_VERSION="):
-                    return line.split("=", 1)[1].strip().strip('"')
-    except OSError:
-        pass
-    return None
-
-
 def find_jdks():
-    """Every JDK the build found that can make a bundle, by release."""
-    found = [(home, java_version(home)) for home, tools in build_jdks()
+    """Every JDK the build found that can make a bundle, by feature version: (home, feature)."""
+    found = [(home, feature) for feature, home, tools in build_jdks(with_feature=True)
              if {"java", "javac", "jar", "jlink"} <= tools]
-    feature = lambda v: tuple(int(p) for p in re.findall(r"\d+", v)[:3])  # noqa: E731
-    return sorted(found, key=lambda hv: feature(hv[1]))
+    return sorted(found, key=lambda hf: hf[1])
 
 
 def has_aot_cache(home):

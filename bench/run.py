@@ -263,14 +263,17 @@ def late_macros(tools, tmp, runs):
     return ok
 
 
-def build_jdks():
+def build_jdks(with_feature=False):
     """The JDKs the build under BUILD found when it was configured (cmake/VornalixJdk.cmake), in
-    the order it prefers them: (home, the set of its tools among java, javac, jar and jlink)."""
+    the order it prefers them: (home, the set of its tools among java, javac, jar and jlink), and
+    first its feature version with with_feature."""
     try:
         with open(JDK_LIST, encoding="utf-8") as f:
             lines = [l.rstrip("\n").split("\t", 2) for l in f if l.strip() and not l.startswith("#")]
     except FileNotFoundError:
         sys.exit("no list of JDKs at %s: configure the build under %s first" % (JDK_LIST, BUILD))
+    if with_feature:
+        return [(int(feature), home, set(tools.split())) for feature, tools, home in lines]
     return [(home, set(tools.split())) for _, tools, home in lines]
 
 

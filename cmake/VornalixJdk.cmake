@@ -1,5 +1,5 @@
 # The machine's JDKs, found once for the build, the tests, the demo and the benchmarks: each Java
-# home of release 17 or later (a release file and bin/java) that JAVA_HOME names, that holds the
+# home of release VX_JAVA_MIN or later (a release file and bin/java) that JAVA_HOME names, that holds the
 # javac on the PATH, or that lies in a place where the bundle tool looks for JDKs, in that order,
 # each real directory once. They are written to VX_JDK_LIST in the build tree, a line each:
 #   <feature release> TAB <which of java javac jar jlink it has, space-separated> TAB <home>
@@ -9,6 +9,10 @@ if(DEFINED VX_JDK_CHECKED)
   return()
 endif()
 set(VX_JDK_CHECKED TRUE)
+
+# The lowest Java the tool runs on and its build compiles for: the front end, the javac runs and
+# the tests take it from here.
+set(VX_JAVA_MIN 17)
 
 set(VX_JDK_TOOLS java javac jar jlink)
 # Where Linux and macOS install their JDKs: the places the bundle tool looks (a test gives others).
@@ -54,7 +58,7 @@ foreach(vx_candidate IN LISTS vx_jdk_candidates)
   if(vx_version_line MATCHES "^JAVA_VERSION=\"?([0-9]+)")
     set(vx_feature ${CMAKE_MATCH_1})
   endif()
-  if(vx_feature LESS 17)
+  if(vx_feature LESS VX_JAVA_MIN)
     continue()
   endif()
   set(vx_tools "")
@@ -72,7 +76,7 @@ endforeach()
 if(vx_java_home)
   file(REAL_PATH "${vx_java_home}" vx_home)
   if(NOT vx_home IN_LIST VX_JDK_HOMES)
-    message(STATUS "JAVA_HOME (${vx_java_home}) is not a Java home of release 17 or later: not used")
+    message(STATUS "JAVA_HOME (${vx_java_home}) is not a Java home of release ${VX_JAVA_MIN} or later: not used")
   endif()
 endif()
 file(CONFIGURE OUTPUT ${VX_JDK_LIST} @ONLY CONTENT
@@ -102,6 +106,6 @@ else()
   set(VX_JAR "")
   set(VX_JAVA "")
   list(JOIN VX_JDK_PLACES ", " vx_jdk_words)
-  message(STATUS "No JDK 17 or later with javac and jar (JAVA_HOME, the PATH's javac, "
+  message(STATUS "No JDK ${VX_JAVA_MIN} or later with javac and jar (JAVA_HOME, the PATH's javac, "
                  "${vx_jdk_words}): Java is not built")
 endif()

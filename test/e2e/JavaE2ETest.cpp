@@ -28,9 +28,9 @@ protected:
         if (javaDir().empty()) {
             GTEST_SKIP() << "No javac was found when the tests were configured";
         }
-        if (javaFeatureVersion(GetParam()) < 17) {
-            GTEST_SKIP() << "The test program is compiled for Java 17; " << GetParam()
-                         << " is older or has no release file";
+        if (javaFeatureVersion(GetParam()) < kJavaMin) {
+            GTEST_SKIP() << "The test program is compiled for Java " << kJavaMin << "; " << GetParam()
+                         << " is older or not in the build's list of JDKs";
         }
     }
 

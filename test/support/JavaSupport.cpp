@@ -11,6 +11,7 @@
 namespace testsupport {
 
 const char* const kJdkList = VX_JDK_LIST;
+const int kJavaMin = VX_JAVA_MIN;
 const char* const kLauncherLibrary = kRuntimeLauncherLibraryInHome;
 const char* const kNoJavaHome = "none";
 const char* const kAppStderr = "test-app: running\n";
@@ -65,7 +66,14 @@ std::string releaseValue(const std::string& home, const std::string& key) {
 }
 
 int javaFeatureVersion(const std::string& home) {
-    return std::atoi(releaseValue(home, "JAVA_VERSION").c_str());
+    // <feature> TAB <tools> TAB <home>: the build read the feature from the home's release file.
+    for (const std::string& line : splitLines(readFile(kJdkList))) {
+        const size_t tab = line.find('\t', line.find('\t') + 1);
+        if (!line.empty() && line[0] != '#' && tab != std::string::npos && line.substr(tab + 1) == home) {
+            return std::atoi(line.c_str());
+        }
+    }
+    return 0;
 }
 
 ProcessOptions quietJavaProcess(int timeoutSeconds) {

@@ -15,6 +15,8 @@ namespace testsupport {
 
 // The build's list of the machine's JDKs (17 or later), written when it was configured.
 extern const char* const kJdkList;
+// The lowest Java the tool runs on, which the tests' Java programs are compiled for.
+extern const int kJavaMin;
 // Where a runtime's home lies in the directory the system installs it as: "" when it is that
 // directory itself.
 extern const char* const kJavaHomeInDir;
@@ -37,8 +39,8 @@ std::string javaHomeName(const ::testing::TestParamInfo<std::string>& info);
 // first line of that key, as the bundle tool reads it.
 std::string releaseValue(const std::string& home, const std::string& key);
 
-// The feature release from a Java home's release file ("1.8.0" gives 1, "25.0.3" 25); 0 when
-// unknown.
+// The feature release of a Java home of kJdkList, as the build read it from the home's release
+// file ("25.0.3" gives 25); 0 for a home the list does not hold.
 int javaFeatureVersion(const std::string& home);
 
 // A process that starts a runtime: inheritedVariables() unset, and no leak check at exit in a

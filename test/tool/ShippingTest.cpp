@@ -107,8 +107,8 @@ protected:
         if (kJavaDir.empty() || kCliJar.empty() || kFixtureJava.empty()) {
             GTEST_SKIP() << "No javac was found when the tests were configured";
         }
-        if (javaFeatureVersion(GetParam()) < 17) {
-            GTEST_SKIP() << "The test program is compiled for Java 17";
+        if (javaFeatureVersion(GetParam()) < kJavaMin) {
+            GTEST_SKIP() << "The test program is compiled for Java " << kJavaMin;
         }
         bin = tmp / "bin";
         makeDirs(bin);

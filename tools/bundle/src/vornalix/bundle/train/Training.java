@@ -52,8 +52,9 @@ public final class Training {
 
     private final Application app;
     private final TrainingPlan plan;
-    /** When the training began, for the phase's time. */
+    /** When the training began, for the phase's time; then how long it took. */
     private long started;
+    private long trainedNanos;
     /** The archive made and the options that use it, once trained. */
     private ArchiveKind kind;
     private String archive;
@@ -186,6 +187,7 @@ public final class Training {
         writeConfig.accept(cfg, using);
         this.kind = kind;
         this.archive = archive;
+        this.trainedNanos = System.nanoTime() - started;
         this.trained = trained;
         return kind;
     }
@@ -205,6 +207,8 @@ public final class Training {
     }
 
     private boolean proof(Path zip) {
+        // The phase's time is the training's and the proof's, not the signing and zip between.
+        started = System.nanoTime() - trainedNanos;
         String base = ws.bundle.getFileName().toString();
         Path appDir = ws.bundle.resolve("Contents/app");
         Path cfg = appDir.resolve(app.name() + ".cfg");

@@ -85,7 +85,9 @@ public final class TrainingDisplay implements AutoCloseable {
                 String last = server.lastError();
                 close();
                 throw new BundleException(Options.TRAIN + ": the virtual display (" + xvfb + ") for the training did not start: "
-                        + why + (last.isEmpty() ? "" : "; its last line on standard error: " + last));
+                        + why + (last.isEmpty() ? "" : "; its last line on standard error: " + last)
+                        + ": run the tool under xvfb-run -a, or give " + Options.JVM_OPTION + " " + JVM_HEADLESS
+                        + " to an application that opens none");
             }
             try {
                 Thread.sleep(20);

@@ -80,6 +80,9 @@ public final class Training {
     private static final Map<String, String> XDG_DIRS = new java.util.TreeMap<>(Map.of("XDG_CONFIG_HOME", ".config",
             "XDG_CACHE_HOME", ".cache", "XDG_DATA_HOME", ".local/share", "XDG_STATE_HOME", ".local/state"));
 
+    /** A path that names a descriptor of the process that opens it. */
+    private static final Pattern DESCRIPTOR = Pattern.compile("/dev/fd/([0-9]+)|/proc/self/fd/([0-9]+)");
+
     /** The most of --train-stdin the runs are given. */
     static final long INPUT_LIMIT = 256L << 20;
 
@@ -417,7 +420,7 @@ public final class Training {
         String what = Options.TRAIN_STDIN + " " + plan.stdin();
         // The tool's own descriptors are read as the tool has them, not as its child would.
         String given = plan.stdin().toString();
-        java.util.regex.Matcher fd = java.util.regex.Pattern.compile("/dev/fd/([0-9]+)|/proc/self/fd/([0-9]+)").matcher(given);
+        Matcher fd = DESCRIPTOR.matcher(given);
         String n = fd.matches() ? (fd.group(1) != null ? fd.group(1) : fd.group(2)) : null;
         boolean own = given.equals("/dev/stdin") || "0".equals(n);
         String source = plan.stdin().toAbsolutePath().toString();

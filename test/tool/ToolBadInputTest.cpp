@@ -141,10 +141,10 @@ struct BadInputs {
         writeFile(tmp / "silent-jdk/bin/jlink", "#!/bin/sh\nexit 1\n");
         chmod((tmp / "silent-jdk/bin/jlink").c_str(), 0755);
         // Main jars whose manifests open or export what is no package.
-        for (const auto& [name, manifest] :
-             std::vector<std::pair<std::string, std::string> >{
+        for (const auto& [name, manifest] : std::vector<std::pair<std::string, std::string> >{
                  {"opens-macro", "Main-Class: java.lang.Object\nAdd-Opens: java.base/$APPDIR\n"},
-                 {"exports-option", "Main-Class: java.lang.Object\nAdd-Exports: java.base/-javaagent:x\n"},
+                 {"exports-option",
+                  "Main-Class: java.lang.Object\nAdd-Exports: java.base/-javaagent:x\n"},
                  {"object", "Main-Class: java.lang.Object\n"}}) {
             writeFile(tmp / ("in/" + name + ".mf"), manifest);
             const ProcessResult made =
@@ -779,7 +779,8 @@ std::vector<BadInputs::Case> BadInputs::cases() const {
              tmp.path() + "/in/content/notes, which the tool never writes",
          {}},
         {"training log inside the runtime image",
-         {"--jar", jar, "--runtime-image", tmp / "rt", "--train", "--train-log", tmp / "rt/release"},
+         {"--jar", jar, "--runtime-image", tmp / "rt", "--train", "--train-log",
+          tmp / "rt/release"},
          out,
          p + "--train-log " + tmp.path() + "/rt/release: it lies inside --runtime-image " +
              tmp.path() + "/rt, which the tool never writes",
@@ -813,25 +814,29 @@ std::vector<BadInputs::Case> BadInputs::cases() const {
         {"OUT that is not UTF-8",
          {"--jar", jar},
          tmp / "nu/\xff/App.app",
-         p + "OUT " + tmp.path() + "/nu/\xef\xbf\xbd/App.app: the path holds bytes that are not valid UTF-8, "
+         p + "OUT " + tmp.path() +
+             "/nu/\xef\xbf\xbd/App.app: the path holds bytes that are not valid UTF-8, "
              "and the tool writes file names as UTF-8",
          {}},
         {"zip that is not UTF-8",
          {"--jar", jar, "--zip", tmp / "nu/\xff.zip"},
          out,
-         p + "--zip " + tmp.path() + "/nu/\xef\xbf\xbd.zip: the path holds bytes that are not valid UTF-8, "
+         p + "--zip " + tmp.path() +
+             "/nu/\xef\xbf\xbd.zip: the path holds bytes that are not valid UTF-8, "
              "and the tool writes file names as UTF-8",
          {}},
         {"disk image that is not UTF-8",
          {"--jar", jar, "--dmg", tmp / "nu/\xff.dmg"},
          out,
-         p + "--dmg " + tmp.path() + "/nu/\xef\xbf\xbd.dmg: the path holds bytes that are not valid UTF-8, "
+         p + "--dmg " + tmp.path() +
+             "/nu/\xef\xbf\xbd.dmg: the path holds bytes that are not valid UTF-8, "
              "and the tool writes file names as UTF-8",
          {}},
         {"training log that is not UTF-8",
          {"--jar", jar, "--train", "--train-log", tmp / "in/\xff.log"},
          out,
-         p + "--train-log " + tmp.path() + "/in/\xef\xbf\xbd.log: the path holds bytes that are not valid "
+         p + "--train-log " + tmp.path() +
+             "/in/\xef\xbf\xbd.log: the path holds bytes that are not valid "
              "UTF-8, and the tool writes file names as UTF-8",
          {}},
         // An argument file is read whole, within bounds, and holds only what an argument can.
@@ -859,19 +864,21 @@ std::vector<BadInputs::Case> BadInputs::cases() const {
         {"manifest that opens a macro",
          {"--jar", tmp / "in/opens-macro.jar"},
          out,
-         p + "--jar " + tmp.path() + "/in/opens-macro.jar: its manifest's Add-Opens entry "
+         p + "--jar " + tmp.path() +
+             "/in/opens-macro.jar: its manifest's Add-Opens entry "
              "java.base/$APPDIR is not MODULE/PACKAGE, two Java names",
          {}},
         {"manifest that exports an option",
          {"--jar", tmp / "in/exports-option.jar"},
          out,
-         p + "--jar " + tmp.path() + "/in/exports-option.jar: its manifest's Add-Exports entry "
+         p + "--jar " + tmp.path() +
+             "/in/exports-option.jar: its manifest's Add-Exports entry "
              "java.base/-javaagent:x is not MODULE/PACKAGE, two Java names",
          {}},
         // A tool that fails without a word: the line says so, never ends in a bare colon.
         {"jlink that fails saying nothing",
-         {"--jar", tmp / "in/object.jar", "--id", "org.example.app", "--modules", "java.base", "--jdk",
-          tmp / "silent-jdk"},
+         {"--jar", tmp / "in/object.jar", "--id", "org.example.app", "--modules", "java.base",
+          "--jdk", tmp / "silent-jdk"},
          out,
          p + "jlink failed to make the runtime: (no output)",
          {}},

@@ -746,6 +746,11 @@ std::vector<Judgement> judgements(const std::string& fifo) {
          {"--train-arg", "--write", "--train-arg", "written.txt"},
          "",
          true},
+        {"ends as a JVM that is sent SIGTERM does",
+         {"--train-arg", "--exit", "--train-arg", "143"},
+         "vornalix-bundle: the training run ended with exit status 143, as a JVM ends when it "
+         "is sent SIGTERM; its last line on standard error: test-app: running",
+         false},
         {"writes no archive",
          {"--jvm-option", "-Xshare:off"},
          "vornalix-bundle: the training run (exit status 1) made no " + archive +
@@ -1024,9 +1029,9 @@ TEST_P(TrainingLogAndDirectory, ARelativeArgumentFoundInTheDirectoryGiven) {
 // ../../Name.app from there is not in what the tool ships.
 TEST_P(TrainingLogAndDirectory, TheRunsWorkOutsideTheBundles) {
     const Made m(tmp / "outside", "Outside");
-    const ProcessResult r = tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--train",
-                                  "--train-arg", "--write", "--train-arg", "../../Outside.app/planted",
-                                  "--train-exit", "1", m.root});
+    const ProcessResult r =
+        tool({"--jar", jar("main.jar"), "--jar", jar("lib.jar"), "--train", "--train-arg",
+              "--write", "--train-arg", "../../Outside.app/planted", "--train-exit", "1", m.root});
     EXPECT_EQ(0, r.exitCode) << r.out << r.err;
     EXPECT_FALSE(fileExists(m.root + "/planted"));
 }
@@ -1711,7 +1716,8 @@ TEST_P(ToolE2E, OutThatAppearsMeanwhile) {
                 exited = waitpid(pid, &status, WNOHANG) == pid;
                 for (const std::string& work :
                      exited ? std::vector<std::string>{} : listDir(parent)) {
-                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"), "test-app")) {
+                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"),
+                                 "test-app")) {
                         writeFile(out + "/mine", "made meanwhile");
                         writeFile(go, "");
                         return true;
@@ -1763,11 +1769,12 @@ TEST_P(ToolE2E, LiveRunSurvivesAnotherPidNamespace) {
                 exited = waitpid(pid, &status, WNOHANG) == pid;
                 for (const std::string& work :
                      exited ? std::vector<std::string>{} : listDir(parent)) {
-                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"), "test-app")) {
+                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"),
+                                 "test-app")) {
                         ToolRun second;
-                        second.args = {"--launcher", launcherPath(),  "--jdk",     GetParam(),
-                                       "--jar",      jar("main.jar"), "--jar",     jar("lib.jar"),
-                                       "--modules",  "java.base",     "--force",   out};
+                        second.args = {"--launcher", launcherPath(),  "--jdk",   GetParam(),
+                                       "--jar",      jar("main.jar"), "--jar",   jar("lib.jar"),
+                                       "--modules",  "java.base",     "--force", out};
                         second.via = unshare;
                         second.tmpDir = scratch;
                         other = runTool(second);
@@ -1783,9 +1790,10 @@ TEST_P(ToolE2E, LiveRunSurvivesAnotherPidNamespace) {
     };
     const ProcessResult r = runTool(run, control);
     EXPECT_EQ(1, other.exitCode) << other.out << other.err;
-    EXPECT_TRUE(std::regex_match(other.err, std::regex("vornalix-bundle: " + out +
-                                                       " is being made by another run \\(on .* since "
-                                                       ".*\\): left to it\n")))
+    EXPECT_TRUE(
+        std::regex_match(other.err, std::regex("vornalix-bundle: " + out +
+                                               " is being made by another run \\(on .* since "
+                                               ".*\\): left to it\n")))
         << other.err;
     EXPECT_EQ(0, r.exitCode) << r.out << r.err;
     EXPECT_EQ("vornalix-bundle: made " + out + runsHere(), lastLine(r.out));
@@ -1918,10 +1926,15 @@ TEST_P(ToolE2E, CommandLineHabits) {
     ToolRun run;
     const std::string zip = tmp / "dist/args.zip";
     const std::string dmg = tmp / "dist/args.dmg";
-    run.args = {"--launcher",    launcherPath(), "--jdk",        GetParam(), "--jar",
-                jar("main.jar"), "--jar",        jar("lib.jar"), "--id",     "org.example.args",
-                "--modules",     "java.base",    "--force",      "--zip",    zip,
-                "--dmg",         dmg,            made.root};
+    run.args = {"--launcher", launcherPath(),
+                "--jdk",      GetParam(),
+                "--jar",      jar("main.jar"),
+                "--jar",      jar("lib.jar"),
+                "--id",       "org.example.args",
+                "--modules",  "java.base",
+                "--force",    "--zip",
+                zip,          "--dmg",
+                dmg,          made.root};
     run.tmpDir = scratch;
     run.cwd = scratch;
     run.phaseTimes = true;
@@ -1938,10 +1951,11 @@ TEST_P(ToolE2E, CommandLineHabits) {
         lines[1], std::regex("vornalix-bundle: (signed as - \\([0-9]+\\.[0-9] s\\)|not "
                              "signed: codesign is not on this system)")))
         << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(p + "zip: " + zip + " \\([0-9]+\\.[0-9] s\\)")))
-        << lines[2];
     EXPECT_TRUE(
-        std::regex_match(lines[3], std::regex(p + "disk image: " + dmg + " \\([0-9]+\\.[0-9] s\\)")))
+        std::regex_match(lines[2], std::regex(p + "zip: " + zip + " \\([0-9]+\\.[0-9] s\\)")))
+        << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[3],
+                                 std::regex(p + "disk image: " + dmg + " \\([0-9]+\\.[0-9] s\\)")))
         << lines[3];
     EXPECT_EQ(0u, lines[4].find(p + "made " + made.root + " for ")) << lines[4];
 }

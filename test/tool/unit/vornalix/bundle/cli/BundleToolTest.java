@@ -58,6 +58,26 @@ final class BundleToolTest {
         Check.run("two runs at once to one OUT, one zip, one disk image: one makes it, the other says why",
                 BundleToolTest::sameTarget);
         Check.run("an interrupted run says interrupted, whatever it was doing", BundleToolTest::interrupted);
+        Check.run("a bundle put back is said also when the run then fails", () -> {
+            try (TempDir tmp = new TempDir()) {
+                Path out = tmp.resolve("App.app");
+                // What a killed run left: the old bundle moved aside, the new one not yet in place.
+                Path stale = tmp.resolve(".App.app.tmp.abcdefghij");
+                for (Path b : List.of(stale.resolve("replaced"), stale.resolve("App.app"))) {
+                    Files.createDirectories(b.resolve("Contents/MacOS"));
+                    Files.writeString(b.resolve("Contents/Info.plist"), "<plist><dict><key>CFBundlePackageType</key>"
+                            + "<string>APPL</string><key>CFBundleExecutable</key><string>App</string></dict></plist>");
+                    Files.setPosixFilePermissions(Files.writeString(b.resolve("Contents/MacOS/App"), ""),
+                            java.nio.file.attribute.PosixFilePermissions.fromString("rwxr-xr-x"));
+                }
+                Ran r = run(new BundleTool(), "--jar", System.getProperty("java.class.path").split(":")[0],
+                        out.toString());
+                Check.eq("vornalix-bundle: put back " + out + ", which an interrupted run had moved aside to replace it\n",
+                        r.out(), "what it did");
+                Check.eq("vornalix-bundle: " + out + " already exists (--force replaces it)\n", r.err(), "why it stops");
+                Check.eq(List.of("App.app"), listed(tmp.path), "the emptied workspace is gone");
+            }
+        });
         Check.run("--version prints the version the build wrote", () -> {
             Ran v = run(new BundleTool(), "--version");
             Check.eq(0, v.status(), "--version");

@@ -29,6 +29,13 @@ final class RuntimeCacheTest {
             Check.eq(key, cache.key(jdk, link, dump), "the same inputs, the same key");
             Check.isTrue(!key.equals(cache.key(jdk, List.of("--add-modules", "java.base"), dump)), "jlink's options");
             Check.isTrue(!key.equals(cache.key(jdk, link, List.of("default", "-XX:-UseCompressedOops"))), "the dumps");
+            Path jmods = t.resolve("mac-jmods");
+            Files.createDirectories(jmods);
+            Files.writeString(jmods.resolve("java.base.jmod"), "jmod");
+            String fromJmods = cache.key(jdk, jmods, link, dump);
+            Check.isTrue(!key.equals(fromJmods), "another system's jmods");
+            Files.writeString(jmods.resolve("java.base.jmod"), "another jmod");
+            Check.isTrue(!fromJmods.equals(cache.key(jdk, jmods, link, dump)), "the jmods changed");
             Files.setLastModifiedTime(jdk.resolve("lib/modules"), FileTime.fromMillis(0));
             Check.isTrue(!key.equals(cache.key(jdk, link, dump)), "the JDK's modules changed");
             key = cache.key(jdk, link, dump);

@@ -239,8 +239,11 @@ public final class Bundler {
         if (image == null) {
             JdkTools tools = new JdkTools(plan.jdk(), scratch);
             RuntimeCache cache = plan.cache();
-            String key = cache == null ? null : cache.key(plan.jdk().home(), RuntimeLink.args(modules, plan.jdk(), null, plan.compression(), plan.locales()),
-                    BaseArchives.dumpOptions(app.jvmOptions()));
+            // The jmods of another system's JDK make another runtime, which no archive is dumped for.
+            String key = cache == null ? null : cache.key(plan.jdk().home(),
+                    plan.jmods() == null ? null : plan.jmods().dir(),
+                    RuntimeLink.args(modules, plan.jdk(), plan.jmods(), plan.compression(), plan.locales()),
+                    plan.runsHere() ? BaseArchives.dumpOptions(app.jvmOptions()) : List.of("none"));
             boolean cached = key != null && cache.copyTo(key, home);
             JavaRuntime runtime;
             if (cached) {

@@ -13,6 +13,7 @@ import java.util.HashMap;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.Objects;
 import java.util.function.Consumer;
 import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.BundleException;
@@ -322,7 +323,7 @@ public final class Workspace implements AutoCloseable {
 
     /** Refuses a target that changed since this run's workspace beside it was made. */
     private void unchanged(Path target) {
-        if (!java.util.Objects.equals(before.get(target), fs.identity(target))) {
+        if (!Objects.equals(before.get(target), fs.identity(target))) {
             throw new BundleException(target + (before.get(target) == null ? " appeared" : " changed")
                     + " while the bundle was made: left as it is");
         }
@@ -358,7 +359,7 @@ public final class Workspace implements AutoCloseable {
             placement.judge("OUT", out.toString(), out, true);
             fs.move(out, old);
             moved = true;
-            if (!java.util.Objects.equals(before.get(out), fs.identity(old))) {
+            if (!Objects.equals(before.get(out), fs.identity(old))) {
                 // Another run placed its bundle between the check and the move: it goes back.
                 throw putBack(old, new BundleException(out + " changed while the bundle was made: left as it is"), left);
             }

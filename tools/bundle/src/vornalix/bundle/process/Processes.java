@@ -12,8 +12,10 @@ import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
+import java.security.SecureRandom;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.HexFormat;
 import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Map;
@@ -53,7 +55,7 @@ public final class Processes {
     static final int LOG_HEAD = 1 << 20;
     static final int LOG_TAIL = 1 << 20;
 
-    private static final java.security.SecureRandom RANDOM = new java.security.SecureRandom();
+    private static final SecureRandom RANDOM = new SecureRandom();
     private static final Set<Run> LIVE = ConcurrentHashMap.newKeySet();
     /**
      * How a run ended: its exit status, or that it ran out of time (and was ended); {@code
@@ -305,7 +307,7 @@ public final class Processes {
         }
         byte[] bits = new byte[16];
         RANDOM.nextBytes(bits);
-        String mark = java.util.HexFormat.of().formatHex(bits);
+        String mark = HexFormat.of().formatHex(bits);
         pb.environment().put(RUN_VARIABLE, mark);
         String program = pb.command().get(0);
         boolean kept = Reaper.PATH != null;

@@ -127,6 +127,9 @@ public final class BaseArchives {
 
     /** The archives in {@code dir}. */
     private static List<Path> archives(Path dir) {
+        if (!Files.isDirectory(dir)) {
+            return List.of();
+        }
         try (Stream<Path> files = Files.list(dir)) {
             return files.filter(f -> f.getFileName().toString().endsWith(".jsa")).sorted().toList();
         } catch (IOException e) {

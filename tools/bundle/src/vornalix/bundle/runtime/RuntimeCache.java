@@ -68,6 +68,11 @@ public record RuntimeCache(Path dir) {
      * of the JDK's identity (its place, release file and the modules jlink reads) and of the tool.
      */
     public String key(Path jdk, List<String> linkArgs, List<String> dumpOptions) {
+        return key(jdk, null, linkArgs, dumpOptions);
+    }
+
+    /** The same for a runtime linked from the modules of {@code jmods} (null: the JDK's own). */
+    public String key(Path jdk, Path jmods, List<String> linkArgs, List<String> dumpOptions) {
         MessageDigest d = sha256();
         List<String> facts = new ArrayList<>(List.of(FORMAT, "jdk " + realPath(jdk)));
         facts.add("link " + String.join("\u0000", linkArgs));
@@ -76,12 +81,14 @@ public record RuntimeCache(Path dir) {
                 "lib/server/libjvm.dylib")) {
             facts.add(where + " " + stamp(jdk.resolve(where)));
         }
-        Path jmods = jdk.resolve("jmods");
-        if (Files.isDirectory(jmods)) {
-            try (Stream<Path> files = Files.list(jmods)) {
-                files.sorted().forEach(f -> facts.add("jmods " + f.getFileName() + " " + stamp(f)));
-            } catch (IOException e) {
-                facts.add("jmods unreadable");
+        for (Path dir : jmods == null ? List.of(jdk.resolve("jmods")) : List.of(jdk.resolve("jmods"), jmods)) {
+            facts.add("modules of " + realPath(dir));
+            if (Files.isDirectory(dir)) {
+                try (Stream<Path> files = Files.list(dir)) {
+                    files.sorted().forEach(f -> facts.add("jmods " + f.getFileName() + " " + stamp(f)));
+                } catch (IOException e) {
+                    facts.add("jmods unreadable");
+                }
             }
         }
         facts.add("tool " + toolStamp());

@@ -52,8 +52,9 @@ public final class Training {
 
     private final Application app;
     private final TrainingPlan plan;
-    /** When the training began, for the phase's time. */
+    /** When the training began, for the phase's time; then how long it took. */
     private long started;
+    private long trainedNanos;
     /** The archive made and the options that use it, once trained. */
     private ArchiveKind kind;
     private String archive;
@@ -78,6 +79,9 @@ public final class Training {
     /** The base directories of a desktop account, below the runs' home, which they find made. */
     private static final Map<String, String> XDG_DIRS = new java.util.TreeMap<>(Map.of("XDG_CONFIG_HOME", ".config",
             "XDG_CACHE_HOME", ".cache", "XDG_DATA_HOME", ".local/share", "XDG_STATE_HOME", ".local/state"));
+
+    /** A path that names a descriptor of the process that opens it. */
+    private static final Pattern DESCRIPTOR = Pattern.compile("/dev/fd/([0-9]+)|/proc/self/fd/([0-9]+)");
 
     /** The most of --train-stdin the runs are given. */
     static final long INPUT_LIMIT = 256L << 20;
@@ -183,6 +187,7 @@ public final class Training {
         writeConfig.accept(cfg, using);
         this.kind = kind;
         this.archive = archive;
+        this.trainedNanos = System.nanoTime() - started;
         this.trained = trained;
         return kind;
     }
@@ -202,6 +207,8 @@ public final class Training {
     }
 
     private boolean proof(Path zip) {
+        // The phase's time is the training's and the proof's, not the signing and zip between.
+        started = System.nanoTime() - trainedNanos;
         String base = ws.bundle.getFileName().toString();
         Path appDir = ws.bundle.resolve("Contents/app");
         Path cfg = appDir.resolve(app.name() + ".cfg");
@@ -407,7 +414,7 @@ public final class Training {
         String what = Options.TRAIN_STDIN + " " + plan.stdin();
         // The tool's own descriptors are read as the tool has them, not as its child would.
         String given = plan.stdin().toString();
-        java.util.regex.Matcher fd = java.util.regex.Pattern.compile("/dev/fd/([0-9]+)|/proc/self/fd/([0-9]+)").matcher(given);
+        Matcher fd = DESCRIPTOR.matcher(given);
         String n = fd.matches() ? (fd.group(1) != null ? fd.group(1) : fd.group(2)) : null;
         boolean own = given.equals("/dev/stdin") || "0".equals(n);
         String source = plan.stdin().toAbsolutePath().toString();

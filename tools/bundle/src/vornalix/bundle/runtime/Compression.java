@@ -9,7 +9,7 @@ import vornalix.bundle.base.Checks;
 /**
  * A zip level of the runtime's {@code lib/modules}, 0 for none, the default for every bundle:
  * modules compressed by jlink deflate poorly again, so a zip or disk image of them is larger
- * (a trained hello world's zip 36.9 MB against 32.9, bench/downloads.py), and an untrained
+ * (a trained hello world's zip 36.9 MB against 33.0, bench/downloads.py), and an untrained
  * bundle reads its classes from them at every start.
  */
 public record Compression(int level) {

@@ -133,6 +133,12 @@ public final class Training {
             keepLog();
             return null;
         }
+        if (kind == ArchiveKind.AOT_CACHE && !app.moduleJars().isEmpty()) {
+            // The JVM matches a module path exactly, where a class path may move as a whole.
+            output.say("training an application on a module path: the runtime (Java " + runtime.versionOr("unknown")
+                    + ") checks the module path its cache was made with, so the cache is likely dropped once the"
+                    + " bundle moves, and the bundle then starts as an untrained one");
+        }
         Path own = ws.outside("training");
         runDir = plan.dir() != null ? plan.dir() : own.resolve("run");
         home = own.resolve("home");

@@ -3,11 +3,9 @@
 package vornalix.bundle.files;
 
 import java.io.IOException;
-import java.nio.file.FileVisitResult;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
-import java.nio.file.SimpleFileVisitor;
 import java.nio.file.attribute.BasicFileAttributeView;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.FileTime;
@@ -43,9 +41,9 @@ public final class BundleTimes {
         long[] future = {Long.MIN_VALUE};
         Path[] futureFile = {null};
         try {
-            Files.walkFileTree(appDir, new SimpleFileVisitor<>() {
+            Tree.walk(appDir, new Tree.Visitor() {
                 @Override
-                public FileVisitResult visitFile(Path file, BasicFileAttributes a) {
+                public void entry(Path file, BasicFileAttributes a) {
                     if (a.isRegularFile()) {
                         long t = a.lastModifiedTime().to(TimeUnit.SECONDS);
                         if (t > limit) {
@@ -57,7 +55,6 @@ public final class BundleTimes {
                         }
                         newest[0] = Math.max(newest[0], t);
                     }
-                    return FileVisitResult.CONTINUE;
                 }
             });
         } catch (IOException e) {
@@ -75,21 +72,19 @@ public final class BundleTimes {
     /** Gives every file, link and directory of {@code bundle} the time {@code time}. */
     public static void stamp(Path bundle, FileTime time) {
         try {
-            Files.walkFileTree(bundle, new SimpleFileVisitor<>() {
+            Tree.walk(bundle, new Tree.Visitor() {
                 @Override
-                public FileVisitResult visitFile(Path file, BasicFileAttributes a) throws IOException {
+                public void entry(Path file, BasicFileAttributes a) throws IOException {
                     set(file, time);
-                    return FileVisitResult.CONTINUE;
                 }
 
                 @Override
-                public FileVisitResult postVisitDirectory(Path dir, IOException e) throws IOException {
+                public void leave(Path dir, IOException e) throws IOException {
                     if (e != null) {
                         throw e;
                     }
                     // After its entries, whose changes would change its time.
                     set(dir, time);
-                    return FileVisitResult.CONTINUE;
                 }
             });
         } catch (IOException e) {

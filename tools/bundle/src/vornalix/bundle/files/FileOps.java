@@ -8,13 +8,11 @@ import java.nio.file.DirectoryNotEmptyException;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileSystemException;
 import java.nio.file.FileSystemLoopException;
-import java.nio.file.FileVisitResult;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
-import java.nio.file.SimpleFileVisitor;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.PosixFilePermission;
@@ -78,31 +76,29 @@ public final class FileOps {
 
     private static void copyTree(Path from, Path to, LinkTarget links, Path shared) throws IOException {
         List<Path[]> dirs = new ArrayList<>();
-        Files.walkFileTree(from, new SimpleFileVisitor<>() {
+        Tree.walk(from, new Tree.Visitor() {
             @Override
-            public FileVisitResult preVisitDirectory(Path dir, BasicFileAttributes a) throws IOException {
+            public void enter(Path dir, BasicFileAttributes a) throws IOException {
                 Path target = to.resolve(from.relativize(dir).toString());
                 Files.createDirectory(target);
                 dirs.add(new Path[] {dir, target});
-                return FileVisitResult.CONTINUE;
             }
 
             @Override
-            public FileVisitResult visitFile(Path file, BasicFileAttributes a) throws IOException {
+            public void entry(Path file, BasicFileAttributes a) throws IOException {
                 Path target = to.resolve(from.relativize(file).toString());
                 if (a.isSymbolicLink()) {
                     Files.createSymbolicLink(target, links.of(file));
-                    return FileVisitResult.CONTINUE;
+                    return;
                 }
                 if (shared != null && a.isRegularFile() && file.startsWith(shared) && linked(target, file)) {
-                    return FileVisitResult.CONTINUE;
+                    return;
                 }
                 Files.copy(file, target, StandardCopyOption.COPY_ATTRIBUTES, LinkOption.NOFOLLOW_LINKS);
                 if (a.isRegularFile()) {
                     // The copy may have kept the time to the microsecond only.
                     Files.setLastModifiedTime(target, a.lastModifiedTime());
                 }
-                return FileVisitResult.CONTINUE;
             }
         });
         // Filling a directory changed its time: set it again, deepest first.
@@ -130,32 +126,28 @@ public final class FileOps {
             if (!Files.exists(path, LinkOption.NOFOLLOW_LINKS)) {
                 return;
             }
-            Files.walkFileTree(path, new SimpleFileVisitor<>() {
+            Tree.walk(path, new Tree.Visitor() {
                 @Override
-                public FileVisitResult preVisitDirectory(Path dir, BasicFileAttributes a) {
+                public void enter(Path dir, BasicFileAttributes a) {
                     // A directory that cannot be listed (mode 0) is opened up so it can be emptied.
                     dir.toFile().setWritable(true, true);
                     dir.toFile().setExecutable(true, true);
                     dir.toFile().setReadable(true, true);
-                    return FileVisitResult.CONTINUE;
                 }
 
                 @Override
-                public FileVisitResult visitFile(Path file, BasicFileAttributes a) throws IOException {
+                public void entry(Path file, BasicFileAttributes a) throws IOException {
                     Files.deleteIfExists(file);
-                    return FileVisitResult.CONTINUE;
                 }
 
                 @Override
-                public FileVisitResult visitFileFailed(Path file, IOException e) throws IOException {
+                public void failed(Path file, IOException e) throws IOException {
                     Files.deleteIfExists(file);
-                    return FileVisitResult.CONTINUE;
                 }
 
                 @Override
-                public FileVisitResult postVisitDirectory(Path dir, IOException e) throws IOException {
+                public void leave(Path dir, IOException e) throws IOException {
                     Files.deleteIfExists(dir);
-                    return FileVisitResult.CONTINUE;
                 }
             });
         } catch (NoSuchFileException e) {
@@ -226,19 +218,17 @@ public final class FileOps {
     public static List<Path> settleModes(Path root) {
         List<Path> special = new ArrayList<>();
         try {
-            Files.walkFileTree(root, new SimpleFileVisitor<>() {
+            Tree.walk(root, new Tree.Visitor() {
                 @Override
-                public FileVisitResult preVisitDirectory(Path dir, BasicFileAttributes a) throws IOException {
+                public void enter(Path dir, BasicFileAttributes a) throws IOException {
                     settle(dir, true);
-                    return FileVisitResult.CONTINUE;
                 }
 
                 @Override
-                public FileVisitResult visitFile(Path file, BasicFileAttributes a) throws IOException {
+                public void entry(Path file, BasicFileAttributes a) throws IOException {
                     if (a.isRegularFile()) {
                         settle(file, false);
                     }
-                    return FileVisitResult.CONTINUE;
                 }
 
                 private void settle(Path p, boolean directory) throws IOException {

@@ -3,11 +3,9 @@
 package vornalix.bundle.request;
 
 import java.io.IOException;
-import java.nio.file.FileVisitResult;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
-import java.nio.file.SimpleFileVisitor;
 import java.nio.file.attribute.BasicFileAttributes;
 import java.util.ArrayList;
 import java.util.HashMap;
@@ -17,6 +15,7 @@ import java.util.stream.Stream;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.dmg.ImageTree;
 import vornalix.bundle.files.FileOps;
+import vornalix.bundle.files.Tree;
 import vornalix.bundle.mac.BundleNames;
 import vornalix.bundle.options.Options;
 
@@ -97,9 +96,9 @@ public final class AppContent {
         String given = item.given();
         Path source = item.source();
         try {
-            Files.walkFileTree(source, new SimpleFileVisitor<>() {
+            Tree.walk(source, new Tree.Visitor() {
                 @Override
-                public FileVisitResult preVisitDirectory(Path dir, BasicFileAttributes a) throws IOException {
+                public void enter(Path dir, BasicFileAttributes a) throws IOException {
                     if (!Files.isReadable(dir) || !Files.isExecutable(dir)) {
                         throw fail(given, dir + ": not readable");
                     }
@@ -109,11 +108,10 @@ public final class AppContent {
                             names.claim(e.getFileName().toString(), Options.APP_CONTENT + " " + given, e.toString());
                         }
                     }
-                    return FileVisitResult.CONTINUE;
                 }
 
                 @Override
-                public FileVisitResult visitFile(Path file, BasicFileAttributes a) throws IOException {
+                public void entry(Path file, BasicFileAttributes a) throws IOException {
                     if (a.isSymbolicLink()) {
                         Path target = Files.readSymbolicLink(file);
                         String tooLong = ImageTree.linkTooLong(target.toString());
@@ -130,11 +128,10 @@ public final class AppContent {
                     } else if (!Files.isReadable(file)) {
                         throw fail(given, file + ": not readable");
                     }
-                    return FileVisitResult.CONTINUE;
                 }
 
                 @Override
-                public FileVisitResult visitFileFailed(Path file, IOException e) {
+                public void failed(Path file, IOException e) {
                     throw fail(given, file + ": " + FileOps.reason(e));
                 }
             });

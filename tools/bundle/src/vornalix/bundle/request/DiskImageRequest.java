@@ -2,17 +2,15 @@
 package vornalix.bundle.request;
 
 import java.io.IOException;
-import java.io.UncheckedIOException;
 import java.nio.file.Files;
-import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.util.Map;
-import java.util.stream.Stream;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.base.UsageException;
 import vornalix.bundle.dmg.ImageTree;
 import vornalix.bundle.files.FileOps;
+import vornalix.bundle.files.Tree;
 import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Placement;
 import vornalix.bundle.process.Processes;
@@ -54,19 +52,16 @@ public record DiskImageRequest(Path file, String volume, Path hdiutil) {
             return;
         }
         inputs.forEach((given, root) -> {
-            try (Stream<Path> walk = Files.walk(root)) {
-                for (Path f : (Iterable<Path>) walk::iterator) {
-                    if (Files.isRegularFile(f, LinkOption.NOFOLLOW_LINKS)) {
-                        String why = ImageTree.tooLarge(Files.size(f));
-                        if (why != null) {
-                            throw new BundleException(Options.DMG + " " + file + ": " + (f.equals(root) ? "" : f + " of ")
-                                    + given + " is " + why);
-                        }
+            try {
+                for (Path f : Tree.files(root)) {
+                    String why = ImageTree.tooLarge(Files.size(f));
+                    if (why != null) {
+                        throw new BundleException(Options.DMG + " " + file + ": " + (f.equals(root) ? "" : f + " of ")
+                                + given + " is " + why);
                     }
                 }
-            } catch (IOException | UncheckedIOException e) {
-                throw new BundleException(given + ": " + FileOps.reason(
-                        e instanceof UncheckedIOException u ? u.getCause() : (IOException) e));
+            } catch (IOException e) {
+                throw new BundleException(given + ": " + FileOps.reason(e));
             }
         });
     }

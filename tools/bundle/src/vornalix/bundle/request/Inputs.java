@@ -8,6 +8,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.function.Consumer;
 import vornalix.bundle.mac.DocumentTypes;
+import vornalix.bundle.options.OptionTable;
 import vornalix.bundle.options.Options;
 import vornalix.bundle.place.Placement;
 
@@ -46,9 +47,9 @@ public record Inputs(Destination where, Application app, RuntimePlan runtime, Tr
     private static Placement placement(Options.Parsed p, Installed installed, Destination where, Shipping shipping,
             RuntimePlan runtime) {
         List<Placement.Given> given = new ArrayList<>();
-        for (Options.Option option : List.of(Options.JAR, Options.MODULE_JAR, Options.SPLASH, Options.ICON, Options.ENTITLEMENTS,
-                Options.TRAIN_STDIN, Options.RUNTIME_IMAGE, Options.LAUNCHER, Options.JDK, Options.JMODS)) {
-            for (String v : p.all(option)) {
+        // Every file or directory an option names for the run to read, from the table.
+        for (Options.Option option : Options.TABLE) {
+            for (String v : option.pathUse() == OptionTable.PathUse.READ ? p.all(option) : List.<String>of()) {
                 Placement.add(given, option + " " + v, Path.of(v));
             }
         }
@@ -67,9 +68,6 @@ public record Inputs(Destination where, Application app, RuntimePlan runtime, Tr
         }
         if (runtime != null && runtime.jdk() != null) {
             Placement.add(given, "the JDK " + runtime.jdk().home(), runtime.jdk().home());
-        }
-        for (AppContent.Item item : shipping.appContent().items()) {
-            Placement.add(given, Options.APP_CONTENT + " " + item.given(), Path.of(item.given()));
         }
         for (DocumentTypes.DocumentType t : shipping.documentTypes()) {
             t.icon().ifPresent(icon -> Placement.add(given, Options.FILE_TYPE + " " + t.value(), icon));

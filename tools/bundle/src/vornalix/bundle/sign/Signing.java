@@ -12,6 +12,7 @@ import java.util.stream.Stream;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Output;
 import vornalix.bundle.files.FileOps;
+import vornalix.bundle.files.Tree;
 import vornalix.bundle.macho.BinaryInfo;
 import vornalix.bundle.process.Logs;
 import vornalix.bundle.process.Processes;
@@ -89,8 +90,8 @@ public final class Signing {
         } catch (IOException e) {
             throw new BundleException("cannot sign " + name + ": " + FileOps.reason(e, bundle));
         }
-        try (Stream<Path> walk = Files.walk(real)) {
-            for (Path link : (Iterable<Path>) walk.filter(Files::isSymbolicLink)::iterator) {
+        try {
+            for (Path link : Tree.links(real)) {
                 Path reached;
                 try {
                     reached = link.toRealPath();
@@ -141,9 +142,8 @@ public final class Signing {
      */
     private void signMachO(Path top) {
         List<Path> files;
-        try (Stream<Path> walk = Files.walk(top)) {
-            files = walk.filter(f -> Files.isRegularFile(f, LinkOption.NOFOLLOW_LINKS))
-                    .sorted().toList();
+        try {
+            files = Tree.files(top);
         } catch (IOException e) {
             throw new BundleException("cannot list " + top + ": " + FileOps.reason(e));
         }

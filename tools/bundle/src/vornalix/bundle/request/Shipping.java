@@ -12,6 +12,8 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
+import java.util.function.BiFunction;
+import java.util.stream.Collectors;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Checks;
 import vornalix.bundle.files.FileOps;
@@ -39,15 +41,25 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
         boolean uiElement, Map<String, String> plistStrings, AppContent appContent, Path zip,
         Notary notary, DiskImageRequest dmg, Map<String, byte[]> splashFiles, List<String> notices) {
 
+    /** An Info.plist key an option sets, and its value of a bundle's shipping and its identifier (null: not written). */
+    private record OptionKey(String key, Options.Option option, BiFunction<Shipping, String, Object> value) {}
+
+    /** In the order written, after the keys the tool writes itself and before those of --plist. */
+    private static final List<OptionKey> OPTION_KEY_LIST = List.of(
+            new OptionKey("CFBundleIconFile", Options.ICON, (s, id) -> s.iconFile()),
+            new OptionKey("CFBundleDocumentTypes", Options.FILE_TYPE,
+                    (s, id) -> DocumentTypes.plistEntries(s.documentTypes(), id).get("CFBundleDocumentTypes")),
+            new OptionKey("UTExportedTypeDeclarations", Options.FILE_TYPE,
+                    (s, id) -> DocumentTypes.plistEntries(s.documentTypes(), id).get("UTExportedTypeDeclarations")),
+            new OptionKey("CFBundleURLTypes", Options.URL_SCHEME,
+                    (s, id) -> UrlSchemes.plistEntries(s.urlSchemes(), id).get("CFBundleURLTypes")),
+            new OptionKey("LSApplicationCategoryType", Options.CATEGORY, (s, id) -> s.infoKey("LSApplicationCategoryType")),
+            new OptionKey("NSHumanReadableCopyright", Options.COPYRIGHT, (s, id) -> s.infoKey("NSHumanReadableCopyright")),
+            new OptionKey("LSUIElement", Options.UI_ELEMENT, (s, id) -> s.infoKey("LSUIElement")));
+
     /** The Info.plist keys that options write, and the option that writes each. */
-    public static final Map<String, String> OPTION_KEYS = Map.of(
-            "CFBundleIconFile", Options.ICON.name(),
-            "CFBundleDocumentTypes", Options.FILE_TYPE.name(),
-            "UTExportedTypeDeclarations", Options.FILE_TYPE.name(),
-            "CFBundleURLTypes", Options.URL_SCHEME.name(),
-            "LSApplicationCategoryType", Options.CATEGORY.name(),
-            "NSHumanReadableCopyright", Options.COPYRIGHT.name(),
-            "LSUIElement", Options.UI_ELEMENT.name());
+    public static final Map<String, String> OPTION_KEYS = OPTION_KEY_LIST.stream()
+            .collect(Collectors.toUnmodifiableMap(OptionKey::key, k -> k.option().name()));
 
     public Shipping {
         documentTypes = List.copyOf(documentTypes);
@@ -142,13 +154,19 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
     /** The Info.plist entries of these options, after the ones the tool writes itself. */
     public Map<String, Object> plistEntries(String appId) {
         Map<String, Object> entries = new LinkedHashMap<>();
-        if (iconFile != null) {
-            entries.put("CFBundleIconFile", iconFile);
+        for (OptionKey k : OPTION_KEY_LIST) {
+            Object value = k.value().apply(this, appId);
+            if (value != null) {
+                entries.put(k.key(), value);
+            }
         }
-        entries.putAll(DocumentTypes.plistEntries(documentTypes, appId));
-        entries.putAll(UrlSchemes.plistEntries(urlSchemes, appId));
-        entries.putAll(InfoKeys.plistEntries(category, copyright, uiElement, plistStrings));
+        entries.putAll(plistStrings);
         return entries;
+    }
+
+    /** The value InfoKeys gives {@code key} from the category, copyright and menu-bar options, or null. */
+    private Object infoKey(String key) {
+        return InfoKeys.plistEntries(category, copyright, uiElement, Map.of()).get(key);
     }
 
     /** Writes the icons to Contents/Resources. */

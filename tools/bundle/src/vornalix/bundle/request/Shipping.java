@@ -47,15 +47,15 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
     /** In the order written, after the keys the tool writes itself and before those of --plist. */
     private static final List<OptionKey> OPTION_KEY_LIST = List.of(
             new OptionKey("CFBundleIconFile", Options.ICON, (s, id) -> s.iconFile()),
-            new OptionKey("CFBundleDocumentTypes", Options.FILE_TYPE,
-                    (s, id) -> DocumentTypes.plistEntries(s.documentTypes(), id).get("CFBundleDocumentTypes")),
-            new OptionKey("UTExportedTypeDeclarations", Options.FILE_TYPE,
-                    (s, id) -> DocumentTypes.plistEntries(s.documentTypes(), id).get("UTExportedTypeDeclarations")),
-            new OptionKey("CFBundleURLTypes", Options.URL_SCHEME,
-                    (s, id) -> UrlSchemes.plistEntries(s.urlSchemes(), id).get("CFBundleURLTypes")),
-            new OptionKey("LSApplicationCategoryType", Options.CATEGORY, (s, id) -> s.infoKey("LSApplicationCategoryType")),
-            new OptionKey("NSHumanReadableCopyright", Options.COPYRIGHT, (s, id) -> s.infoKey("NSHumanReadableCopyright")),
-            new OptionKey("LSUIElement", Options.UI_ELEMENT, (s, id) -> s.infoKey("LSUIElement")));
+            new OptionKey(DocumentTypes.DOCUMENT_TYPES_KEY, Options.FILE_TYPE,
+                    (s, id) -> DocumentTypes.plistEntries(s.documentTypes(), id).get(DocumentTypes.DOCUMENT_TYPES_KEY)),
+            new OptionKey(DocumentTypes.EXPORTED_TYPES_KEY, Options.FILE_TYPE,
+                    (s, id) -> DocumentTypes.plistEntries(s.documentTypes(), id).get(DocumentTypes.EXPORTED_TYPES_KEY)),
+            new OptionKey(UrlSchemes.URL_TYPES_KEY, Options.URL_SCHEME,
+                    (s, id) -> UrlSchemes.plistEntries(s.urlSchemes(), id).get(UrlSchemes.URL_TYPES_KEY)),
+            new OptionKey(InfoKeys.CATEGORY_KEY, Options.CATEGORY, (s, id) -> s.infoKey(InfoKeys.CATEGORY_KEY)),
+            new OptionKey(InfoKeys.COPYRIGHT_KEY, Options.COPYRIGHT, (s, id) -> s.infoKey(InfoKeys.COPYRIGHT_KEY)),
+            new OptionKey(InfoKeys.UI_ELEMENT_KEY, Options.UI_ELEMENT, (s, id) -> s.infoKey(InfoKeys.UI_ELEMENT_KEY)));
 
     /** The Info.plist keys that options write, and the option that writes each. */
     public static final Map<String, String> OPTION_KEYS = OPTION_KEY_LIST.stream()

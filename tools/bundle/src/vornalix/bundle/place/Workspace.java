@@ -213,15 +213,15 @@ public final class Workspace implements AutoCloseable {
                 if (owner == null) {
                     continue;
                 }
-                if (fs.exists(out) && !fs.exists(stale.resolve(out.getFileName().toString()))) {
-                    // The new bundle took its place: the replace was done, and the workspace goes.
-                    removeQuietly(stale, fs, say);
-                    continue;
-                }
                 String why = notMovedAside(replaced);
                 if (why != null) {
                     say.accept("left " + stale + ", the workspace of an interrupted run: " + replaced + " is not"
                             + " a bundle the tool moved aside (" + why + ")");
+                    continue;
+                }
+                if (fs.exists(out) && !fs.exists(stale.resolve(out.getFileName().toString()))) {
+                    // The new bundle took its place: the replace was done, and the workspace goes.
+                    removeQuietly(stale, fs, say);
                     continue;
                 }
                 Path to = fs.exists(out) ? keptName(out, fs) : out;

@@ -99,7 +99,8 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
             }
         }
         // Whether it goes with the other options is checked with the command line.
-        Map<String, byte[]> splashFiles = p.has(Options.SPLASH_FROM_ICON) ? IconSplash.make(Options.SPLASH_FROM_ICON.name(), name, icons.get(iconFile)) : Map.of();
+        Map<String,
+                byte[]> splashFiles = p.has(Options.SPLASH_FROM_ICON) ? IconSplash.make(Options.SPLASH_FROM_ICON.name(), name, icons.get(iconFile)) : Map.of();
         icons.putAll(DocumentTypes.icons(types, notices::add));
         UrlSchemes.check(Options.URL_SCHEME.name(), p.all(Options.URL_SCHEME));
 
@@ -115,21 +116,27 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
             }
             String bad = Checks.badCharacter(l.name());
             if (bad != null) {
-                throw new BundleException(Options.ADD_LAUNCHER + " " + l.value() + ": the name must not contain " + bad);
+                throw new BundleException(Options.ADD_LAUNCHER + " " + l.value() + ": the name must not contain "
+                        + bad);
             }
         }
 
-        String category = p.value(Options.CATEGORY).map(c -> InfoKeys.category(Options.CATEGORY.name(), c)).orElse(null);
+        String category = p.value(Options.CATEGORY).map(c -> InfoKeys.category(Options.CATEGORY.name(),
+                c)).orElse(null);
         String copyright = p.value(Options.COPYRIGHT).orElse(null);
         if (copyright != null) {
             text(Options.COPYRIGHT + " " + copyright, copyright);
         }
-        Map<String, String> strings = InfoKeys.extraStrings(Options.PLIST.name(), p.all(Options.PLIST), toolKeys, OPTION_KEYS);
+        Map<String, String> strings = InfoKeys.extraStrings(Options.PLIST.name(), p.all(Options.PLIST), toolKeys,
+                OPTION_KEYS);
         strings.forEach((k, v) -> text(Options.PLIST + " " + k + "=" + v, k + v));
 
-        Path zip = p.value(Options.ZIP).map(z -> Placement.fileTarget(Options.ZIP.name(), z, p.has(Options.FORCE))).orElse(null);
+        Path zip = p.value(Options.ZIP)
+                .map(z -> Placement.fileTarget(Options.ZIP.name(), z, Options.FORCE.name(), p.has(Options.FORCE)))
+                .orElse(null);
         DiskImageRequest dmg = DiskImageRequest.from(p, name, zip, env);
-        Notary notary = p.value(Options.NOTARIZE).map(profile -> Notary.find(Options.NOTARIZE.name(), profile, env.get("PATH"))).orElse(null);
+        Notary notary = p.value(Options.NOTARIZE).map(profile -> Notary.find(Options.NOTARIZE.name(), profile,
+                env.get("PATH"))).orElse(null);
         AppContent appContent = AppContent.check(p.all(Options.APP_CONTENT),
                 app.appNames(training, launchers, splashFiles.keySet()), where.parent());
         if (dmg != null) {

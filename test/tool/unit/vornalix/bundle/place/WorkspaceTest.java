@@ -245,12 +245,16 @@ public final class WorkspaceTest {
             Check.eq(List.of("App.app"), names(dir), "only OUT");
         });
         Check.run("what is not a bundle the tool moved aside is left, with a line", () -> {
-            for (String kind : List.of("not a bundle", "a link out")) {
+            for (String kind : List.of("not a bundle", "a link out", "not a bundle, beside a bundle at OUT")) {
                 FileOps.deleteTree(dir);
                 Path ws = stale(out, "dddd");
-                bundle(ws.resolve("App.app"), "new bundle");
+                if (kind.endsWith("at OUT")) {
+                    bundle(out, "at OUT");
+                } else {
+                    bundle(ws.resolve("App.app"), "new bundle");
+                }
                 Path replaced = ws.resolve("replaced");
-                if (kind.equals("not a bundle")) {
+                if (kind.startsWith("not a bundle")) {
                     Files.writeString(Files.createDirectories(replaced).resolve("notes"), "someone's");
                 } else {
                     bundle(replaced, "old bundle");
@@ -261,7 +265,7 @@ public final class WorkspaceTest {
                 Check.eq(1, said.lines().size(), kind + ": " + said.lines());
                 Check.isTrue(said.lines().get(0).startsWith("left " + ws + ", the workspace of an interrupted run: "
                         + replaced + " is not a bundle the tool moved aside ("), kind + ": " + said.lines());
-                Check.isTrue(!Files.exists(out) && Files.exists(replaced), kind + ": nothing moved");
+                Check.isTrue(Files.exists(out) == kind.endsWith("at OUT") && Files.exists(replaced), kind + ": nothing moved");
                 Workspace.open(new Placement(out, List.of()), List.of(), new Said().output).close();
                 Check.isTrue(Files.exists(replaced), kind + ": nor removed by a run");
             }

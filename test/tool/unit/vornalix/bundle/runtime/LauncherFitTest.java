@@ -72,7 +72,8 @@ public final class LauncherFitTest {
                     if (c.libjvm() != null) {
                         Binaries.write(home.resolve("lib/server/libjvm.dylib"), c.libjvm());
                     }
-                    LauncherFit fit = LauncherFit.of("--launcher", launcher, RuntimeImage.locate("--runtime-image", home));
+                    LauncherFit fit = LauncherFit.of("--launcher", "--launcher", launcher,
+                            RuntimeImage.locate("--runtime-image", home));
                     Check.eq(c.minimum(), fit.minimumSystemVersion(),
                             c.what() + ": LSMinimumSystemVersion");
                     Path installed = dir.resolve("MacOS/App");
@@ -90,7 +91,7 @@ public final class LauncherFitTest {
                 Path launcher = Binaries.write(dir.resolve("launcher"), c.launcher());
                 Path home = Binaries.runtime(dir.resolve("rt"), "21", c.libjli());
                 BundleException e = Check.fails(BundleException.class, c.message(), c.what(),
-                        () -> LauncherFit.of("--launcher", launcher, RuntimeImage.locate("--runtime-image", home)));
+                        () -> LauncherFit.of("--launcher", "--launcher", launcher, RuntimeImage.locate("--runtime-image", home)));
                 if (e != null && !c.message().startsWith("not a")) {
                     Check.isTrue(e.getMessage().startsWith("--launcher " + launcher + " (")
                             && e.getMessage().contains(" runtime " + home + " (Java 21)"),

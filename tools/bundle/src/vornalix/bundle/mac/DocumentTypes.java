@@ -21,6 +21,9 @@ import vornalix.bundle.base.Fields;
  * conforming to public.data, which the application owns.
  */
 public final class DocumentTypes {
+    /** The Info.plist keys of the document types the application opens, and of those it declares. */
+    public static final String DOCUMENT_TYPES_KEY = "CFBundleDocumentTypes";
+    public static final String EXPORTED_TYPES_KEY = "UTExportedTypeDeclarations";
     private static final Set<String> KEYS = Set.of("ext", "name", "role", "mime", "icon");
     private static final Map<String, String> ROLES = Map.of("editor", "Editor", "viewer", "Viewer");
 
@@ -187,10 +190,10 @@ public final class DocumentTypes {
         }
         Map<String, Object> entries = new LinkedHashMap<>();
         if (!documents.isEmpty()) {
-            entries.put("CFBundleDocumentTypes", documents);
+            entries.put(DOCUMENT_TYPES_KEY, documents);
         }
         if (!exported.isEmpty()) {
-            entries.put("UTExportedTypeDeclarations", exported);
+            entries.put(EXPORTED_TYPES_KEY, exported);
         }
         return entries;
     }

@@ -10,6 +10,10 @@ import vornalix.bundle.base.BundleException;
 
 /** Checks and entries of the category, the copyright, a menu-bar application and extra string keys. */
 public final class InfoKeys {
+    /** The keys of the category, the copyright and a menu-bar application. */
+    public static final String CATEGORY_KEY = "LSApplicationCategoryType";
+    public static final String COPYRIGHT_KEY = "NSHumanReadableCopyright";
+    public static final String UI_ELEMENT_KEY = "LSUIElement";
     static final String CATEGORY_PREFIX = "public.app-category.";
 
     /** The categories the App Store and Finder know. */
@@ -114,14 +118,14 @@ public final class InfoKeys {
                                             Map<String, String> extraStrings) {
         Map<String, Object> entries = new LinkedHashMap<>();
         if (category != null) {
-            entries.put("LSApplicationCategoryType",
+            entries.put(CATEGORY_KEY,
                     category.startsWith(CATEGORY_PREFIX) ? category : CATEGORY_PREFIX + category);
         }
         if (copyright != null) {
-            entries.put("NSHumanReadableCopyright", copyright);
+            entries.put(COPYRIGHT_KEY, copyright);
         }
         if (uiElement) {
-            entries.put("LSUIElement", Boolean.TRUE);
+            entries.put(UI_ELEMENT_KEY, Boolean.TRUE);
         }
         entries.putAll(extraStrings);
         return entries;

@@ -11,6 +11,8 @@ import vornalix.bundle.base.BundleException;
 
 /** URL schemes, checked against the characters a scheme may have (RFC 3986, section 3.1). */
 public final class UrlSchemes {
+    /** The Info.plist key of the URL schemes the application opens. */
+    public static final String URL_TYPES_KEY = "CFBundleURLTypes";
 
     private UrlSchemes() {}
 
@@ -35,7 +37,7 @@ public final class UrlSchemes {
             Map<String, Object> type = new LinkedHashMap<>();
             type.put("CFBundleURLName", appId);
             type.put("CFBundleURLSchemes", List.copyOf(schemes));
-            entries.put("CFBundleURLTypes", List.of(type));
+            entries.put(URL_TYPES_KEY, List.of(type));
         }
         return entries;
     }

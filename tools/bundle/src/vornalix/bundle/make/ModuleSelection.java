@@ -32,7 +32,8 @@ public final class ModuleSelection {
     private ModuleSelection() {}
 
     public static String helpText() {
-        StringBuilder b = new StringBuilder("Without " + Options.MODULES + " the runtime also gets these service modules (sizes in a\n"
+        StringBuilder b = new StringBuilder("Without " + Options.MODULES
+                + " the runtime also gets these service modules (sizes in a\n"
                 + "runtime made by jlink):\n");
         for (ServiceModule m : SERVICE_MODULES) {
             String head = "  " + m.name() + " (" + m.size() + ")";

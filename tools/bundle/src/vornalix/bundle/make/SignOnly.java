@@ -35,7 +35,8 @@ public final class SignOnly {
         SigningRequest request = SigningRequest.from(p, installed);
         Path codesign = Signing.codesign();
         if (codesign == null) {
-            throw new BundleException(Options.SIGN_ONLY + " " + given + ": cannot sign here, codesign is not on this system"
+            throw new BundleException(Options.SIGN_ONLY + " " + given
+                    + ": cannot sign here, codesign is not on this system"
                     + " (it comes with macOS)");
         }
         Path scratch;

@@ -20,9 +20,10 @@ public final class OptionTable {
     /**
      * An option's name ({@code --jar}), its value's name in the help ({@code FILE}, null for a
      * flag), what the run does with the path its value names (null: it names none), and whether it
-     * may be given more than once (the last value of another one is the one taken).
+     * may be given more than once (the last value of another one is the one taken), and whether a
+     * run given it makes a bundle ({@code --help}, {@code --version} and {@code --sign-only} make none).
      */
-    public record Entry(String name, String valueName, PathUse pathUse, boolean repeatable) {
+    public record Entry(String name, String valueName, PathUse pathUse, boolean repeatable, boolean makesBundle) {
         public boolean takesValue() {
             return valueName != null;
         }
@@ -32,7 +33,9 @@ public final class OptionTable {
 
     public static List<Entry> entries() {
         return Options.TABLE.stream()
-                .map(o -> new Entry(o.name(), o.valueName(), o.pathUse(), o.repeatable())).toList();
+                .map(o -> new Entry(o.name(), o.valueName(), o.pathUse(), o.repeatable(),
+                        !Options.NO_BUNDLE.contains(o)))
+                .toList();
     }
 
     /** {@code value-options}: prints the options that take a value, sorted, on one line. */

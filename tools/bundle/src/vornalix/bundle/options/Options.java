@@ -228,6 +228,9 @@ public final class Options {
     public static final Option HELP = flag("--help",
             "this text (also -h)");
 
+    /** The options with which a run makes no bundle: a build step that must make one refuses them. */
+    public static final List<Option> NO_BUNDLE = List.of(HELP, VERSION, SIGN_ONLY);
+
     /** Every option, in the order of the help. */
     public static final List<Option> TABLE = List.of(
             JAR, REWRITE_CLASS_PATH, MODULE_JAR, MAIN, MAIN_MODULE, JVM_OPTION, ARG, SPLASH, SPLASH_FROM_ICON, APP_CONTENT, JDK, MODULES, ADD_MODULES, COMPRESS, NO_CACHE, LOCALES, JMODS, RUNTIME_IMAGE, APP_VERSION, ID, NAME, TRAIN, TRAIN_ARG, TRAIN_TIMEOUT, TRAIN_STDIN, TRAIN_FOR, TRAIN_EXIT, TRAIN_DIR, TRAIN_LOG, LAUNCHER, ENTITLEMENTS, SIGN, SIGN_ONLY, ICON, FILE_TYPE, URL_SCHEME, ADD_LAUNCHER, CATEGORY, COPYRIGHT, UI_ELEMENT, PLIST, ENTITLEMENT, ZIP, DMG, DMG_VOLUME, NOTARIZE, FORCE, QUIET, VERSION, HELP);

@@ -182,21 +182,21 @@ public final class Placement {
     /**
      * Where a file the tool puts beside the bundle (the zip) physically goes, checked before
      * anything is made: not a link or a directory, nothing there unless {@code force}, a name
-     * that fits, a directory it can be written in. Where it lies among the inputs is judged
-     * once they are all known.
+     * that fits, a directory it can be written in; {@code forceOption} is the option that gives
+     * {@code force}. Where it lies among the inputs is judged once they are all known.
      */
-    public static Path fileTarget(String option, String given, boolean force) {
+    public static Path fileTarget(String option, String given, String forceOption, boolean force) {
         Checks.utf8Path(option, given);
         String what = option + " " + given;
         Path file = physical(what, Path.of(given));
         if (Files.isSymbolicLink(file)) {
-            throw new BundleException(what + ": a link (not replaced, with --force or without)");
+            throw new BundleException(what + ": a link (not replaced, with " + forceOption + " or without)");
         }
         if (Files.isDirectory(file)) {
             throw new BundleException(what + ": a directory");
         }
         if (Files.exists(file, LinkOption.NOFOLLOW_LINKS) && !force) {
-            throw new BundleException(what + " already exists (--force replaces it)");
+            throw new BundleException(what + " already exists (" + forceOption + " replaces it)");
         }
         nameFits(what, file.getFileName().toString());
         writableDirectory(what, file.getParent());

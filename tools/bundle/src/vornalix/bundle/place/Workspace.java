@@ -19,6 +19,7 @@ import vornalix.bundle.base.BuildFacts;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.base.Output;
 import vornalix.bundle.files.FileOps;
+import vornalix.bundle.files.Tree;
 import vornalix.bundle.process.Processes;
 
 public final class Workspace implements AutoCloseable {
@@ -212,15 +213,15 @@ public final class Workspace implements AutoCloseable {
                 if (owner == null) {
                     continue;
                 }
-                if (fs.exists(out) && !fs.exists(stale.resolve(out.getFileName().toString()))) {
-                    // The new bundle took its place: the replace was done, and the workspace goes.
-                    removeQuietly(stale, fs, say);
-                    continue;
-                }
                 String why = notMovedAside(replaced);
                 if (why != null) {
                     say.accept("left " + stale + ", the workspace of an interrupted run: " + replaced + " is not"
                             + " a bundle the tool moved aside (" + why + ")");
+                    continue;
+                }
+                if (fs.exists(out) && !fs.exists(stale.resolve(out.getFileName().toString()))) {
+                    // The new bundle took its place: the replace was done, and the workspace goes.
+                    removeQuietly(stale, fs, say);
                     continue;
                 }
                 Path to = fs.exists(out) ? keptName(out, fs) : out;
@@ -241,13 +242,11 @@ public final class Workspace implements AutoCloseable {
             return e.getMessage();
         }
         Path root = replaced.toAbsolutePath().normalize();
-        try (var all = Files.walk(root)) {
-            for (Path p : (Iterable<Path>) all::iterator) {
-                if (Files.isSymbolicLink(p)) {
-                    Path to = Files.readSymbolicLink(p);
-                    if (to.isAbsolute() || !p.getParent().resolve(to).normalize().startsWith(root)) {
-                        return root.relativize(p) + " is a link leading out of it";
-                    }
+        try {
+            for (Path p : Tree.links(root)) {
+                Path to = Files.readSymbolicLink(p);
+                if (to.isAbsolute() || !p.getParent().resolve(to).normalize().startsWith(root)) {
+                    return root.relativize(p) + " is a link leading out of it";
                 }
             }
         } catch (IOException | RuntimeException e) {

@@ -102,7 +102,8 @@ public record Application(String name, String id, String version, List<Path> jar
             throw new BundleException("nothing to start: give " + Options.JAR + ", or " + Options.MAIN_MODULE);
         }
         return new Application(name, id, version, jars, moduleJars, main, mainModule, null,
-                p.all(Options.JVM_OPTION), p.all(Options.ARG), splash, splash == null ? null : splash.getFileName().toString(),
+                p.all(Options.JVM_OPTION), p.all(Options.ARG), splash,
+                        splash == null ? null : splash.getFileName().toString(),
                 Set.of(), List.of(), null, notices);
     }
 
@@ -127,7 +128,8 @@ public record Application(String name, String id, String version, List<Path> jar
         BundleNames names = appNames(training, shipping.launchers(), shipping.splashFiles().keySet());
         shipping.appContent().items().forEach(i -> names.claim(i.name(), Options.APP_CONTENT + " " + i.given(),
                 "the content " + i.given()));
-        ManifestClassPath classPath = ManifestClassPath.check(Options.REWRITE_CLASS_PATH.name(), facts.subList(0, jars.size()),
+        ManifestClassPath classPath = ManifestClassPath.check(Options.REWRITE_CLASS_PATH.name(), facts.subList(0,
+                jars.size()),
                 (what, file) -> JarFacts.read(what, file, feature), inApp(shipping.appContent()), names::claim,
                 runtime.rewriteClassPath());
         classPath.reached().forEach(r -> facts.add(r.facts()));
@@ -149,7 +151,8 @@ public record Application(String name, String id, String version, List<Path> jar
             entryPoints.requireModule(Options.MAIN_MODULE + " " + mainModule, mainModule);
         } else {
             if (startClass == null) {
-                startClass = entryPoints.manifestMain(Options.JAR + " " + jars.get(0), jars.get(0), Options.MAIN + " CLASS");
+                startClass = entryPoints.manifestMain(Options.JAR + " " + jars.get(0), jars.get(0), Options.MAIN
+                        + " CLASS");
             }
             entryPoints.requireClass((main != null ? Options.MAIN + " " : "Main-Class ") + startClass, startClass);
         }
@@ -310,7 +313,8 @@ public record Application(String name, String id, String version, List<Path> jar
         if (!moduleJars.isEmpty()) {
             names.own("mods", "the module jars' directory");
             BundleNames mods = new BundleNames("Contents/app/mods/");
-            moduleJars.forEach(j -> mods.claim(j.getFileName().toString(), Options.MODULE_JAR + " " + j, "the module jar " + j));
+            moduleJars.forEach(j -> mods.claim(j.getFileName().toString(), Options.MODULE_JAR + " " + j,
+                    "the module jar " + j));
         }
         jars.forEach(j -> names.claim(j.getFileName().toString(), Options.JAR + " " + j, "the jar " + j));
         if (splash != null) {

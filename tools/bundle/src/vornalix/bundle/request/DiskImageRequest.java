@@ -27,7 +27,7 @@ public record DiskImageRequest(Path file, String volume, Path hdiutil) {
             return null;
         }
         String given = p.value(Options.DMG).get();
-        Path file = Placement.fileTarget(Options.DMG.name(), given, p.has(Options.FORCE));
+        Path file = Placement.fileTarget(Options.DMG.name(), given, Options.FORCE.name(), p.has(Options.FORCE));
         if (file.equals(zip)) {
             throw new UsageException(Options.DMG + " " + given + ": the file of " + Options.ZIP + " too");
         }
@@ -38,7 +38,8 @@ public record DiskImageRequest(Path file, String volume, Path hdiutil) {
         }
         String bad = Checks.badCharacter(volume);
         if (bad != null) {
-            throw new BundleException(Options.DMG_VOLUME + " " + Checks.printable(volume) + ": must not contain " + bad);
+            throw new BundleException(Options.DMG_VOLUME + " " + Checks.printable(volume) + ": must not contain "
+                    + bad);
         }
         return new DiskImageRequest(file, volume, Processes.onPath("hdiutil", env.get("PATH")).orElse(null));
     }

@@ -64,7 +64,8 @@ final class EntryPoints {
         if (image != null) {
             // The classes of a runtime used as it is are not read: that would run its code.
             throw new BundleException(what + ": no such class in the jars" + meant(className) + " (a class of the"
-                    + " runtime of " + Options.RUNTIME_IMAGE + " is started with " + Options.MAIN_MODULE + " MODULE/CLASS)");
+                    + " runtime of " + Options.RUNTIME_IMAGE + " is started with " + Options.MAIN_MODULE
+                            + " MODULE/CLASS)");
         }
         required.add(JdkModules.ofClass(jdk, className).orElseThrow(() -> new BundleException(
                 what + ": no such class in the jars or the JDK's modules" + meant(className))));
@@ -92,7 +93,8 @@ final class EntryPoints {
             return;
         }
         if (!runtimeModules.contains(module)) {
-            throw new BundleException(what + ": no module " + module + " among the " + Options.MODULE_JAR + " files or the "
+            throw new BundleException(what + ": no module " + module + " among the " + Options.MODULE_JAR
+                    + " files or the "
                     + (image != null ? "runtime of " + Options.RUNTIME_IMAGE : "JDK") + "'s modules");
         }
         required.add(module);

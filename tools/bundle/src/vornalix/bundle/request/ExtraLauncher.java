@@ -59,7 +59,8 @@ public record ExtraLauncher(String value, String name, Optional<String> mainClas
         BundleNames names = new BundleNames("Contents/MacOS/");
         names.own(appName, "the application's own launcher");
         for (ExtraLauncher launcher : launchers) {
-            names.claim(launcher.name(), Options.ADD_LAUNCHER + " " + launcher.value(), Options.ADD_LAUNCHER + " " + launcher.value());
+            names.claim(launcher.name(), Options.ADD_LAUNCHER + " " + launcher.value(), Options.ADD_LAUNCHER + " "
+                    + launcher.value());
         }
     }
 

@@ -64,7 +64,8 @@ public record Inputs(Destination where, Application app, RuntimePlan runtime, Tr
             Placement.add(given, "the installed entitlements " + installed.entitlements(), installed.entitlements());
         }
         if (runtime != null && runtime.image() != null) {
-            Placement.add(given, Options.RUNTIME_IMAGE + " " + p.value(Options.RUNTIME_IMAGE).get(), runtime.image().home());
+            Placement.add(given, Options.RUNTIME_IMAGE + " " + p.value(Options.RUNTIME_IMAGE).get(),
+                    runtime.image().home());
         }
         if (runtime != null && runtime.jdk() != null) {
             Placement.add(given, "the JDK " + runtime.jdk().home(), runtime.jdk().home());

@@ -42,9 +42,11 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
         locales = locales == null ? null : List.copyOf(locales);
     }
 
-    public static RuntimePlan from(Options.Parsed p, Map<String, String> env, Installed installed, TrainingPlan training) {
+    public static RuntimePlan from(Options.Parsed p, Map<String, String> env, Installed installed,
+            TrainingPlan training) {
         // A runtime used as it is: its modules are what they are, and it runs here or not at all.
-        JavaRuntime image = p.value(Options.RUNTIME_IMAGE).map(d -> RuntimeImage.locate(Options.RUNTIME_IMAGE.name(), Path.of(d))).orElse(null);
+        JavaRuntime image = p.value(Options.RUNTIME_IMAGE).map(d -> RuntimeImage.locate(Options.RUNTIME_IMAGE.name(),
+                Path.of(d))).orElse(null);
         // Or jlinked from the jmods of the JDK it is for, by a jlink of their version.
         Jmods jmods = p.value(Options.JMODS).map(d -> Jmods.read(Options.JMODS.name(), Path.of(d))).orElse(null);
         JavaRuntime jdk = image != null ? null
@@ -91,7 +93,8 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
         p.all(Options.ADD_MODULES).forEach(l -> addModules.addAll(moduleList(l)));
         for (String m : addModules) {
             if (!jdkModules.contains(m)) {
-                throw new BundleException(Options.ADD_MODULES + " " + m + ": the JDK " + jdk.home() + " has no such module");
+                throw new BundleException(Options.ADD_MODULES + " " + m + ": the JDK " + jdk.home()
+                        + " has no such module");
             }
         }
         List<String> locales = p.value(Options.LOCALES).map(l -> locales(l, modules)).orElse(null);
@@ -116,7 +119,8 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
     /** The language tags or ranges of --locales, which jlink's locale plugin keeps. */
     private static List<String> locales(String list, List<String> modules) {
         if (modules != null && !modules.contains("jdk.localedata")) {
-            throw new BundleException(Options.LOCALES + " keeps locale data of the module jdk.localedata, which " + Options.MODULES + " leaves out");
+            throw new BundleException(Options.LOCALES + " keeps locale data of the module jdk.localedata, which "
+                    + Options.MODULES + " leaves out");
         }
         List<String> tags = moduleList(list);
         if (tags.isEmpty()) {
@@ -124,7 +128,8 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
         }
         for (String t : tags) {
             if (!t.matches("[A-Za-z0-9*]{1,8}(-[A-Za-z0-9*]{1,8})*")) {
-                throw new BundleException(Options.LOCALES + " " + Checks.printable(t) + ": not a language tag or range (en, ja-JP, fr-*)");
+                throw new BundleException(Options.LOCALES + " " + Checks.printable(t)
+                        + ": not a language tag or range (en, ja-JP, fr-*)");
             }
         }
         return tags;
@@ -137,7 +142,9 @@ public record RuntimePlan(JavaRuntime jdk, JavaRuntime image, Path launcher, boo
 
     /** The launcher's fit to a runtime, or a refusal that names both. */
     public static LauncherFit launcherFit(boolean given, Path launcher, JavaRuntime runtime) {
-        return LauncherFit.of(given ? Options.LAUNCHER.name() : "the installed launcher", launcher, runtime);
+        return LauncherFit.of(Options.LAUNCHER.name(), given ? Options.LAUNCHER.name() : "the installed launcher",
+                launcher,
+                runtime);
     }
 
     /** The fit of this request's launcher to the runtime jlink made. */

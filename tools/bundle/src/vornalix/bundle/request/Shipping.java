@@ -47,15 +47,15 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
     /** In the order written, after the keys the tool writes itself and before those of --plist. */
     private static final List<OptionKey> OPTION_KEY_LIST = List.of(
             new OptionKey("CFBundleIconFile", Options.ICON, (s, id) -> s.iconFile()),
-            new OptionKey("CFBundleDocumentTypes", Options.FILE_TYPE,
-                    (s, id) -> DocumentTypes.plistEntries(s.documentTypes(), id).get("CFBundleDocumentTypes")),
-            new OptionKey("UTExportedTypeDeclarations", Options.FILE_TYPE,
-                    (s, id) -> DocumentTypes.plistEntries(s.documentTypes(), id).get("UTExportedTypeDeclarations")),
-            new OptionKey("CFBundleURLTypes", Options.URL_SCHEME,
-                    (s, id) -> UrlSchemes.plistEntries(s.urlSchemes(), id).get("CFBundleURLTypes")),
-            new OptionKey("LSApplicationCategoryType", Options.CATEGORY, (s, id) -> s.infoKey("LSApplicationCategoryType")),
-            new OptionKey("NSHumanReadableCopyright", Options.COPYRIGHT, (s, id) -> s.infoKey("NSHumanReadableCopyright")),
-            new OptionKey("LSUIElement", Options.UI_ELEMENT, (s, id) -> s.infoKey("LSUIElement")));
+            new OptionKey(DocumentTypes.DOCUMENT_TYPES_KEY, Options.FILE_TYPE,
+                    (s, id) -> DocumentTypes.plistEntries(s.documentTypes(), id).get(DocumentTypes.DOCUMENT_TYPES_KEY)),
+            new OptionKey(DocumentTypes.EXPORTED_TYPES_KEY, Options.FILE_TYPE,
+                    (s, id) -> DocumentTypes.plistEntries(s.documentTypes(), id).get(DocumentTypes.EXPORTED_TYPES_KEY)),
+            new OptionKey(UrlSchemes.URL_TYPES_KEY, Options.URL_SCHEME,
+                    (s, id) -> UrlSchemes.plistEntries(s.urlSchemes(), id).get(UrlSchemes.URL_TYPES_KEY)),
+            new OptionKey(InfoKeys.CATEGORY_KEY, Options.CATEGORY, (s, id) -> s.infoKey(InfoKeys.CATEGORY_KEY)),
+            new OptionKey(InfoKeys.COPYRIGHT_KEY, Options.COPYRIGHT, (s, id) -> s.infoKey(InfoKeys.COPYRIGHT_KEY)),
+            new OptionKey(InfoKeys.UI_ELEMENT_KEY, Options.UI_ELEMENT, (s, id) -> s.infoKey(InfoKeys.UI_ELEMENT_KEY)));
 
     /** The Info.plist keys that options write, and the option that writes each. */
     public static final Map<String, String> OPTION_KEYS = OPTION_KEY_LIST.stream()
@@ -99,7 +99,8 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
             }
         }
         // Whether it goes with the other options is checked with the command line.
-        Map<String, byte[]> splashFiles = p.has(Options.SPLASH_FROM_ICON) ? IconSplash.make(Options.SPLASH_FROM_ICON.name(), name, icons.get(iconFile)) : Map.of();
+        Map<String,
+                byte[]> splashFiles = p.has(Options.SPLASH_FROM_ICON) ? IconSplash.make(Options.SPLASH_FROM_ICON.name(), name, icons.get(iconFile)) : Map.of();
         icons.putAll(DocumentTypes.icons(types, notices::add));
         UrlSchemes.check(Options.URL_SCHEME.name(), p.all(Options.URL_SCHEME));
 
@@ -115,21 +116,27 @@ public record Shipping(String iconFile, List<DocumentTypes.DocumentType> documen
             }
             String bad = Checks.badCharacter(l.name());
             if (bad != null) {
-                throw new BundleException(Options.ADD_LAUNCHER + " " + l.value() + ": the name must not contain " + bad);
+                throw new BundleException(Options.ADD_LAUNCHER + " " + l.value() + ": the name must not contain "
+                        + bad);
             }
         }
 
-        String category = p.value(Options.CATEGORY).map(c -> InfoKeys.category(Options.CATEGORY.name(), c)).orElse(null);
+        String category = p.value(Options.CATEGORY).map(c -> InfoKeys.category(Options.CATEGORY.name(),
+                c)).orElse(null);
         String copyright = p.value(Options.COPYRIGHT).orElse(null);
         if (copyright != null) {
             text(Options.COPYRIGHT + " " + copyright, copyright);
         }
-        Map<String, String> strings = InfoKeys.extraStrings(Options.PLIST.name(), p.all(Options.PLIST), toolKeys, OPTION_KEYS);
+        Map<String, String> strings = InfoKeys.extraStrings(Options.PLIST.name(), p.all(Options.PLIST), toolKeys,
+                OPTION_KEYS);
         strings.forEach((k, v) -> text(Options.PLIST + " " + k + "=" + v, k + v));
 
-        Path zip = p.value(Options.ZIP).map(z -> Placement.fileTarget(Options.ZIP.name(), z, p.has(Options.FORCE))).orElse(null);
+        Path zip = p.value(Options.ZIP)
+                .map(z -> Placement.fileTarget(Options.ZIP.name(), z, Options.FORCE.name(), p.has(Options.FORCE)))
+                .orElse(null);
         DiskImageRequest dmg = DiskImageRequest.from(p, name, zip, env);
-        Notary notary = p.value(Options.NOTARIZE).map(profile -> Notary.find(Options.NOTARIZE.name(), profile, env.get("PATH"))).orElse(null);
+        Notary notary = p.value(Options.NOTARIZE).map(profile -> Notary.find(Options.NOTARIZE.name(), profile,
+                env.get("PATH"))).orElse(null);
         AppContent appContent = AppContent.check(p.all(Options.APP_CONTENT),
                 app.appNames(training, launchers, splashFiles.keySet()), where.parent());
         if (dmg != null) {

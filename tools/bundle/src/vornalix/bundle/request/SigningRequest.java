@@ -23,7 +23,8 @@ public record SigningRequest(String identity, Path given, Installed installed, L
     }
 
     public static SigningRequest from(Options.Parsed p, Installed installed) {
-        Path given = p.value(Options.ENTITLEMENTS).map(s -> Checks.inputFile(Options.ENTITLEMENTS.name(), s)).orElse(null);
+        Path given = p.value(Options.ENTITLEMENTS).map(s -> Checks.inputFile(Options.ENTITLEMENTS.name(),
+                s)).orElse(null);
         List<String> added = p.all(Options.ENTITLEMENT);
         Entitlements.check(Options.ENTITLEMENT.name(), added);
         if (given != null) {
@@ -36,7 +37,8 @@ public record SigningRequest(String identity, Path given, Installed installed, L
     /** Refuses an identity other than ad hoc where the bundle being made cannot be signed. */
     public void refuseWhereNothingSigns() {
         if (!identity.equals("-") && Signing.codesign() == null) {
-            throw new BundleException(Options.SIGN + " " + identity + ": codesign is not on this system, so nothing can be"
+            throw new BundleException(Options.SIGN + " " + identity
+                    + ": codesign is not on this system, so nothing can be"
                     + " signed here (sign the bundle on a Mac with " + Options.SIGN_ONLY + ")");
         }
     }

@@ -32,7 +32,8 @@ final class TrainingChecks {
      */
     static void runtime(int feature, boolean usedAsItIs) {
         if (feature > 0 && feature < OLDEST_JAVA) {
-            throw new BundleException(Options.TRAIN + ": the runtime is Java " + feature + ", whose archive the JVM refuses"
+            throw new BundleException(Options.TRAIN + ": the runtime is Java " + feature
+                    + ", whose archive the JVM refuses"
                     + " once the bundle moves: give " + (usedAsItIs ? Options.RUNTIME_IMAGE + " with a runtime of Java "
                     : Options.JDK + " with a JDK ") + OLDEST_JAVA + " or later");
         }
@@ -43,7 +44,8 @@ final class TrainingChecks {
         Set<Integer> exits = new TreeSet<>();
         for (String s : given) {
             if (!s.matches("[0-9]{1,3}") || Integer.parseInt(s) > 255) {
-                throw new BundleException(Options.TRAIN_EXIT + " needs an exit status from 0 to 255: " + Checks.printable(s));
+                throw new BundleException(Options.TRAIN_EXIT + " needs an exit status from 0 to 255: "
+                        + Checks.printable(s));
             }
             exits.add(Integer.parseInt(s));
         }
@@ -81,7 +83,8 @@ final class TrainingChecks {
                 continue;
             }
             if (dir == null || !Files.exists(dir.resolve(p))) {
-                throw new BundleException(Options.TRAIN_ARG + " " + Checks.printable(a) + ": a relative path, which the training"
+                throw new BundleException(Options.TRAIN_ARG + " " + Checks.printable(a)
+                        + ": a relative path, which the training"
                         + " runs do not find in their working directory ("
                         + (dir == null ? "an empty scratch directory" : Checks.printable(dir.toString()))
                         + "): give it absolute, or choose that directory with " + Options.TRAIN_DIR + " DIR");

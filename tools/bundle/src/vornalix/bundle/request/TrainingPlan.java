@@ -26,18 +26,21 @@ public record TrainingPlan(boolean train, List<String> args, int timeout, Path s
     }
 
     /** No training. */
-    static final TrainingPlan NONE = new TrainingPlan(false, List.of(), Options.TRAIN_DEFAULT_TIMEOUT, null, 0, Set.of(), null, null);
+    static final TrainingPlan NONE = new TrainingPlan(false, List.of(), Options.TRAIN_DEFAULT_TIMEOUT, null, 0,
+            Set.of(), null, null);
 
 
     public static TrainingPlan from(Options.Parsed p, Destination where) {
-        int timeout = seconds(Options.TRAIN_TIMEOUT.name(), p.value(Options.TRAIN_TIMEOUT), Options.TRAIN_DEFAULT_TIMEOUT);
+        int timeout = seconds(Options.TRAIN_TIMEOUT.name(), p.value(Options.TRAIN_TIMEOUT),
+                Options.TRAIN_DEFAULT_TIMEOUT);
         int trainFor = seconds(Options.TRAIN_FOR.name(), p.value(Options.TRAIN_FOR), 0);
         Path stdin = p.value(Options.TRAIN_STDIN).map(TrainingPlan::stdin).orElse(null);
         Set<Integer> exits = TrainingChecks.exits(p.all(Options.TRAIN_EXIT));
         Path dir = p.value(Options.TRAIN_DIR).map(TrainingChecks::dir).orElse(null);
         TrainingChecks.arguments(p.all(Options.TRAIN_ARG), dir);
         Path log = p.value(Options.TRAIN_LOG).map(TrainingChecks::log).orElse(null);
-        return new TrainingPlan(p.has(Options.TRAIN), p.all(Options.TRAIN_ARG), timeout, stdin, trainFor, exits, dir, log);
+        return new TrainingPlan(p.has(Options.TRAIN), p.all(Options.TRAIN_ARG), timeout, stdin, trainFor, exits, dir,
+                log);
     }
 
     /**

@@ -34,15 +34,16 @@ public record LauncherFit(Path launcher, BinaryInfo binary, Set<String> architec
 
     /**
      * The fit of {@code launcher} to {@code runtime}, or a refusal in one line naming both;
-     * {@code label} says where the launcher came from ("--launcher", "the installed launcher").
+     * {@code label} says where the launcher came from ("--launcher", "the installed launcher"),
+     * {@code option} is the option that gives a launcher.
      */
-    public static LauncherFit of(String label, Path launcher, JavaRuntime runtime) {
+    public static LauncherFit of(String option, String label, Path launcher, JavaRuntime runtime) {
         BinaryInfo binary = BinaryInfo.read(launcher);
         BinaryInfo wanted = runtime.binary();
         String both = label + " " + launcher + " (" + binary.describe() + ") cannot start the "
                 + runtime.describe();
         if (binary.os() != wanted.os()) {
-            throw new BundleException(both + ": give --launcher a " + wanted.os() + " launcher");
+            throw new BundleException(both + ": give " + option + " a " + wanted.os() + " launcher");
         }
         Set<String> missing = new TreeSet<>(wanted.architectures());
         missing.removeAll(binary.architectures());

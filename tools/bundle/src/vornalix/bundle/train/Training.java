@@ -296,7 +296,8 @@ public final class Training {
                 : "; its last line on standard error: " + r.lastError();
         if (plan.trainFor() > 0) {
             throw new BundleException("the training run ended by itself after "
-                    + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before " + Options.TRAIN_FOR + " "
+                    + String.format(Locale.ROOT, "%.1f", r.millis() / 1000.0) + " seconds, before "
+                            + Options.TRAIN_FOR + " "
                     + plan.trainFor() + " (" + r.ending() + ")" + last + wholeOutput());
         }
         if (r.exitCode() != 0 && r.exited() && !plan.exits().contains(r.exitCode())) {
@@ -346,7 +347,8 @@ public final class Training {
 
     private String outlasted(String run) {
         if (plan.trainFor() > 0) {
-            return run + " did not end within " + plan.timeout() + " seconds of SIGTERM (" + Options.TRAIN_TIMEOUT + ")";
+            return run + " did not end within " + plan.timeout() + " seconds of SIGTERM (" + Options.TRAIN_TIMEOUT
+                    + ")";
         }
         return run + " took longer than " + plan.timeout() + " seconds (" + Options.TRAIN_TIMEOUT + ");"
                 + " an application that does not exit by itself needs " + Options.TRAIN_FOR + " SECS";

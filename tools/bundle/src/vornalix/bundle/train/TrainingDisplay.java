@@ -45,9 +45,11 @@ public final class TrainingDisplay implements AutoCloseable {
             return new TrainingDisplay(null);
         }
         Path xvfb = Processes.onPath("Xvfb", env.get("PATH")).orElseThrow(() -> new BundleException(
-                Options.TRAIN + ": the runtime has java.desktop and there is no DISPLAY for the application's windows, nor"
+                Options.TRAIN
+                        + ": the runtime has java.desktop and there is no DISPLAY for the application's windows, nor"
                         + " Xvfb on PATH to make one: install Xvfb (the tool then starts a virtual display for the"
-                        + " training) or run the tool under xvfb-run -a, or give " + Options.JVM_OPTION + " " + JVM_HEADLESS
+                        + " training) or run the tool under xvfb-run -a, or give " + Options.JVM_OPTION + " "
+                                + JVM_HEADLESS
                         + " to an application that opens none"));
         return new TrainingDisplay(xvfb);
     }
@@ -84,7 +86,8 @@ public final class TrainingDisplay implements AutoCloseable {
             if (why != null) {
                 String last = server.lastError();
                 close();
-                throw new BundleException(Options.TRAIN + ": the virtual display (" + xvfb + ") for the training did not start: "
+                throw new BundleException(Options.TRAIN + ": the virtual display (" + xvfb
+                        + ") for the training did not start: "
                         + why + (last.isEmpty() ? "" : "; its last line on standard error: " + last)
                         + ": run the tool under xvfb-run -a, or give " + Options.JVM_OPTION + " " + JVM_HEADLESS
                         + " to an application that opens none");

@@ -40,6 +40,9 @@ public class BundleTask extends DefaultTask {
     private static final String LAUNCHER = "--launcher";
     private static final String ENTITLEMENTS = "--entitlements";
     private static final String FORCE = "--force";
+    /** Where the tool in this JVM finds its child keeper. */
+    private static final String KEEPER_PROPERTY = "vornalix.reaper";
+    private static final String KEEPER = "vornalix-reaper";
 
     private Object out;
     private final Map<String, Object> options = new LinkedHashMap<>();
@@ -154,6 +157,7 @@ public class BundleTask extends DefaultTask {
         args.add("--");
         args.add(bundle.getPath());
         removeIfEmpty(bundle.toPath());
+        keeper();
         Tool.run(args, getLogger());
     }
 
@@ -182,6 +186,69 @@ public class BundleTask extends DefaultTask {
             }
         } catch (IOException e) {
             throw new GradleException("cannot remove the empty directory " + bundle + ": " + e.getMessage(), e);
+        }
+    }
+
+    /**
+     * The tool's child keeper, where the plugin carries one (a Linux kit), named to the tool in this
+     * JVM before its first run, so that its children run under it as the command's do. A daemon
+     * outlives the build, so the keeper lies in Gradle's user home under a name its bytes choose,
+     * where no clean of a project removes it.
+     */
+    private void keeper() {
+        synchronized (BundleTask.class) {
+            if (System.getProperty(KEEPER_PROPERTY) != null || BundleTask.class.getResource(KEEPER) == null) {
+                return;
+            }
+            byte[] bytes;
+            try (InputStream in = BundleTask.class.getResourceAsStream(KEEPER)) {
+                bytes = in.readAllBytes();
+            } catch (IOException e) {
+                throw new GradleException("cannot read the plugin's " + KEEPER + ": " + e.getMessage(), e);
+            }
+            Path dir = getProject().getGradle().getGradleUserHomeDir().toPath().resolve("caches")
+                    .resolve(Tool.NAME).resolve("keeper-" + digest(bytes));
+            Path keeper = dir.resolve(KEEPER);
+            if (!Files.isRegularFile(keeper, LinkOption.NOFOLLOW_LINKS)) {
+                try {
+                    Files.createDirectories(dir);
+                } catch (IOException e) {
+                    throw new GradleException("cannot make " + dir + ": " + e.getMessage(), e);
+                }
+                write(bytes, dir, keeper, true);
+            }
+            System.setProperty(KEEPER_PROPERTY, keeper.toString());
+        }
+    }
+
+    private static String digest(byte[] bytes) {
+        try {
+            byte[] d = java.security.MessageDigest.getInstance("SHA-256").digest(bytes);
+            StringBuilder hex = new StringBuilder();
+            for (int i = 0; i < 8; i++) {
+                hex.append(String.format("%02x", d[i]));
+            }
+            return hex.toString();
+        } catch (java.security.NoSuchAlgorithmException e) {
+            throw new IllegalStateException(e);
+        }
+    }
+
+    /** {@code bytes} as {@code target} in {@code dir}, replaced whole, never half. */
+    private static void write(byte[] bytes, Path dir, Path target, boolean executable) {
+        try {
+            Path part = Files.createTempFile(dir, target.getFileName().toString(), ".part");
+            try {
+                Files.write(part, bytes);
+                if (executable) {
+                    Files.setPosixFilePermissions(part, PosixFilePermissions.fromString("rwxr-xr-x"));
+                }
+                Files.move(part, target, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
+            } finally {
+                Files.deleteIfExists(part);
+            }
+        } catch (IOException e) {
+            throw new GradleException("cannot write " + target + ": " + e.getMessage(), e);
         }
     }
 

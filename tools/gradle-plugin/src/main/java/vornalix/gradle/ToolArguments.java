@@ -34,6 +34,11 @@ final class ToolArguments {
         options.forEach((name, value) -> {
             String option = "--" + name;
             Optional<OptionTable.Entry> entry = find(option);
+            // The task makes a bundle or fails: it never succeeds with none.
+            if (entry.isPresent() && !entry.get().makesBundle() && !isFalse(value)) {
+                throw new InvalidUserDataException("options: '" + name
+                        + "' makes no bundle, and the task makes one: run " + Tool.NAME + " " + option + " itself");
+            }
             int before = values.size();
             add(values, name, option, entry, value, files);
             if (entry.isPresent() && !entry.get().repeatable() && values.size() - before > 1) {
@@ -82,6 +87,10 @@ final class ToolArguments {
 
     private static Iterable<?> elements(Object value) {
         return value instanceof Iterable<?> list ? list : Collections.singletonList(value);
+    }
+
+    private static boolean isFalse(Object value) {
+        return Boolean.FALSE.equals(value) || "false".equals(value);
     }
 
     private static boolean isBoolean(Object value) {

@@ -51,6 +51,16 @@ public class BundlePluginTest {
         assertTrue(Files.isRegularFile(app.resolve("Contents/app/hello.jar")));
         assertTrue(Files.isRegularFile(app.resolve("Contents/app/notes.properties")));
         assertTrue(Files.isRegularFile(zip));
+        // Where the kit has a child keeper, the plugin carries it into Gradle's user home, out of any clean's reach.
+        boolean carried;
+        try (java.util.jar.JarFile jar = new java.util.jar.JarFile(PLUGIN.toFile())) {
+            carried = jar.getEntry("vornalix/gradle/vornalix-reaper") != null;
+        }
+        if (carried) {
+            try (java.util.stream.Stream<Path> kept = Files.list(SCRATCH.resolve("gradle-home/caches/vornalix-bundle"))) {
+                assertTrue(kept.anyMatch(d -> Files.isExecutable(d.resolve("vornalix-reaper"))));
+            }
+        }
 
         BuildResult again = run(project).build();
         assertEquals(again.getOutput(), TaskOutcome.UP_TO_DATE, again.task(":bundle").getOutcome());

@@ -37,6 +37,7 @@ public class ToolArgumentsTest {
                 new Row("train", true, "--train", null),
                 new Row("train", "true", "--train", null),
                 new Row("train", false, "", null),
+                new Row("help", false, "", null),
                 // Not a boolean: the tool says a flag takes no value.
                 new Row("train", "yes", "--train=yes", null),
                 // Null: the option without a value, for the tool to judge.
@@ -69,7 +70,13 @@ public class ToolArgumentsTest {
                 Map.of("arg", List.of(Arrays.asList("a", "b"))),
                 "options: 'arg' holds a list inside its list: give one list of its values",
                 Map.of("main", List.of("a.Main", "b.Main")), "options: 'main' takes one value, not 2: it is not repeatable",
-                Map.of("icon", List.of("a.png", "b.png")), "options: 'icon' takes one value, not 2: it is not repeatable");
+                Map.of("icon", List.of("a.png", "b.png")), "options: 'icon' takes one value, not 2: it is not repeatable",
+                // The task makes a bundle or fails, never succeeds with none.
+                Map.of("help", true), "options: 'help' makes no bundle, and the task makes one: run vornalix-bundle --help itself",
+                Map.of("version", "true"),
+                "options: 'version' makes no bundle, and the task makes one: run vornalix-bundle --version itself",
+                Map.of("sign-only", true),
+                "options: 'sign-only' makes no bundle, and the task makes one: run vornalix-bundle --sign-only itself");
         rows.forEach((options, message) -> {
             InvalidUserDataException e = assertThrows(InvalidUserDataException.class,
                     () -> ToolArguments.of(options, ToolArgumentsTest::files));

@@ -48,13 +48,17 @@ public final class BundleMojo extends AbstractMojo {
     @Parameter
     private PlexusConfiguration options;
 
+    /** Where the tool finds its child keeper in the JVM it runs in. */
+    private static final String KEEPER_PROPERTY = "vornalix.reaper";
+
     @Parameter(defaultValue = "${project}", readonly = true, required = true)
     private MavenProject project;
 
     @Override
     public void execute() throws MojoExecutionException, MojoFailureException {
-        List<String> args = ToolArguments.of(elements(), project.getBasedir().toPath(), out.toPath(),
-                new ProjectDefaults());
+        ProjectDefaults defaults = new ProjectDefaults();
+        List<String> args = ToolArguments.of(elements(), project.getBasedir().toPath(), out.toPath(), defaults);
+        defaults.keeper();
         getLog().debug(TOOL + " " + String.join(" ", args));
         List<String> errors = new ArrayList<>();
         int status;
@@ -129,6 +133,19 @@ public final class BundleMojo extends AbstractMojo {
         @Override
         public Path entitlements() throws MojoExecutionException {
             return unpack("launcher.entitlements", false);
+        }
+
+        /**
+         * The tool's child keeper, where the plugin carries one (a Linux kit): the tool in this JVM
+         * runs its children under it, as the command does, once the first run has named it.
+         */
+        void keeper() throws MojoExecutionException {
+            synchronized (BundleMojo.class) {
+                if (System.getProperty(KEEPER_PROPERTY) == null
+                        && BundleMojo.class.getResource("vornalix-reaper") != null) {
+                    System.setProperty(KEEPER_PROPERTY, unpack("vornalix-reaper", true).toString());
+                }
+            }
         }
 
         /** A file the plugin carries, written to the build directory (replaced whole, never half). */

@@ -23,12 +23,11 @@ final class ToolArguments {
     }
 
     /**
-     * The options with which the tool makes no bundle, and what to run instead: the goal makes
-     * one or fails, never succeeds with none.
+     * What to run instead of an option with which the tool makes no bundle (the table says which),
+     * where it is more than the tool with that option: the goal makes one or fails, never succeeds
+     * with none.
      */
-    private static final java.util.Map<String, String> NO_BUNDLE = java.util.Map.of(
-            "--help", "run vornalix-bundle --help",
-            "--version", "run vornalix-bundle --version",
+    private static final java.util.Map<String, String> INSTEAD = java.util.Map.of(
             "--sign-only", "sign a bundle made elsewhere with vornalix-bundle --sign-only");
 
     private ToolArguments() {}
@@ -45,9 +44,9 @@ final class ToolArguments {
             String option = "--" + e.name();
             String text = e.text() == null ? "" : e.text();
             Optional<OptionTable.Entry> entry = find(option);
-            if (NO_BUNDLE.containsKey(option) && !text.equals("false")) {
+            if (entry.isPresent() && !entry.get().makesBundle() && !text.equals("false")) {
                 throw new MojoFailureException("<" + e.name() + "/> makes no bundle, and the goal makes one: "
-                        + NO_BUNDLE.get(option));
+                        + INSTEAD.getOrDefault(option, "run vornalix-bundle " + option));
             }
             if (entry.isPresent() && e.nested()) {
                 throw new MojoFailureException("<" + e.name() + "> takes a value, not elements: give one <"

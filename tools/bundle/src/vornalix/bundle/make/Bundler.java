@@ -32,6 +32,10 @@ import vornalix.bundle.train.Training;
 import vornalix.bundle.train.TrainingDisplay;
 
 public final class Bundler {
+    /** How a runtime copied whole is made smaller, for the line that says its size. */
+    private static final String NARROWING = Options.JMODS + " with the same JDK's jmods links only the modules"
+            + " the application needs instead";
+
     private final Inputs in;
     /** The application; once its modules are linked into the runtime, as it then ships. */
     private Application app;
@@ -291,7 +295,7 @@ public final class Bundler {
         JavaRuntime runtime = JavaRuntime.at(home);
         if (!image.runsHere()) {
             output.phase("runtime: the " + image.describe() + ", as it is (" + RuntimeImage.megabytes(home)
-                    + "; " + RuntimeImage.NARROWING + "); nothing of it runs on this machine", started);
+                    + "; " + NARROWING + "); nothing of it runs on this machine", started);
         } else if (Files.exists(home.resolve(BaseArchives.DEFAULT_ARCHIVE))) {
             output.phase("runtime: the " + image.describe() + ", as it is, with its class-data archive", started);
         } else {

@@ -14,10 +14,6 @@ import vornalix.bundle.files.FileOps;
  */
 public final class RuntimeImage {
 
-    /** How a runtime copied whole is made smaller, for the line that says its size. */
-    public static final String NARROWING = "--jmods with the same JDK's jmods links only the modules"
-            + " the application needs instead";
-
     private RuntimeImage() {}
 
     /** The size of the files below {@code home}, "312.4 MB". */

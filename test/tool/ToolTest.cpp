@@ -1427,8 +1427,9 @@ TEST_P(ToolE2E, TrainingEndsWhatOutlivesSIGTERM) {
 
 // A cache the JVM refuses after the move is dropped with the JVM's reason, also when the
 // application never exits and the proof is ended early: Java 25 refuses the cache of an
-// application on a module path once that path has moved. Rows of Java 25 and later: Java 17's
-// archive is refused after any move, shown in TrainedBundleAfterAMove.
+// application on a module path once that path has moved, and automatic modules (here app.jar and
+// lib.jar) stay there, as jlink cannot link them into the runtime. Rows of Java 25 and later:
+// Java 17's archive is refused after any move, shown in TrainedBundleAfterAMove.
 struct ModuleTraining {
     const char* name;
     std::vector<std::string> args;
@@ -1446,8 +1447,9 @@ class ProofDropsACacheTheJvmRefuses : public ToolE2ERow {};
 TEST_P(ProofDropsACacheTheJvmRefuses, Row) {
     const ModuleTraining tc = moduleTrainings().at(row());
     const Made m(tmp / tc.name, "Mod");
-    std::vector<std::string> args = {"--module-jar", jar("mods/vx.app.jar"), "--main-module",
-                                     "vx.app/vx.app.Main", "--train"};
+    std::vector<std::string> args = {"--module-jar", jar("app.jar"),  "--module-jar",
+                                     jar("lib.jar"), "--main-module", "app/vx.app.Main",
+                                     "--modules",    "java.base",     "--train"};
     args.insert(args.end(), tc.args.begin(), tc.args.end());
     args.push_back(m.root);
     const ProcessResult r = tool(args);
@@ -1456,15 +1458,52 @@ TEST_P(ProofDropsACacheTheJvmRefuses, Row) {
                                     std::to_string(feature)))
         << r.out;
     EXPECT_TRUE(contains(r.out, ") refuses it once the bundle moves: ")) << r.out;
+    EXPECT_TRUE(contains(r.out,
+                         "vornalix-bundle: the application's modules stay on its module path: "
+                         "jlink links no automatic module"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "vornalix-bundle: training an application on a module path: "))
+        << r.out;
     EXPECT_EQ((std::vector<std::string>{"Mod.cfg", "mods"}), listDir(m.appDir));
     EXPECT_FALSE(contains(readFile(m.cfg), "-XX:")) << readFile(m.cfg);
     const JavaOutput o = expectClean(start(move(m, tc.name).exe));
-    EXPECT_EQ("vx.app", o.value("module"));
+    EXPECT_EQ("app", o.value("module"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Jdks, ProofDropsACacheTheJvmRefuses,
                          ::testing::ValuesIn(jdkRows(moduleTrainings(), fromJava(25))), jdkRowName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ProofDropsACacheTheJvmRefuses);
+
+// A trained application of explicit modules has them linked into the runtime, where a moved
+// bundle still finds what its cache was made with: the cache is kept, and the program's classes
+// come from it after the move.
+TEST_P(ToolE2E, TrainedModularApplicationKeepsItsCache) {
+    if (feature < 25) {
+        GTEST_SKIP() << "Java " << feature << " cannot train: refused in TrainingThatFailsItsJob";
+    }
+    const Made m(tmp / "out", "Mod");
+    const ProcessResult r =
+        tool({"--module-jar", jar("mods/vx.app.jar"), "--main-module", "vx.app/vx.app.Main",
+              "--modules", "java.base,java.sql", "--train", m.root});
+    expectMade(r, m);
+    EXPECT_TRUE(expectVerdict(r, m, ""));
+    EXPECT_TRUE(
+        contains(r.out, "vornalix-bundle: runtime: java.base,java.sql,vx.app by jlink from "))
+        << r.out;
+    EXPECT_FALSE(contains(r.out, "module path")) << r.out;
+    EXPECT_EQ((std::vector<std::string>{"Mod.aot", "Mod.cfg"}), listDir(m.appDir));
+    const std::string cfg = readFile(m.cfg);
+    EXPECT_TRUE(contains(cfg, "app.mainmodule=vx.app/vx.app.Main\n")) << cfg;
+    EXPECT_FALSE(contains(cfg, "app.modulepath")) << cfg;
+
+    const Made moved = move(m, "mod");
+    addJavaOption(moved.cfg, "-Xlog:class+load=info");
+    addJavaOption(moved.cfg, "-XX:AOTMode=on");
+    const ProcessResult logged = start(moved.exe);
+    EXPECT_EQ(0, logged.exitCode) << logged.err;
+    EXPECT_TRUE(contains(logged.out, "module=vx.app\n")) << logged.out;
+    EXPECT_TRUE(contains(logged.out, "vx.app.Main source: shared objects file")) << logged.out;
+}
 
 // Content shipped beside the jars: a directory with a link and an executable script, and a file,
 // each under its own name in Contents/app; the program reads them through $APPDIR from a moved

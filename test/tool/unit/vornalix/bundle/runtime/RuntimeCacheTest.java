@@ -36,6 +36,14 @@ final class RuntimeCacheTest {
             Check.isTrue(!key.equals(fromJmods), "another system's jmods");
             Files.writeString(jmods.resolve("java.base.jmod"), "another jmod");
             Check.isTrue(!fromJmods.equals(cache.key(jdk, jmods, link, dump)), "the jmods changed");
+            // The application's modules linked in: by their bytes, not only by where they are.
+            Path appJar = t.resolve("app.jar");
+            Files.writeString(appJar, "module jar");
+            String withApp = cache.key(jdk, null, link, dump, List.of(appJar));
+            Check.isTrue(!key.equals(withApp), "the application's modules");
+            Check.eq(withApp, cache.key(jdk, null, link, dump, List.of(appJar)), "the same module jar");
+            Files.writeString(appJar, "module jaR");
+            Check.isTrue(!withApp.equals(cache.key(jdk, null, link, dump, List.of(appJar))), "the module jar changed");
             Files.setLastModifiedTime(jdk.resolve("lib/modules"), FileTime.fromMillis(0));
             Check.isTrue(!key.equals(cache.key(jdk, link, dump)), "the JDK's modules changed");
             key = cache.key(jdk, link, dump);

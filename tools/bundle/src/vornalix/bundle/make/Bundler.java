@@ -37,8 +37,11 @@ public final class Bundler {
             + " the application needs instead";
 
     private final Inputs in;
-    private final Application app;
+    /** The application; once its modules are linked into the runtime, as it then ships. */
+    private Application app;
     private final Output output;
+    /** Whether the runtime holds the application's modules, which then ship in no module path. */
+    private boolean modulesInRuntime;
     /** The display of the training runs, decided before anything is made. */
     private TrainingDisplay display;
 
@@ -79,6 +82,10 @@ public final class Bundler {
             stopWhenInterrupted();
             JavaRuntime runtime = makeRuntime(modules, home, ws.scratch);
             stopWhenInterrupted();
+            if (modulesInRuntime) {
+                FileOps.deleteTree(appDir.resolve("mods"));
+                app = app.withModulesInRuntime();
+            }
             Path exe = contents.resolve("MacOS").resolve(app.name());
             LauncherFit fit = installLauncher(exe, home);
             boolean forMac = fit.binary().os() == BinaryInfo.Os.MACOS;
@@ -242,34 +249,44 @@ public final class Bundler {
         JavaRuntime image = plan.image();
         if (image == null) {
             JdkTools tools = new JdkTools(plan.jdk(), scratch);
-            RuntimeCache cache = plan.cache();
-            // The jmods of another system's JDK make another runtime, which no archive is dumped for.
-            String key = cache == null ? null : cache.key(plan.jdk().home(),
-                    plan.jmods() == null ? null : plan.jmods().dir(),
-                    RuntimeLink.args(modules, plan.jdk(), plan.jmods(), plan.compression(), plan.locales()),
-                    plan.runsHere() ? BaseArchives.dumpOptions(app.jvmOptions()) : List.of("none"));
-            boolean cached = key != null && cache.copyTo(key, home);
-            JavaRuntime runtime;
-            if (cached) {
-                runtime = JavaRuntime.at(home);
-            } else {
-                runtime = RuntimeLink.make(modules, plan.jdk(), plan.jmods(), plan.compression(), plan.locales(), home, tools);
-                if (plan.runsHere()) {
-                    BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+            // The JVM checks the module path an AOT cache was made with exactly, so no cache of a
+            // module path survives the bundle's move; a runtime's own modules do.
+            boolean linkable = plan.runsHere() && plan.jmods() == null && in.training().train()
+                    && app.mainModule() != null && !app.moduleJars().isEmpty();
+            List<String> appModules = linkable ? app.explicitModules() : List.of();
+            if (linkable && appModules.isEmpty()) {
+                output.say("the application's modules stay on its module path: jlink links no automatic module"
+                        + " (a jar without module-info.class) into a runtime");
+            }
+            List<String> linked = modules;
+            Boolean cached = null;
+            if (!appModules.isEmpty()) {
+                linked = new ArrayList<>(modules);
+                linked.addAll(appModules);
+                try {
+                    cached = link(linked, app.moduleJars(), home, scratch, tools);
+                    modulesInRuntime = true;
+                } catch (BundleException e) {
+                    if (Thread.currentThread().isInterrupted()) {
+                        throw e;
+                    }
+                    FileOps.deleteTree(home);
+                    output.say("the application's modules stay on its module path: " + e.getMessage());
+                    linked = modules;
                 }
-                if (key != null) {
-                    cache.keep(key, home, output);
-                }
+            }
+            if (cached == null) {
+                cached = link(modules, List.of(), home, scratch, tools);
             }
             JavaRuntime jdk = plan.jdk();
             String from = jdk.version().isEmpty() ? "the JDK " + jdk.home() : "JDK " + jdk.version();
             if (plan.jmods() != null) {
                 from = "the " + plan.jmods().describe() + " with the jlink of " + from + " " + jdk.home();
             }
-            output.phase("runtime: " + String.join(",", modules) + " by jlink from " + from + ", "
+            output.phase("runtime: " + String.join(",", linked) + " by jlink from " + from + ", "
                     + plan.compression().describe() + (cached ? ", kept from an earlier run" : "")
                     + (plan.runsHere() ? "" : "; nothing of it runs on this machine"), started);
-            return runtime;
+            return JavaRuntime.at(home);
         }
         RuntimeImage.copy(Options.RUNTIME_IMAGE.name(), image, home);
         if (image.binary().os() == BinaryInfo.Os.LINUX) {
@@ -286,6 +303,32 @@ public final class Bundler {
             output.phase("runtime: the " + image.describe() + ", as it is", started);
         }
         return runtime;
+    }
+
+    /**
+     * Links the runtime of {@code modules} into {@code home}, or copies it from the cache; with
+     * {@code moduleJars}, the modules they hold too. Returns whether it came from the cache.
+     */
+    private boolean link(List<String> modules, List<Path> moduleJars, Path home, Path scratch, JdkTools tools) {
+        RuntimePlan plan = in.runtime();
+        RuntimeCache cache = plan.cache();
+        // The jmods of another system's JDK make another runtime, which no archive is dumped for.
+        String key = cache == null ? null : cache.key(plan.jdk().home(),
+                plan.jmods() == null ? null : plan.jmods().dir(),
+                RuntimeLink.args(modules, moduleJars, plan.jdk(), plan.jmods(), plan.compression(), plan.locales()),
+                plan.runsHere() ? BaseArchives.dumpOptions(app.jvmOptions()) : List.of("none"), moduleJars);
+        if (key != null && cache.copyTo(key, home)) {
+            return true;
+        }
+        JavaRuntime runtime = RuntimeLink.make(modules, moduleJars, plan.jdk(), plan.jmods(), plan.compression(),
+                plan.locales(), home, tools);
+        if (plan.runsHere()) {
+            BaseArchives.dump(runtime, app.jvmOptions(), scratch);
+        }
+        if (key != null) {
+            cache.keep(key, home, output);
+        }
+        return false;
     }
 
     /**

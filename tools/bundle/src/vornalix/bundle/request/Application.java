@@ -258,6 +258,30 @@ public record Application(String name, String id, String version, List<Path> jar
         return found;
     }
 
+    /**
+     * The names of the modules of the module jars when each is an explicit module, which jlink
+     * can link into a runtime; empty when there are none or one is an automatic module.
+     */
+    public List<String> explicitModules() {
+        List<String> names = new ArrayList<>();
+        for (ModuleDescriptor d : descriptors(moduleJars).values()) {
+            if (d.isAutomatic()) {
+                return List.of();
+            }
+            names.add(d.name());
+        }
+        return names;
+    }
+
+    /**
+     * The application once its module jars are linked into the runtime: it ships none in
+     * Contents/app/mods, and its main module starts from the runtime's own modules.
+     */
+    public Application withModulesInRuntime() {
+        return new Application(name, id, version, jars, List.of(), main, mainModule, startClass, jvmOptions, args,
+                splash, splashName, requiredModules, startOptions, classPath, notices);
+    }
+
     /** The names the bundle gives the jars of the class path, in order. */
     public List<String> jarNames() {
         return jarNames(jars);

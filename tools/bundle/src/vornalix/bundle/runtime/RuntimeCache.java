@@ -73,9 +73,20 @@ public record RuntimeCache(Path dir) {
 
     /** The same for a runtime linked from the modules of {@code jmods} (null: the JDK's own). */
     public String key(Path jdk, Path jmods, List<String> linkArgs, List<String> dumpOptions) {
+        return key(jdk, jmods, linkArgs, dumpOptions, List.of());
+    }
+
+    /**
+     * The same for a runtime that also holds the modules of {@code moduleJars}, by their bytes:
+     * jlink's options name only where they are.
+     */
+    public String key(Path jdk, Path jmods, List<String> linkArgs, List<String> dumpOptions, List<Path> moduleJars) {
         MessageDigest d = sha256();
         List<String> facts = new ArrayList<>(List.of(FORMAT, "jdk " + realPath(jdk)));
         facts.add("link " + String.join("\u0000", linkArgs));
+        for (Path j : moduleJars) {
+            facts.add("module jar " + contentHash(j));
+        }
         facts.add("dump " + String.join("\u0000", dumpOptions));
         for (String where : List.of("release", "lib/modules", "bin/jlink", "lib/server/libjvm.so",
                 "lib/server/libjvm.dylib")) {
@@ -204,6 +215,20 @@ public record RuntimeCache(Path dir) {
             return "classes " + realPath(code);
         } catch (IOException | URISyntaxException | RuntimeException e) {
             return "unknown " + System.nanoTime();
+        }
+    }
+
+    /** The SHA-256 of a file's bytes; unreadable, a value no other run has, so no entry matches. */
+    private static String contentHash(Path file) {
+        MessageDigest d = sha256();
+        byte[] buffer = new byte[1 << 16];
+        try (InputStream in = Files.newInputStream(file)) {
+            for (int n; (n = in.read(buffer)) > 0; ) {
+                d.update(buffer, 0, n);
+            }
+            return HexFormat.of().formatHex(d.digest());
+        } catch (IOException e) {
+            return "unreadable " + System.nanoTime() + " " + HexFormat.of().formatHex(random(8));
         }
     }
 

@@ -21,8 +21,14 @@ public final class RuntimeLink {
      */
     public static JavaRuntime make(List<String> modules, JavaRuntime jdk, Jmods jmods, Compression compression,
             List<String> locales, Path home, JdkTools tools) {
+        return make(modules, List.of(), jdk, jmods, compression, locales, home, tools);
+    }
+
+    /** The same with the modules of {@code moduleJars} too, which {@code modules} names. */
+    public static JavaRuntime make(List<String> modules, List<Path> moduleJars, JavaRuntime jdk, Jmods jmods,
+            Compression compression, List<String> locales, Path home, JdkTools tools) {
         List<String> args = new ArrayList<>(List.of("--output", home.toString()));
-        args.addAll(args(modules, jdk, jmods, compression, locales));
+        args.addAll(args(modules, moduleJars, jdk, jmods, compression, locales));
         try {
             tools.runApart("jlink", args);
         } catch (JdkTools.ToolFailure f) {
@@ -39,9 +45,25 @@ public final class RuntimeLink {
      */
     public static List<String> args(List<String> modules, JavaRuntime jdk, Jmods jmods, Compression compression,
             List<String> locales) {
+        return args(modules, List.of(), jdk, jmods, compression, locales);
+    }
+
+    /**
+     * The same with the application's {@code moduleJars} on jlink's module path, before the JDK's
+     * modules (its jmods, where it has them; else jlink takes them from the JDK's own image).
+     */
+    public static List<String> args(List<String> modules, List<Path> moduleJars, JavaRuntime jdk, Jmods jmods,
+            Compression compression, List<String> locales) {
         List<String> args = new ArrayList<>();
+        List<String> path = new ArrayList<>();
+        moduleJars.forEach(j -> path.add(j.toAbsolutePath().toString()));
         if (jmods != null) {
-            args.addAll(List.of("--module-path", jmods.dir().toString()));
+            path.add(jmods.dir().toString());
+        } else if (!moduleJars.isEmpty() && Files.isDirectory(jdk.home().resolve("jmods"))) {
+            path.add(jdk.home().resolve("jmods").toString());
+        }
+        if (!path.isEmpty()) {
+            args.addAll(List.of("--module-path", String.join(java.io.File.pathSeparator, path)));
         }
         String strip = jmods != null && jmods.binary().os() == vornalix.bundle.macho.BinaryInfo.Os.MACOS
                 ? "--strip-java-debug-attributes" : strip(jdk, System.getenv("PATH"));

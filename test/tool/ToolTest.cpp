@@ -610,6 +610,29 @@ TEST_P(ToolE2E, RebuildTakesTheRuntimeFromTheCache) {
         << "one runtime kept, and nothing else";
 }
 
+// A cache inside something the run was given is no place the tool writes, through a link too:
+// the bundle is made without it, and one line says why.
+TEST_P(ToolE2E, CacheInsideAnInputIsNotUsed) {
+    const std::string content = tmp / "content";
+    makeDirs(content);
+    ASSERT_EQ(0, symlink(content.c_str(), (tmp / "to-content").c_str()));
+    const std::string bases[] = {content + "/cache", tmp / "to-content/cache"};
+    for (const std::string& base : bases) {
+        const Made m(tmp / (&base == bases ? "direct" : "linked"), "App");
+        const ProcessResult r =
+            tool({"--jar", jar("app.jar"), "--jar", jar("lib.jar"), "--main", "vx.app.Main",
+                  "--modules", "java.base", "--app-content", content, m.root},
+                 "", {{"XDG_CACHE_HOME", base}});
+        expectMade(r, m);
+        EXPECT_TRUE(std::regex_search(
+            r.out, std::regex("vornalix-bundle: the runtime cache [^\n]*: it lies inside --app-content "
+                              "[^\n]*; the runtime is made without the cache\n")))
+            << base << "\n"
+            << r.out;
+        EXPECT_EQ(1u, treeListing(content).size()) << base << ": nothing written there";
+    }
+}
+
 // The AOT cache a training run makes is kept once the runtime takes it after a move, and the
 // program's own classes come from it there. (Java 17's class-data archive records where the jars
 // were: such a runtime is refused before anything is made, a row of TrainingThatFailsItsJob.)

@@ -65,6 +65,16 @@ final class RuntimeCacheTest {
             Check.eq(Path.of("libjli.so"), Files.readSymbolicLink(copy.resolve("lib/libjli.dylib")), "its link");
             Check.isTrue(!cache.copyTo("0".repeat(40), t.resolve("none")), "an unknown key");
             Check.isTrue(!Files.exists(t.resolve("none")), "nothing copied for it");
+            // An entry with a link leading out of it, put there by anyone: never copied, linked anew.
+            for (Path out : List.of(Path.of("/etc/passwd"), Path.of("../../../outside"))) {
+                Path entry = cache.dir().resolve(key);
+                Files.deleteIfExists(entry.resolve("lib/out"));
+                Files.createSymbolicLink(entry.resolve("lib/out"), out);
+                Path taken = t.resolve("taken");
+                Check.isTrue(!cache.copyTo(key, taken), "an entry with a link to " + out);
+                Check.isTrue(!Files.exists(taken, java.nio.file.LinkOption.NOFOLLOW_LINKS), "nothing copied of it");
+            }
+            Files.delete(cache.dir().resolve(key).resolve("lib/out"));
 
             // At most MOST entries, the least recently used going first; no copy left behind.
             cache = new RuntimeCache(t.resolve("bounded"));

@@ -15,6 +15,7 @@ import vornalix.bundle.jar.ManifestClassPath;
 import vornalix.bundle.mac.InfoPlist;
 import vornalix.bundle.macho.BinaryInfo;
 import vornalix.bundle.options.Options;
+import vornalix.bundle.place.Placement;
 import vornalix.bundle.place.Workspace;
 import vornalix.bundle.request.Application;
 import vornalix.bundle.request.ExtraLauncher;
@@ -44,6 +45,9 @@ public final class Bundler {
     private boolean modulesInRuntime;
     /** The display of the training runs, decided before anything is made. */
     private TrainingDisplay display;
+    /** The runtime cache once judged as a write target: null when there is none or it is refused. */
+    private RuntimeCache cache;
+    private boolean cacheJudged;
 
     public Bundler(Inputs in, Output output) {
         this.in = in;
@@ -311,7 +315,7 @@ public final class Bundler {
      */
     private boolean link(List<String> modules, List<Path> moduleJars, Path home, Path scratch, JdkTools tools) {
         RuntimePlan plan = in.runtime();
-        RuntimeCache cache = plan.cache();
+        RuntimeCache cache = judgedCache();
         // The jmods of another system's JDK make another runtime, which no archive is dumped for.
         String key = cache == null ? null : cache.key(plan.jdk().home(),
                 plan.jmods() == null ? null : plan.jmods().dir(),
@@ -329,6 +333,28 @@ public final class Bundler {
             cache.keep(key, home, output);
         }
         return false;
+    }
+
+    /**
+     * The cache at its physical place, judged as every place the tool writes: one that is, holds
+     * or lies inside an input or lies inside OUT is not used, in one line, and the run goes on.
+     */
+    private RuntimeCache judgedCache() {
+        if (!cacheJudged) {
+            cacheJudged = true;
+            RuntimeCache given = in.runtime().cache();
+            if (given != null) {
+                String what = "the runtime cache";
+                try {
+                    Path dir = Placement.physical(what + " " + given.dir(), given.dir());
+                    in.placement().judge(what, given.dir().toString(), dir, false);
+                    cache = new RuntimeCache(dir);
+                } catch (BundleException e) {
+                    output.say(e.getMessage() + "; the runtime is made without the cache");
+                }
+            }
+        }
+        return cache;
     }
 
     /**

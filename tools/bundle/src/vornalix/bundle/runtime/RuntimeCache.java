@@ -122,9 +122,9 @@ public record RuntimeCache(Path dir) {
         }
         try {
             Files.setLastModifiedTime(entry, FileTime.fromMillis(System.currentTimeMillis()));
-            FileOps.copyTree(entry, home);
+            FileOps.copyTree(entry, home, within(entry));
             return true;
-        } catch (IOException | BundleException e) {
+        } catch (IOException | RuntimeException e) {
             FileOps.deleteTree(home);
             return false;
         }
@@ -139,7 +139,7 @@ public record RuntimeCache(Path dir) {
         Path part = dir.resolve(PART + HexFormat.of().formatHex(random(8)));
         try {
             Files.createDirectories(dir);
-            FileOps.copyTree(home, part);
+            FileOps.copyTree(home, part, within(home));
             try {
                 Files.move(part, dir.resolve(key), StandardCopyOption.ATOMIC_MOVE);
             } catch (IOException e) {
@@ -155,6 +155,20 @@ public record RuntimeCache(Path dir) {
         } finally {
             FileOps.deleteTree(part);
         }
+    }
+
+    /**
+     * A link's target, kept only when it is relative and leads to a place inside {@code root}:
+     * an entry is never a way to something outside it, in the bundle or in the cache.
+     */
+    private static FileOps.LinkTarget within(Path root) {
+        return link -> {
+            Path target = Files.readSymbolicLink(link);
+            if (target.isAbsolute() || !link.getParent().resolve(target).normalize().startsWith(root.normalize())) {
+                throw new IOException(link + " is a link leading out of " + root);
+            }
+            return target;
+        };
     }
 
     /** The entries beyond the most recently used {@link #MOST}, and copies left for a day. */

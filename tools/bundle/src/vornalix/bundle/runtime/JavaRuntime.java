@@ -175,12 +175,15 @@ public record JavaRuntime(Path home, Map<String, String> release, Path launcherL
     private static Optional<MacOsVersion> highestMinimumMacOs(Path lib, BinaryInfo library, String what) {
         Set<String> loaded = library.architectures();
         List<MacOsVersion> found = new ArrayList<>();
-        try (Stream<Path> files = Files.walk(lib)) {
-            files.filter(f -> Files.isRegularFile(f, LinkOption.NOFOLLOW_LINKS))
-                    .flatMap(f -> BinaryInfo.readMachO(f).stream())
-                    .flatMap(b -> b.slices().stream())
-                    .filter(s -> loaded.contains(s.architecture()))
-                    .forEach(s -> s.minimumMacOs().ifPresent(found::add));
+        try {
+            HomeFiles.forEach(lib, (f, attrs) -> {
+                if (attrs.isRegularFile()) {
+                    BinaryInfo.readMachO(f).stream()
+                            .flatMap(b -> b.slices().stream())
+                            .filter(s -> loaded.contains(s.architecture()))
+                            .forEach(s -> s.minimumMacOs().ifPresent(found::add));
+                }
+            });
         } catch (IOException | java.io.UncheckedIOException e) {
             throw new BundleException(what + ": cannot read lib/: " + e.getMessage());
         }

@@ -4,7 +4,6 @@ package vornalix.bundle.runtime;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.stream.Stream;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.files.FileOps;
 
@@ -19,12 +18,10 @@ public final class RuntimeImage {
     /** The size of the files below {@code home}, "312.4 MB". */
     public static String megabytes(Path home) {
         long[] total = {0};
-        try (Stream<Path> files = Files.walk(home)) {
-            files.filter(f -> Files.isRegularFile(f, java.nio.file.LinkOption.NOFOLLOW_LINKS)).forEach(f -> {
-                try {
-                    total[0] += Files.size(f);
-                } catch (IOException e) {
-                    throw new java.io.UncheckedIOException(e);
+        try {
+            HomeFiles.forEach(home, (f, attrs) -> {
+                if (attrs.isRegularFile()) {
+                    total[0] += attrs.size();
                 }
             });
         } catch (IOException | java.io.UncheckedIOException e) {
@@ -51,11 +48,11 @@ public final class RuntimeImage {
      * picked from outside the runtime), and what is neither a file, a directory nor a link.
      */
     private static void checkLinks(Path home, String what) {
-        try (Stream<Path> files = Files.walk(home)) {
-            files.forEach(file -> {
-                if (Files.isSymbolicLink(file)) {
+        try {
+            HomeFiles.forEach(home, (file, attrs) -> {
+                if (attrs.isSymbolicLink()) {
                     linkTarget(home, file, what);
-                } else if (!Files.isRegularFile(file) && !Files.isDirectory(file)) {
+                } else if (!attrs.isRegularFile()) {
                     throw new BundleException(what + ": " + home.relativize(file)
                             + " is neither a file, a directory nor a link");
                 }

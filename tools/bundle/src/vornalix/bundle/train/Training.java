@@ -139,29 +139,34 @@ public final class Training {
                     + ") checks the module path its cache was made with, so the cache is likely dropped once the"
                     + " bundle moves, and the bundle then starts as an untrained one");
         }
-        Path own = ws.outside("training");
-        runDir = plan.dir() != null ? plan.dir() : own.resolve("run");
-        home = own.resolve("home");
-        tmp = own.resolve("tmp");
-        FileOps.makeDirs(runDir);
-        FileOps.makeDirs(home);
-        XDG_DIRS.values().forEach(d -> FileOps.makeDirs(home.resolve(d)));
-        FileOps.makeDirs(tmp);
-        input = copyOfInput();
-        String base = ws.bundle.getFileName().toString();
+        makeRunDirs();
+        Made made = trainCopy(kind);
+        judge(made.run());
+        using = new ArrayList<>(layout(kind));
+        using.add(kind.use + Checks.APP_DIR + "/" + made.archive());
+        writeConfig.accept(ws.bundle.resolve("Contents/app").resolve(app.name() + ".cfg"), using);
+        this.kind = kind;
+        this.archive = made.archive();
+        this.trainedNanos = System.nanoTime() - started;
+        this.trained = made.run();
+        return kind;
+    }
+
+    /** What the training run left: its archive, by name in Contents/app of the bundle, and how it ended. */
+    private record Made(String archive, Processes.Result run) {}
+
+    /**
+     * The training run of a copy of the bundle, in which it makes an archive of {@code kind}: what
+     * the application writes into its bundle stays in the copy, and only the archive is taken into
+     * the bundle. Refused when the run outlasts its time or makes no archive.
+     */
+    private Made trainCopy(ArchiveKind kind) {
         String archive = app.name() + kind.suffix;
         Path appDir = ws.bundle.resolve("Contents/app");
-        Path cfg = appDir.resolve(app.name() + ".cfg");
-
-        // The training runs a copy: what the application writes into its bundle stays there. The
-        // runtime, which it cannot change, is shared.
         Path copyDir = ws.spare("training");
-        FileOps.makeDirs(copyDir);
-        Path copy = copyDir.resolve(base);
-        FileOps.copyTreeSharing(ws.bundle, copy, RUNTIME);
+        Path copy = copyOfBundle(copyDir);
         Path jvmLog = ws.scratch.resolve(JVM_LOG);
-        List<String> layout = layout(kind);
-        List<String> training = new ArrayList<>(layout);
+        List<String> training = new ArrayList<>(layout(kind));
         training.addAll(List.of(kind.make + Checks.APP_DIR + "/" + archive,
                 "-Xlog:" + kind.logTags + UP_TAGS + ":file=" + quotedLogFile(jvmLog)));
         training.addAll(isolation());
@@ -187,15 +192,31 @@ public final class Training {
             throw new BundleException("the training run (" + trained.ending() + ") made no "
                     + kind.what + " at Contents/app/" + archive + (cause.isEmpty() ? "" : ": " + cause) + wholeOutput());
         }
-        judge(trained);
-        using = new ArrayList<>(layout);
-        using.add(kind.use + Checks.APP_DIR + "/" + archive);
-        writeConfig.accept(cfg, using);
-        this.kind = kind;
-        this.archive = archive;
-        this.trainedNanos = System.nanoTime() - started;
-        this.trained = trained;
-        return kind;
+        return new Made(archive, trained);
+    }
+
+    /** The runs' working directory, home and temporary directory, made, and their standard input. */
+    private void makeRunDirs() {
+        Path own = ws.outside("training");
+        runDir = plan.dir() != null ? plan.dir() : own.resolve("run");
+        home = own.resolve("home");
+        tmp = own.resolve("tmp");
+        FileOps.makeDirs(runDir);
+        FileOps.makeDirs(home);
+        XDG_DIRS.values().forEach(d -> FileOps.makeDirs(home.resolve(d)));
+        FileOps.makeDirs(tmp);
+        input = copyOfInput();
+    }
+
+    /**
+     * A copy of the bundle in {@code dir}, made, under the bundle's name; the runtime, which the
+     * application cannot change, is shared.
+     */
+    private Path copyOfBundle(Path dir) {
+        FileOps.makeDirs(dir);
+        Path copy = dir.resolve(ws.bundle.getFileName().toString());
+        FileOps.copyTreeSharing(ws.bundle, copy, RUNTIME);
+        return copy;
     }
 
     /**
@@ -225,9 +246,7 @@ public final class Training {
         if (zip != null) {
             moved = HandedOutCopy.of(zip, base, movedDir, ws.scratch.resolve("unzip.log"));
         } else {
-            FileOps.makeDirs(movedDir);
-            moved = movedDir.resolve(base);
-            FileOps.copyTreeSharing(ws.bundle, moved, RUNTIME);
+            moved = copyOfBundle(movedDir);
         }
         String after = zip != null ? "unzipped elsewhere" : "after a move";
         FileOps.deleteTree(jvmLog);

@@ -292,6 +292,32 @@ TEST_F(RuntimeImageTool, LinkedFromTheJmodsGiven) {
     }
 }
 
+// The jmods as their vendor ships them apart, a .tar.gz holding a jmods directory some levels
+// down: unpacked within the archive's bounds, they link a runtime whose bundle starts.
+TEST_F(RuntimeImageTool, LinkedFromAnArchiveOfJmods) {
+    const std::vector<std::string> withJmods = javaHomes({"jmods/java.base.jmod", "bin/jlink"});
+    if (withJmods[0] == kNoJavaHome) {
+        GTEST_SKIP() << "No JDK here ships its jmods";
+    }
+    const std::string owner = withJmods[0];
+    makeDirs(tmp / "pack/jdk-x/jmods");
+    ASSERT_EQ(0, symlink((owner + "/jmods/java.base.jmod").c_str(),
+                         (tmp / "pack/jdk-x/jmods/java.base.jmod").c_str()));
+    const std::string archive = tmp / "jmods.tar.gz";
+    ASSERT_EQ(0, runProcess("/bin/tar", {"-czhf", archive, "-C", tmp / "pack", "jdk-x"}).exitCode);
+    const std::string root = tmp / "out/App.app";
+    std::vector<std::string> args = app();
+    args.insert(args.end(), {"--modules", "java.base", "--launcher", launcherPath(), "--jmods",
+                             archive, "--jdk", owner, root});
+    const ProcessResult r = tool(args, false);
+    ASSERT_EQ(0, r.exitCode) << r.out << r.err;
+    EXPECT_EQ("java.base", releaseValue(root + "/Contents/runtime/Contents/Home", "MODULES"));
+    const ProcessResult started =
+        runProcess(root + "/Contents/MacOS/App", {}, quietJavaProcess(60));
+    EXPECT_EQ(0, started.exitCode) << started.err;
+    EXPECT_EQ("hello from lib", JavaOutput(started.out).value("greeting")) << started.out;
+}
+
 // A macOS JDK's jmods on Linux (a stand-in: JDK's own java.base, its native libraries replaced by
 // a Mach-O launcher library, made a macOS module by jmod): a Mac bundle with only the modules the
 // application needs, linked by this machine's jlink of their version, and never run.

@@ -32,6 +32,7 @@ public final class RuntimeArchiveTest {
                 Check.run("written by " + String.join(" ", writer), () -> readAndUnpack(tmp, writer));
             }
             refusals(tmp);
+            jmodsRefusals(tmp);
         }
         Check.done();
     }
@@ -181,6 +182,44 @@ public final class RuntimeArchiveTest {
                 Path target = dir.resolve("unpacked");
                 Check.fails(BundleException.class, c.message(), c.what() + ", unpacked",
                         () -> RuntimeArchive.unpack(archive, target, "--runtime-image jdk.tar.gz"));
+                Check.isTrue(!Files.exists(target, LinkOption.NOFOLLOW_LINKS), c.what() + ": nothing unpacked");
+            });
+        }
+    }
+
+    /** An archive of jmods is read by the same rules, and holds one jmods directory. */
+    private static void jmodsRefusals(TempDir tmp) throws Exception {
+        record Case(String what, String message, Builder build) {}
+        List<Case> cases = List.of(
+                new Case("no java.base.jmod", "holds no java.base.jmod", (dir, out) -> {
+                    Files.createDirectories(dir.resolve("jdk/jmods"));
+                    Files.writeString(dir.resolve("jdk/jmods/java.desktop.jmod"), "x");
+                    run(dir, "tar", "-czf", out.toString(), "jdk");
+                }),
+                new Case("two jmods directories", "more than one jmods directory", (dir, out) -> {
+                    for (String d : List.of("a/jmods", "b/jmods")) {
+                        Files.createDirectories(dir.resolve(d));
+                        Files.writeString(dir.resolve(d).resolve("java.base.jmod"), "x");
+                    }
+                    run(dir, "tar", "-czf", out.toString(), "a", "b");
+                }),
+                new Case("a name climbing out", "leads out of the archive (..)", (dir, out) -> {
+                    Files.createDirectories(dir.resolve("w/jmods"));
+                    Files.writeString(dir.resolve("w/jmods/java.base.jmod"), "x");
+                    Files.writeString(dir.resolve("evil"), "x");
+                    run(dir.resolve("w"), "tar", "-czPf", out.toString(), "jmods", "jmods/../../evil");
+                }));
+        for (Case c : cases) {
+            Check.run("jmods: " + c.what(), () -> {
+                Path dir = tmp.resolve("jmods-" + c.what().replace(' ', '-'));
+                Files.createDirectories(dir);
+                Path archive = dir.resolve("jmods.tar.gz");
+                c.build().make(dir, archive);
+                Check.fails(BundleException.class, c.message(), c.what(),
+                        () -> RuntimeArchive.readJmods(archive, "--jmods jmods.tar.gz"));
+                Path target = dir.resolve("unpacked");
+                Check.fails(BundleException.class, c.message(), c.what() + ", unpacked",
+                        () -> RuntimeArchive.unpack(archive, target, "--jmods jmods.tar.gz", RuntimeArchive.Holds.JMODS));
                 Check.isTrue(!Files.exists(target, LinkOption.NOFOLLOW_LINKS), c.what() + ": nothing unpacked");
             });
         }

@@ -25,6 +25,7 @@ import vornalix.bundle.runtime.ArchiveKind;
 import vornalix.bundle.runtime.BaseArchives;
 import vornalix.bundle.runtime.JavaRuntime;
 import vornalix.bundle.runtime.JdkTools;
+import vornalix.bundle.runtime.Jmods;
 import vornalix.bundle.runtime.LauncherFit;
 import vornalix.bundle.runtime.RuntimeCache;
 import vornalix.bundle.runtime.RuntimeImage;
@@ -48,6 +49,8 @@ public final class Bundler {
     /** The runtime cache once judged as a write target: null when there is none or it is refused. */
     private RuntimeCache cache;
     private boolean cacheJudged;
+    /** The jmods jlink reads, once unpacked when they were given as an archive. */
+    private Jmods jmods;
 
     public Bundler(Inputs in, Output output) {
         this.in = in;
@@ -324,7 +327,10 @@ public final class Bundler {
         if (key != null && cache.copyTo(key, home)) {
             return true;
         }
-        JavaRuntime runtime = RuntimeLink.make(modules, moduleJars, plan.jdk(), plan.jmods(), plan.compression(),
+        if (jmods == null && plan.jmods() != null) {
+            jmods = plan.jmods().unpackedIn(scratch);
+        }
+        JavaRuntime runtime = RuntimeLink.make(modules, moduleJars, plan.jdk(), jmods, plan.compression(),
                 plan.locales(), home, tools);
         if (plan.runsHere()) {
             BaseArchives.dump(runtime, app.jvmOptions(), scratch);

@@ -121,7 +121,8 @@ public final class Options {
             "the jmods of the JDK the runtime is for (a macOS JDK's, so that a Mac bundle\n"
                     + "made on Linux is as small as one made on a Mac): jlink links them, the\n"
                     + "modules chosen as for any bundle, with a JDK of their version (--jdk,\n"
-                    + "else one found)");
+                    + "else one found); a directory of them, a JDK holding one, or the\n"
+                    + "vendor's .tar.gz of them");
     public static final Option RUNTIME_IMAGE = path("--runtime-image", "DIR", false,
             "a Java runtime used as it is instead of jlink's: a JDK or JRE home, a\n"
                     + "jlinked image or a macOS .jdk/.jre bundle; the launcher keeps only its\n"

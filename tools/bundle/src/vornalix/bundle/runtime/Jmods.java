@@ -16,7 +16,7 @@ import java.util.Set;
 import java.util.TreeSet;
 import java.util.stream.Stream;
 import java.util.zip.ZipEntry;
-import java.util.zip.ZipFile;
+import java.util.zip.ZipInputStream;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.files.FileOps;
 import vornalix.bundle.macho.BinaryInfo;
@@ -24,20 +24,37 @@ import vornalix.bundle.macho.BinaryInfo;
 /**
  * The jmods of {@code dir}, given by {@code option}: {@code version} is java.base's ("25.0.1"), {@code binary} what its
  * launcher library runs on, {@code modules} the modules there. A macOS JDK's jmods link a macOS
- * runtime on Linux, with the modules chosen as for any bundle.
+ * runtime on Linux, with the modules chosen as for any bundle. Given as the vendor's .tar.gz of
+ * them, {@code archive} is that file (and {@code dir} too, until they are unpacked).
  */
-public record Jmods(String option, Path dir, String version, BinaryInfo binary, Set<String> modules) {
+public record Jmods(String option, Path dir, String version, BinaryInfo binary, Set<String> modules, Path archive) {
     public Jmods {
         modules = Set.copyOf(modules);
     }
 
-    /** The jmods {@code option} gives: that directory, or the jmods directory of the JDK it names. */
+    /**
+     * The jmods {@code option} gives: that directory, or the jmods directory of the JDK it names,
+     * or an archive of them, read within the bounds of a runtime's archive, unpacked only by
+     * {@link #unpackedIn}.
+     */
     public static Jmods read(String option, Path given) {
         String what = option + " " + given;
+        if (RuntimeArchive.isArchive(given)) {
+            RuntimeArchive.JmodsListing listing = RuntimeArchive.readJmods(given, what);
+            Path archive = given.toAbsolutePath();
+            try {
+                return of(option, archive, listing.modules(), what, archive + ": " + RuntimeArchive.JAVA_BASE_JMOD,
+                        new java.io.ByteArrayInputStream(listing.javaBase()), archive);
+            } catch (IOException e) {
+                throw new BundleException(what + ": cannot read its " + RuntimeArchive.JAVA_BASE_JMOD + ": "
+                        + e.getMessage());
+            }
+        }
         Path dir = Stream.of(given, given.resolve("jmods"), given.resolve("Contents/Home/jmods"))
                 .filter(d -> Files.isRegularFile(d.resolve("java.base.jmod"))).findFirst()
                 .orElseThrow(() -> new BundleException(what + ": no java.base.jmod there, nor in its jmods"
-                        + " or Contents/Home/jmods: give the jmods directory of the JDK the runtime is for"));
+                        + " or Contents/Home/jmods: give the jmods directory of the JDK the runtime is for,"
+                        + " or a .tar.gz of it"));
         try {
             dir = dir.toRealPath();
         } catch (IOException e) {
@@ -50,37 +67,58 @@ public record Jmods(String option, Path dir, String version, BinaryInfo binary, 
             throw new BundleException(what + ": cannot read: " + FileOps.reason(e));
         }
         Path base = dir.resolve("java.base.jmod");
-        // A jmod is a zip after its four-byte header, which ZipFile reads past.
-        try (ZipFile jmod = new ZipFile(base.toFile())) {
-            ZipEntry info = jmod.getEntry("classes/module-info.class");
-            if (info == null) {
-                throw new BundleException(what + ": " + base + " holds no module descriptor");
-            }
-            String version;
-            try (InputStream in = jmod.getInputStream(info)) {
-                version = ModuleDescriptor.read(in).rawVersion().orElseThrow(() -> new BundleException(
-                        what + ": " + base + " gives java.base no version"));
-            }
-            List<String> libraries = new ArrayList<>(JavaRuntime.MACOS_LAUNCHER_LIBRARIES);
-            libraries.add("lib/libjli.so");
-            for (String library : libraries) {
-                ZipEntry entry = jmod.getEntry(library);
-                if (entry != null) {
-                    byte[] bytes;
-                    try (InputStream in = jmod.getInputStream(entry)) {
-                        bytes = in.readNBytes(RuntimeArchive.MAX_READ_BYTES);
-                    }
-                    return new Jmods(option, dir, version, BinaryInfo.read(base + ": " + library, bytes), modules);
+        try (InputStream in = Files.newInputStream(base)) {
+            return of(option, dir, modules, what, base.toString(), in, null);
+        } catch (IOException e) {
+            throw new BundleException(what + ": cannot read " + base + ": " + FileOps.reason(e));
+        }
+    }
+
+    /** The facts of java.base.jmod's bytes, {@code base} for messages. */
+    private static Jmods of(String option, Path dir, Set<String> modules, String what, String base, InputStream jmod,
+            Path archive) throws IOException {
+        // A jmod is a zip after its four-byte header.
+        if (jmod.readNBytes(4).length != 4) {
+            throw new BundleException(what + ": " + base + " is no jmod");
+        }
+        List<String> libraries = new ArrayList<>(JavaRuntime.MACOS_LAUNCHER_LIBRARIES);
+        libraries.add("lib/libjli.so");
+        String version = null;
+        BinaryInfo binary = null;
+        try (ZipInputStream zip = new ZipInputStream(jmod)) {
+            for (ZipEntry e; (e = zip.getNextEntry()) != null && (version == null || binary == null); ) {
+                if (e.getName().equals("classes/module-info.class")) {
+                    version = ModuleDescriptor.read(new java.io.ByteArrayInputStream(
+                            zip.readNBytes(RuntimeArchive.MAX_READ_BYTES))).rawVersion().orElseThrow(
+                                    () -> new BundleException(what + ": " + base + " gives java.base no version"));
+                } else if (binary == null && libraries.contains(e.getName())) {
+                    binary = BinaryInfo.read(base + ": " + e.getName(), zip.readNBytes(RuntimeArchive.MAX_READ_BYTES));
                 }
             }
-            throw new BundleException(what + ": " + base + " holds no launcher library ("
-                    + String.join(", ", libraries) + ")");
-        } catch (IOException | RuntimeException e) {
+        } catch (RuntimeException e) {
             if (e instanceof BundleException b) {
                 throw b;
             }
             throw new BundleException(what + ": cannot read " + base + ": " + e.getMessage());
         }
+        if (version == null) {
+            throw new BundleException(what + ": " + base + " holds no module descriptor");
+        }
+        if (binary == null) {
+            throw new BundleException(what + ": " + base + " holds no launcher library ("
+                    + String.join(", ", libraries) + ")");
+        }
+        return new Jmods(option, dir, version, binary, modules, archive);
+    }
+
+    /** The jmods as a directory jlink reads: given as an archive, unpacked into {@code scratch}. */
+    public Jmods unpackedIn(Path scratch) {
+        if (archive == null) {
+            return this;
+        }
+        Path unpacked = scratch.resolve("jmods");
+        RuntimeArchive.unpack(archive, unpacked, option + " " + archive, RuntimeArchive.Holds.JMODS);
+        return new Jmods(option, unpacked, version, binary, modules, null);
     }
 
     /** The runtime they link, as far as it is known before it is linked. */

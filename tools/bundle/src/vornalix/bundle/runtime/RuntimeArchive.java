@@ -54,6 +54,13 @@ public final class RuntimeArchive {
 
     private static final int BLOCK = 512;
 
+    /** What an archive is read for: a runtime's home, or the directory of a JDK's jmods. */
+    enum Holds { RUNTIME, JMODS }
+
+    /** The jmods directory of X.jdk/Contents/Home/jmods is four directories deep. */
+    private static final int MAX_JMODS_DEPTH = 4;
+    static final String JAVA_BASE_JMOD = "java.base.jmod";
+
     private RuntimeArchive() {}
 
     /** Whether {@code file} is a gzip file, which {@code --runtime-image} takes as an archive. */
@@ -74,7 +81,7 @@ public final class RuntimeArchive {
      * judge of write targets; its minimum macOS is read once it is unpacked.
      */
     static JavaRuntime read(Path archive, String what) {
-        Listing listing = list(archive, what, null);
+        Listing listing = list(archive, what, null, Holds.RUNTIME);
         Map<String, String> release = Release.parse(
                 new String(listing.read.get(listing.home + "release"), StandardCharsets.UTF_8).lines().toList());
         if (!release.containsKey("JAVA_VERSION")) {
@@ -90,10 +97,30 @@ public final class RuntimeArchive {
      * with their modes (no special bits) and modification times, its directories, its links.
      */
     static void unpack(Path archive, Path target, String what) {
-        Listing first = list(archive, what, null);
+        unpack(archive, target, what, Holds.RUNTIME);
+    }
+
+    /** The same for what {@code holds} names: the runtime's home, or the directory of the jmods. */
+    static void unpack(Path archive, Path target, String what, Holds holds) {
+        Listing first = list(archive, what, null, holds);
         Unpacking into = new Unpacking(target, first.home);
-        Listing second = list(archive, what, into);
+        Listing second = list(archive, what, into, holds);
         into.finish(second, what);
+    }
+
+    /** The jmods of {@code archive}, read without writing anything: their names and java.base.jmod's bytes. */
+    record JmodsListing(Set<String> modules, byte[] javaBase) {}
+
+    static JmodsListing readJmods(Path archive, String what) {
+        Listing listing = list(archive, what, null, Holds.JMODS);
+        Set<String> modules = new TreeSet<>();
+        for (Entry e : listing.entries.values()) {
+            String rest = e.name().startsWith(listing.home) ? e.name().substring(listing.home.length()) : "";
+            if (e.type() == '0' && !rest.contains("/") && rest.endsWith(".jmod")) {
+                modules.add(rest.substring(0, rest.length() - ".jmod".length()));
+            }
+        }
+        return new JmodsListing(modules, listing.read.get(listing.home + JAVA_BASE_JMOD));
     }
 
     /** One entry as the archive gives it. */
@@ -129,7 +156,7 @@ public final class RuntimeArchive {
      * Reads every entry of the archive, refusing the first that breaks a rule; with
      * {@code into}, the runtime's entries are unpacked there as they are read.
      */
-    private static Listing list(Path archive, String what, Unpacking into) {
+    private static Listing list(Path archive, String what, Unpacking into, Holds holds) {
         Listing listing = new Listing();
         long total = 0;
         long kept = 0;
@@ -193,7 +220,7 @@ public final class RuntimeArchive {
                     throw new BundleException(what + ": more than " + MAX_TOTAL_BYTES + " bytes unpacked");
                 }
                 Path place = into == null ? null : into.place(e);
-                boolean keep = e.type() == '0' && wanted(e.name());
+                boolean keep = e.type() == '0' && (holds == Holds.RUNTIME ? wanted(e.name()) : isJavaBase(e.name()));
                 if (keep) {
                     kept += e.size();
                     if (kept > MAX_READ_BYTES) {
@@ -221,7 +248,7 @@ public final class RuntimeArchive {
         } catch (IOException e) {
             throw new BundleException(what + ": cannot read the archive: " + FileOps.reason(e));
         }
-        listing.home = home(listing, what);
+        listing.home = holds == Holds.RUNTIME ? home(listing, what) : jmodsHome(listing, what);
         checkLinks(listing, what);
         return listing;
     }
@@ -236,6 +263,27 @@ public final class RuntimeArchive {
         }
         return JavaRuntime.MACOS_LAUNCHER_LIBRARIES.stream().anyMatch(l -> (name.equals(l) || name.endsWith("/" + l))
                 && depth(name.substring(0, name.length() - l.length())) <= MAX_HOME_DEPTH);
+    }
+
+    private static boolean isJavaBase(String name) {
+        return (name.equals(JAVA_BASE_JMOD) || name.endsWith("/" + JAVA_BASE_JMOD))
+                && depth(name.substring(0, name.length() - JAVA_BASE_JMOD.length())) <= MAX_JMODS_DEPTH;
+    }
+
+    /** The one directory of a depth of at most four that holds java.base.jmod ("jmods/", or "" for the top). */
+    private static String jmodsHome(Listing listing, String what) {
+        Set<String> dirs = new TreeSet<>();
+        for (String name : listing.read.keySet()) {
+            dirs.add(name.substring(0, name.length() - JAVA_BASE_JMOD.length()));
+        }
+        if (dirs.isEmpty()) {
+            throw new BundleException(what + ": holds no " + JAVA_BASE_JMOD + " (a jmods directory, at most "
+                    + MAX_JMODS_DEPTH + " directories deep)");
+        }
+        if (dirs.size() > 1) {
+            throw new BundleException(what + ": holds more than one jmods directory: " + String.join(", ", dirs));
+        }
+        return dirs.iterator().next();
     }
 
     /** How many directories deep a home of that name ("X.jdk/Contents/Home/") lies. */

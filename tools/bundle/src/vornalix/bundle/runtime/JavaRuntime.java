@@ -176,7 +176,7 @@ public record JavaRuntime(Path home, Map<String, String> release, Path launcherL
         Set<String> loaded = library.architectures();
         List<MacOsVersion> found = new ArrayList<>();
         try {
-            HomeFiles.forEach(lib, (f, attrs) -> {
+            RuntimeImage.forEachEntry(lib, (f, attrs) -> {
                 if (attrs.isRegularFile()) {
                     BinaryInfo.readMachO(f).stream()
                             .flatMap(b -> b.slices().stream())

@@ -2,10 +2,13 @@
 package vornalix.bundle.runtime;
 
 import java.io.IOException;
+import java.io.UncheckedIOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.attribute.BasicFileAttributes;
 import vornalix.bundle.base.BundleException;
 import vornalix.bundle.files.FileOps;
+import vornalix.bundle.files.Tree;
 
 /**
  * The runtime of {@code --runtime-image}: its links are checked before anything of it is
@@ -19,15 +22,50 @@ public final class RuntimeImage {
     public static String megabytes(Path home) {
         long[] total = {0};
         try {
-            HomeFiles.forEach(home, (f, attrs) -> {
+            forEachEntry(home, (f, attrs) -> {
                 if (attrs.isRegularFile()) {
                     total[0] += attrs.size();
                 }
             });
-        } catch (IOException | java.io.UncheckedIOException e) {
+        } catch (IOException | UncheckedIOException e) {
             throw new BundleException("cannot read " + home + ": " + e.getMessage());
         }
         return String.format(java.util.Locale.ROOT, "%.1f MB", total[0] / 1e6);
+    }
+
+    /** What {@link #forEachEntry} does with an entry. */
+    interface Entry {
+        void accept(Path path, BasicFileAttributes attrs) throws IOException;
+    }
+
+    /**
+     * Calls {@code each} with every entry at or below {@code root} that is not a directory (a file,
+     * a link, anything else), by the tool's one walk, which follows no link. A directory below
+     * {@code root} that cannot be read is reported as an {@link UncheckedIOException}, {@code root}
+     * itself as the {@link IOException}, so that the refusals of a runtime read as they always have.
+     */
+    static void forEachEntry(Path root, Entry each) throws IOException {
+        Tree.walk(root, new Tree.Visitor() {
+            @Override
+            public void entry(Path path, BasicFileAttributes attrs) throws IOException {
+                each.accept(path, attrs);
+            }
+
+            @Override
+            public void leave(Path dir, IOException failure) {
+                if (failure != null) {
+                    throw new UncheckedIOException(failure);
+                }
+            }
+
+            @Override
+            public void failed(Path path, IOException failure) throws IOException {
+                if (path.equals(root)) {
+                    throw failure;
+                }
+                throw new UncheckedIOException(failure);
+            }
+        });
     }
 
     /**
@@ -49,7 +87,7 @@ public final class RuntimeImage {
      */
     private static void checkLinks(Path home, String what) {
         try {
-            HomeFiles.forEach(home, (file, attrs) -> {
+            forEachEntry(home, (file, attrs) -> {
                 if (attrs.isSymbolicLink()) {
                     linkTarget(home, file, what);
                 } else if (!attrs.isRegularFile()) {
@@ -57,7 +95,7 @@ public final class RuntimeImage {
                             + " is neither a file, a directory nor a link");
                 }
             });
-        } catch (IOException | java.io.UncheckedIOException e) {
+        } catch (IOException | UncheckedIOException e) {
             throw new BundleException(what + ": cannot read it: " + e.getMessage());
         }
     }

@@ -124,6 +124,7 @@ public final class Training {
         }
     }
 
+    /** The training's first steps: a copy of the bundle trained, its run judged, the archive named. */
     private ArchiveKind makeArchive() {
         started = System.nanoTime();
         ArchiveKind kind = kindOf(runtime, ws.scratch);

@@ -73,6 +73,16 @@ def has_aot_cache(home):
     return " AOTCacheOutput " in flags
 
 
+def launcher_and_trainable_jdk():
+    """The launcher and the tool built, and the newest JDK that trains an AOT cache; exits without one."""
+    launcher = build_launcher()
+    subprocess.run(["cmake", "--build", BUILD, "--target", "bundle_tool"], check=True, stdout=subprocess.DEVNULL)
+    jdks = [home for home, _ in find_jdks() if has_aot_cache(home)]
+    if not jdks:
+        sys.exit("no JDK with an AOT cache (25 or later) found")
+    return launcher, jdks[-1]
+
+
 def tree_size(top):
     """Bytes of the files below top, links counted as links."""
     total = 0

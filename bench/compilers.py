@@ -26,9 +26,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bundles import (JAVAC_MAIN, TOOL, find_jdks, has_aot_cache, load_average, sample_args,  # noqa: E402
+from bundles import (JAVAC_MAIN, TOOL, launcher_and_trainable_jdk, load_average, sample_args,  # noqa: E402
                      window_jar)
-from run import BENCH, BUILD, CLEAN_ENV, build_launcher, cpu_model  # noqa: E402
+from run import BENCH, CLEAN_ENV, cpu_model  # noqa: E402
 
 VARIANTS = (("default", []), ("CICompilerCount=2", ["-XX:CICompilerCount=2"]),
             ("C1 only", ["-XX:TieredStopAtLevel=1"]))
@@ -94,12 +94,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--steady", type=int, default=5, help="seconds of each steady-state run")
     args = parser.parse_args()
-    launcher = build_launcher()
-    subprocess.run(["cmake", "--build", BUILD, "--target", "bundle_tool"], check=True, stdout=subprocess.DEVNULL)
-    jdks = [home for home, _ in find_jdks() if has_aot_cache(home)]
-    if not jdks:
-        sys.exit("no JDK with an AOT cache (25 or later) found")
-    jdk = jdks[-1]
+    launcher, jdk = launcher_and_trainable_jdk()
     print("machine: %s, %d cores, Linux %s; load average %s"
           % (cpu_model(), os.cpu_count(), os.uname().release, load_average()))
     print("compiler threads of trained bundles, JDK %s; %d rounds of starts, steady state %d s x 3"

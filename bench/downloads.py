@@ -33,9 +33,9 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bundles import (JAVAC_MAIN, TOOL, find_jdks, groovy_jars, has_aot_cache, hello_jar,  # noqa: E402
+from bundles import (JAVAC_MAIN, TOOL, groovy_jars, hello_jar, launcher_and_trainable_jdk,  # noqa: E402
                      load_average, sample_args, tree_size, window_jar)
-from run import BENCH, BUILD, CLEAN_ENV, build_launcher, cpu_model  # noqa: E402
+from run import BENCH, CLEAN_ENV, cpu_model  # noqa: E402
 
 VARIANTS = (("untrained", []), ("untrained, zip-6", ["--compress", "zip-6"]),
             ("trained", ["--train"]), ("trained, zip-6", ["--train", "--compress", "zip-6"]))
@@ -131,12 +131,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=21)
     parser.add_argument("--cpus", help="taskset's CPU list for the starts")
     args = parser.parse_args()
-    launcher = build_launcher()
-    subprocess.run(["cmake", "--build", BUILD, "--target", "bundle_tool"], check=True, stdout=subprocess.DEVNULL)
-    jdks = [home for home, _ in find_jdks() if has_aot_cache(home)]
-    if not jdks:
-        sys.exit("no JDK with an AOT cache (25 or later) found")
-    jdk = jdks[-1]
+    launcher, jdk = launcher_and_trainable_jdk()
     print("machine: %s, %d cores, Linux %s; load average %s; starts pinned to CPUs %s"
           % (cpu_model(), os.cpu_count(), os.uname().release, load_average(), args.cpus or "(none)"))
     print("downloads, disk and start-up of bundles made by the tool, JDK %s; %d rounds of starts" % (jdk, args.rounds))

@@ -32,9 +32,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bundles import (JAVAC_MAIN, TOOL, find_jdks, has_aot_cache, hello_jar, load_average,  # noqa: E402
+from bundles import (JAVAC_MAIN, TOOL, hello_jar, launcher_and_trainable_jdk, load_average,  # noqa: E402
                      sample_args, window_jar)
-from run import BUILD, CLEAN_ENV, build_launcher, cpu_model  # noqa: E402
+from run import CLEAN_ENV, cpu_model  # noqa: E402
 
 PHASES = (("runtime", r"^runtime: "), ("sign", r"^(signed as|not signed)"), ("train", r"^(trained|dropped|not trained)"),
           ("zip", r"^zip: "), ("dmg", r"^(made the disk image |disk image: )"))
@@ -91,12 +91,7 @@ def main():
     parser.add_argument("--against", help="another bundle tool, made in the same rounds")
     parser.add_argument("--cpus", help="taskset's CPU list for every run of a tool")
     args = parser.parse_args()
-    launcher = build_launcher()
-    subprocess.run(["cmake", "--build", BUILD, "--target", "bundle_tool"], check=True, stdout=subprocess.DEVNULL)
-    jdks = [home for home, _ in find_jdks() if has_aot_cache(home)]
-    if not jdks:
-        sys.exit("no JDK with an AOT cache (25 or later) found")
-    jdk = jdks[-1]
+    launcher, jdk = launcher_and_trainable_jdk()
     tools = [("this tool", TOOL)] + ([("against", os.path.abspath(args.against))] if args.against else [])
     print("machine: %s, %d cores, Linux %s; load average %s; runs pinned to CPUs %s"
           % (cpu_model(), os.cpu_count(), os.uname().release, load_average(), args.cpus or "(none)"))

@@ -17,23 +17,23 @@ record ProjectJdk(File home, String why) {
         String gradle = "Gradle " + project.getGradle().getGradleVersion();
         File running = new File(System.getProperty("java.home"));
         Class<?> extensionType = type("org.gradle.api.plugins.JavaPluginExtension");
-        Class<?> specType = type("org.gradle.jvm.toolchain.JavaToolchainSpec");
+        Class<?> toolchainType = type("org.gradle.jvm.toolchain.JavaToolchainSpec");
         Class<?> serviceType = type("org.gradle.jvm.toolchain.JavaToolchainService");
-        if (extensionType == null || specType == null || serviceType == null) {
+        if (extensionType == null || toolchainType == null || serviceType == null) {
             return new ProjectJdk(running, "the JDK running Gradle: " + gradle + " has no Java toolchains");
         }
         Object extension = project.getExtensions().findByType(extensionType);
         if (extension == null) {
             return new ProjectJdk(running, "the JDK running Gradle: the project applies no Java plugin");
         }
-        Object spec = call(extensionType, "getToolchain", extension);
-        Object languageVersion = call(specType, "getLanguageVersion", spec);
+        Object toolchain = call(extensionType, "getToolchain", extension);
+        Object languageVersion = call(toolchainType, "getLanguageVersion", toolchain);
         if (!(Boolean) call(type("org.gradle.api.provider.Provider"), "isPresent", languageVersion)) {
             return new ProjectJdk(running, "the JDK running Gradle: the project sets no Java toolchain");
         }
         Object service = project.getExtensions().getByType(serviceType);
         Object launcher = call(type("org.gradle.api.provider.Provider"), "get",
-                call(serviceType, "launcherFor", service, specType, spec));
+                call(serviceType, "launcherFor", service, toolchainType, toolchain));
         Object metadata = call(type("org.gradle.jvm.toolchain.JavaLauncher"), "getMetadata", launcher);
         Object directory = call(type("org.gradle.jvm.toolchain.JavaInstallationMetadata"), "getInstallationPath", metadata);
         File home = (File) call(type("org.gradle.api.file.Directory"), "getAsFile", directory);

@@ -1019,7 +1019,10 @@ TEST_P(TrainingLogAndDirectory, ARunThatFails) {
     const std::string log = readFile(logs + "/failed.log");
     EXPECT_EQ(0u, log.rfind("== the training run ==\n", 0)) << log;
     EXPECT_TRUE(contains(log, "test-app: running\n")) << log;
-    EXPECT_TRUE(contains(log, "arg=--exit\narg=3\n")) << log;
+    // Standard output and standard error come through two pipes: only the order within one holds.
+    const size_t first = log.find("arg=--exit\n");
+    EXPECT_NE(std::string::npos, first) << log;
+    EXPECT_NE(std::string::npos, log.find("arg=3\n", first)) << log;
     EXPECT_FALSE(fileExists(tmp / "failed"));
 }
 
@@ -1033,7 +1036,9 @@ TEST_P(TrainingLogAndDirectory, ARunThatPrints64MBInTheDirectoryGiven) {
     EXPECT_GT(5u << 20, log.size());
     EXPECT_TRUE(contains(log, "== the run of the moved bundle ==\n"));
     EXPECT_TRUE(contains(log, " bytes left out]\n")) << log.substr(0, 200);
-    EXPECT_TRUE(contains(log, "xxx\nchatty: done\n"));
+    const size_t leftOut = log.find(" bytes left out]\n");
+    EXPECT_NE(std::string::npos, log.find("xxx\n", leftOut)) << log.substr(log.size() - 200);
+    EXPECT_NE(std::string::npos, log.find("chatty: done\n", leftOut)) << log.substr(log.size() - 200);
     EXPECT_EQ(std::vector<std::string>{"written.txt"}, listDir(work));
 }
 

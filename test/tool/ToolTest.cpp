@@ -120,6 +120,25 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Waits, within `seconds`, for the tool run `pid` to have its training run under way: a workspace
+// in `parent` whose training log has the program's first line. False when the tool exits first
+// (`exited` then set, its wait status in `status`) or the wait outlasts `seconds`.
+bool awaitTraining(pid_t pid, int& status, bool& exited, const std::string& parent, int seconds) {
+    bool training = false;
+    waitFor(
+        [&] {
+            exited = waitpid(pid, &status, WNOHANG) == pid;
+            for (const std::string& work : exited ? std::vector<std::string>{} : listDir(parent)) {
+                training =
+                    training ||
+                    contains(readFile(parent + "/" + work + "/scratch/train.log"), "test-app");
+            }
+            return exited || training;
+        },
+        seconds);
+    return training;
+}
+
 // The service modules that the tool's help says a runtime gets without --modules, from its lines
 // "  NAME (SIZE MB)  WHAT IT GIVES": the tool's own list.
 std::vector<std::string> helpServiceModules() {
@@ -1038,7 +1057,8 @@ TEST_P(TrainingLogAndDirectory, ARunThatPrints64MBInTheDirectoryGiven) {
     EXPECT_TRUE(contains(log, " bytes left out]\n")) << log.substr(0, 200);
     const size_t leftOut = log.find(" bytes left out]\n");
     EXPECT_NE(std::string::npos, log.find("xxx\n", leftOut)) << log.substr(log.size() - 200);
-    EXPECT_NE(std::string::npos, log.find("chatty: done\n", leftOut)) << log.substr(log.size() - 200);
+    EXPECT_NE(std::string::npos, log.find("chatty: done\n", leftOut))
+        << log.substr(log.size() - 200);
     EXPECT_EQ(std::vector<std::string>{"written.txt"}, listDir(work));
 }
 
@@ -1776,23 +1796,11 @@ TEST_P(ToolE2E, OutThatAppearsMeanwhile) {
                 "--await",    "--train-arg",  go,          out};
     ChildControl control;
     control.started = [&](pid_t pid, int& status) {
-        // The training run has started once its log has the program's first line.
         bool exited = false;
-        waitFor(
-            [&] {
-                exited = waitpid(pid, &status, WNOHANG) == pid;
-                for (const std::string& work :
-                     exited ? std::vector<std::string>{} : listDir(parent)) {
-                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"),
-                                 "test-app")) {
-                        writeFile(out + "/mine", "made meanwhile");
-                        writeFile(go, "");
-                        return true;
-                    }
-                }
-                return exited;
-            },
-            run.timeoutSeconds);
+        if (awaitTraining(pid, status, exited, parent, run.timeoutSeconds)) {
+            writeFile(out + "/mine", "made meanwhile");
+            writeFile(go, "");
+        }
         return !exited;
     };
     const ProcessResult r = runTool(run, control);
@@ -1830,30 +1838,18 @@ TEST_P(ToolE2E, LiveRunSurvivesAnotherPidNamespace) {
     control.started = [&](pid_t pid, int& status) {
         // The other run starts while this one's training run waits.
         bool exited = false;
-        bool ran = false;
-        waitFor(
-            [&] {
-                exited = waitpid(pid, &status, WNOHANG) == pid;
-                for (const std::string& work :
-                     exited ? std::vector<std::string>{} : listDir(parent)) {
-                    if (contains(readFile(parent + "/" + work + "/scratch/train.log"),
-                                 "test-app")) {
-                        ToolRun second;
-                        second.args = {"--launcher", launcherPath(),  "--jdk",   GetParam(),
-                                       "--jar",      jar("main.jar"), "--jar",   jar("lib.jar"),
-                                       "--modules",  "java.base",     "--force", out};
-                        second.via = unshare;
-                        second.tmpDir = scratch;
-                        other = runTool(second);
-                        writeFile(go, "");
-                        ran = true;
-                        return true;
-                    }
-                }
-                return exited;
-            },
-            run.timeoutSeconds);
-        return !exited && ran;
+        if (!awaitTraining(pid, status, exited, parent, run.timeoutSeconds)) {
+            return !exited;
+        }
+        ToolRun second;
+        second.args = {"--launcher", launcherPath(),  "--jdk",   GetParam(),
+                       "--jar",      jar("main.jar"), "--jar",   jar("lib.jar"),
+                       "--modules",  "java.base",     "--force", out};
+        second.via = unshare;
+        second.tmpDir = scratch;
+        other = runTool(second);
+        writeFile(go, "");
+        return true;
     };
     const ProcessResult r = runTool(run, control);
     EXPECT_EQ(1, other.exitCode) << other.out << other.err;
@@ -1886,22 +1882,10 @@ TEST_P(ToolE2E, InterruptedRunLeavesNothing) {
         ChildControl control;
         bool signalled = false;
         control.started = [&](pid_t pid, int& status) {
-            // The training run has started once the program's log has its first line; the tool
-            // is signalled then, however long it took to get there.
+            // The tool is signalled once its training run is under way, however long that took.
             bool exited = false;
-            waitFor(
-                [&] {
-                    exited = waitpid(pid, &status, WNOHANG) == pid;
-                    for (const std::string& work : listDir(parent)) {
-                        if (!exited &&
-                            contains(readFile(parent + "/" + work + "/scratch/train.log"),
-                                     "test-app")) {
-                            signalled = kill(pid, sig) == 0;
-                        }
-                    }
-                    return exited || signalled;
-                },
-                run.timeoutSeconds);
+            signalled = awaitTraining(pid, status, exited, parent, run.timeoutSeconds) &&
+                        kill(pid, sig) == 0;
             return !exited;
         };
         const ProcessResult r = runTool(run, control);

@@ -49,27 +49,27 @@ final class EntitlementsTest {
         } else {
             System.out.println("skipped the launcher's file: run from the source tree");
         }
-        Check.run("other value types, empty dict", () -> {
+        Check.run("other value types", () -> {
             Path rich = file(dir, "rich.plist", HEAD + "<dict><key>a.b</key><array><string>x</string></array>"
                     + "<key>c.d</key><dict><key>e</key><integer>1</integer></dict></dict></plist>");
             String merged = Entitlements.merged("--entitlement", rich, List.of("x.y"));
             Check.isTrue(merged.contains("<dict><key>e</key><integer>1</integer></dict>    <key>x.y</key>\n    <true/>\n</dict></plist>"),
                     "added to the top-level dict: " + merged);
-            Path empty = file(dir, "empty.plist", HEAD + "<dict/></plist>");
-            Check.eq(HEAD + "<dict>\n    <key>x.y</key>\n    <true/>\n</dict></plist>",
-                    Entitlements.merged("--entitlement", empty, List.of("x.y")), "into <dict/>");
-            Path none = file(dir, "none.plist", HEAD + "<dict>\n</dict>\n</plist>\n");
-            Check.eq(HEAD + "<dict>\n    <key>x.y</key>\n    <true/>\n</dict>\n</plist>\n",
-                    Entitlements.merged("--entitlement", none, List.of("x.y")), "into an empty dict");
         });
-        Check.run("end tags with blanks before '>', valid XML", () -> {
-            Path spaced = file(dir, "spaced.plist", HEAD + "<dict>\n<key>a.b</key><true/>\n</dict >\n</plist>\n");
-            Check.eq(HEAD + "<dict>\n<key>a.b</key><true/>\n    <key>x.y</key>\n    <true/>\n</dict >\n</plist>\n",
-                    Entitlements.merged("--entitlement", spaced, List.of("x.y")), "into </dict >");
-            Path empty = file(dir, "empty-spaced.plist", HEAD + "<dict\t/></plist>");
-            Check.eq(HEAD + "<dict>\n    <key>x.y</key>\n    <true/>\n</dict></plist>",
-                    Entitlements.merged("--entitlement", empty, List.of("x.y")), "into <dict\t/>");
-        });
+        // Empty dicts of each spelling, and end tags with blanks before '>', which are valid XML.
+        String[][] rows = {
+            {"into <dict/>", "<dict/></plist>", "<dict>\n    <key>x.y</key>\n    <true/>\n</dict></plist>"},
+            {"into an empty dict", "<dict>\n</dict>\n</plist>\n", "<dict>\n    <key>x.y</key>\n    <true/>\n</dict>\n</plist>\n"},
+            {"into </dict >", "<dict>\n<key>a.b</key><true/>\n</dict >\n</plist>\n",
+                "<dict>\n<key>a.b</key><true/>\n    <key>x.y</key>\n    <true/>\n</dict >\n</plist>\n"},
+            {"into <dict\t/>", "<dict\t/></plist>", "<dict>\n    <key>x.y</key>\n    <true/>\n</dict></plist>"},
+        };
+        for (String[] row : rows) {
+            Check.run(row[0], () -> {
+                Path in = file(dir, "in.plist", HEAD + row[1]);
+                Check.eq(HEAD + row[2], Entitlements.merged("--entitlement", in, List.of("x.y")), row[0]);
+            });
+        }
     }
 
     private static void refused(Path dir) throws Exception {

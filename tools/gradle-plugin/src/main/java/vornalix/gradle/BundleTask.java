@@ -200,12 +200,7 @@ public class BundleTask extends DefaultTask {
             if (System.getProperty(KEEPER_PROPERTY) != null || BundleTask.class.getResource(KEEPER) == null) {
                 return;
             }
-            byte[] bytes;
-            try (InputStream in = BundleTask.class.getResourceAsStream(KEEPER)) {
-                bytes = in.readAllBytes();
-            } catch (IOException e) {
-                throw new GradleException("cannot read the plugin's " + KEEPER + ": " + e.getMessage(), e);
-            }
+            byte[] bytes = carried(KEEPER);
             Path dir = getProject().getGradle().getGradleUserHomeDir().toPath().resolve("caches")
                     .resolve(Tool.NAME).resolve("keeper-" + digest(bytes));
             Path keeper = dir.resolve(KEEPER);
@@ -215,7 +210,7 @@ public class BundleTask extends DefaultTask {
                 } catch (IOException e) {
                     throw new GradleException("cannot make " + dir + ": " + e.getMessage(), e);
                 }
-                write(bytes, dir, keeper, true);
+                write(bytes, keeper, true);
             }
             System.setProperty(KEEPER_PROPERTY, keeper.toString());
         }
@@ -234,10 +229,10 @@ public class BundleTask extends DefaultTask {
         }
     }
 
-    /** {@code bytes} as {@code target} in {@code dir}, replaced whole, never half. */
-    private static void write(byte[] bytes, Path dir, Path target, boolean executable) {
+    /** {@code bytes} as {@code target}, replaced whole, never half. */
+    private static void write(byte[] bytes, Path target, boolean executable) {
         try {
-            Path part = Files.createTempFile(dir, target.getFileName().toString(), ".part");
+            Path part = Files.createTempFile(target.getParent(), target.getFileName().toString(), ".part");
             try {
                 Files.write(part, bytes);
                 if (executable) {
@@ -254,25 +249,20 @@ public class BundleTask extends DefaultTask {
 
     /** A file the plugin carries, written to the task's temporary directory (replaced whole, never half). */
     private Path unpack(String name, boolean executable) {
-        Path dir = getTemporaryDir().toPath();
-        Path target = dir.resolve(name);
+        Path target = getTemporaryDir().toPath().resolve(name);
+        write(carried(name), target, executable);
+        return target;
+    }
+
+    /** The bytes of a file the plugin carries. */
+    private static byte[] carried(String name) {
         try (InputStream in = BundleTask.class.getResourceAsStream(name)) {
             if (in == null) {
                 throw new GradleException("the plugin holds no " + name);
             }
-            Path part = Files.createTempFile(dir, name, ".part");
-            try {
-                Files.copy(in, part, StandardCopyOption.REPLACE_EXISTING);
-                if (executable) {
-                    Files.setPosixFilePermissions(part, PosixFilePermissions.fromString("rwxr-xr-x"));
-                }
-                Files.move(part, target, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
-            } finally {
-                Files.deleteIfExists(part);
-            }
+            return in.readAllBytes();
         } catch (IOException e) {
-            throw new GradleException("cannot write " + target + ": " + e.getMessage(), e);
+            throw new GradleException("cannot read the plugin's " + name + ": " + e.getMessage(), e);
         }
-        return target;
     }
 }

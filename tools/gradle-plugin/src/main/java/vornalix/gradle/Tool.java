@@ -12,6 +12,7 @@ import java.util.ServiceLoader;
 import java.util.spi.ToolProvider;
 import org.gradle.api.GradleException;
 import org.gradle.api.logging.Logger;
+import vornalix.bundle.cli.LineWriter;
 
 final class Tool {
     /** The tool's name, as the tool's own files in the plugin give it. */
@@ -27,8 +28,8 @@ final class Tool {
         log.info("{} {}", NAME, String.join(" ", args));
         List<String> errors = new ArrayList<>();
         int status;
-        try (LogLines outLines = new LogLines(log::lifecycle);
-                LogLines errLines = new LogLines(errors::add);
+        try (LineWriter outLines = new LineWriter(log::lifecycle);
+                LineWriter errLines = new LineWriter(errors::add);
                 PrintWriter out = new PrintWriter(outLines);
                 PrintWriter err = new PrintWriter(errLines)) {
             status = provider().run(out, err, args.toArray(String[]::new));

@@ -25,6 +25,7 @@ import org.apache.maven.plugins.annotations.Parameter;
 import org.apache.maven.plugins.annotations.ResolutionScope;
 import org.apache.maven.project.MavenProject;
 import org.codehaus.plexus.configuration.PlexusConfiguration;
+import vornalix.bundle.cli.LineWriter;
 
 /**
  * Makes {@code out} with the bundle tool: the project's jar and its runtime dependencies, unless
@@ -62,8 +63,8 @@ public final class BundleMojo extends AbstractMojo {
         getLog().debug(TOOL + " " + String.join(" ", args));
         List<String> errors = new ArrayList<>();
         int status;
-        try (LogWriter outLines = new LogWriter(getLog()::info);
-                LogWriter errLines = new LogWriter(errors::add);
+        try (LineWriter outLines = new LineWriter(getLog()::info);
+                LineWriter errLines = new LineWriter(errors::add);
                 PrintWriter outWriter = new PrintWriter(outLines);
                 PrintWriter errWriter = new PrintWriter(errLines)) {
             status = tool().run(outWriter, errWriter, args.toArray(String[]::new));

@@ -1,14 +1,15 @@
-// A writer that hands each line written to it to Maven's log as it ends.
-package vornalix.maven;
+// A writer that hands each line written to it to a sink as the line ends: the tool's output
+// in the log of a build tool that runs it in its own JVM.
+package vornalix.bundle.cli;
 
 import java.io.Writer;
 import java.util.function.Consumer;
 
-final class LogWriter extends Writer {
+public final class LineWriter extends Writer {
     private final Consumer<String> sink;
     private final StringBuilder line = new StringBuilder();
 
-    LogWriter(Consumer<String> sink) {
+    public LineWriter(Consumer<String> sink) {
         this.sink = sink;
     }
 
